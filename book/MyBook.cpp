@@ -1,0 +1,187 @@
+// CMyBook: construction, copy, Load, Unload and the accessors.
+//
+// Each buffer is allocated with kGuardBytes beyond the file size, and the
+// kGuardBytes behind the image are kept zero, so that a string starting
+// anywhere inside the image, at an even or an odd offset, ends inside the
+// allocation.
+#include "book/MyBook.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "crypto/decrypt_image.h"
+#include "image/book_parser.h"
+#include "platform/fileop.h"
+
+namespace {
+
+constexpr MyBookULong kGuardBytes = 4;
+
+// The one read call takes its count as a signed 32-bit value on the target.
+constexpr MyBookULong kMaxFileSize = 0x7FFFFFFF;
+
+const MyBookChar kEmptyString[1] = {0};
+
+std::size_t AllocationSize(MyBookULong size) {
+  return static_cast<std::size_t>(size) + kGuardBytes;
+}
+
+void ZeroGuard(unsigned char* image, MyBookULong image_len) {
+  std::memset(image + image_len, 0, kGuardBytes);
+}
+
+// Makes sure both buffers hold at least `size` bytes, replacing them by
+// buffers of exactly `size` only when `size` exceeds the last file's size.
+// Returns false, with both buffers released and both lengths 0, when a buffer
+// is missing afterwards.
+bool ObtainBuffers(MyBookULong size, unsigned char*& data,
+                   unsigned char*& file_buf, MyBookULong& data_len,
+                   MyBookULong& buf_size) {
+  if (size > buf_size) {
+    delete[] data;
+    delete[] file_buf;
+    data = file_buf = nullptr;
+    data_len = buf_size = 0;
+    data = new (std::nothrow) unsigned char[AllocationSize(size)];
+    if (data) file_buf = new (std::nothrow) unsigned char[AllocationSize(size)];
+  }
+  if (!data || !file_buf) {
+    delete[] data;
+    delete[] file_buf;
+    data = file_buf = nullptr;
+    data_len = buf_size = 0;
+    return false;
+  }
+  buf_size = size;
+  return true;
+}
+
+// A copy of the first `image_len` bytes of `image` in a buffer for a
+// `buf_size`-byte file, with its guard kept zero.
+unsigned char* CopyImage(const unsigned char* image, MyBookULong image_len,
+                         MyBookULong buf_size) {
+  unsigned char* copy = new unsigned char[AllocationSize(buf_size)];
+  std::memcpy(copy, image, image_len);
+  ZeroGuard(copy, image_len);
+  return copy;
+}
+
+}  // namespace
+
+CMyBook::CMyBook()
+    : m_pData(nullptr), m_pFileBuf(nullptr), m_dataLen(0), m_bufSize(0) {}
+
+CMyBook::CMyBook(const CMyBook& other)
+    : m_bookInfo(other.m_bookInfo),
+      m_pData(nullptr),
+      m_pFileBuf(nullptr),
+      m_dataLen(0),
+      m_bufSize(0) {
+  if (!other.m_pData) return;
+  std::unique_ptr<unsigned char[]> data(
+      CopyImage(other.m_pData, other.m_dataLen, other.m_bufSize));
+  // Only Load reads the raw buffer, and it overwrites what it reads, so the
+  // copy needs room but not content.
+  m_pFileBuf = new unsigned char[AllocationSize(other.m_bufSize)];
+  m_pData = data.release();
+  m_dataLen = other.m_dataLen;
+  m_bufSize = other.m_bufSize;
+}
+
+CMyBook::~CMyBook() {
+  delete[] m_pData;
+  delete[] m_pFileBuf;
+  m_pData = m_pFileBuf = nullptr;
+  m_dataLen = m_bufSize = 0;
+}
+
+CMyBook& CMyBook::operator=(const CMyBook& other) {
+  if (this == &other) return *this;
+  // Everything that can fail happens in the copy; the swap cannot, and the
+  // copy's destructor then releases what this object held.
+  CMyBook copy(other);
+  std::swap(m_bookInfo, copy.m_bookInfo);
+  std::swap(m_pData, copy.m_pData);
+  std::swap(m_pFileBuf, copy.m_pFileBuf);
+  std::swap(m_dataLen, copy.m_dataLen);
+  std::swap(m_bufSize, copy.m_bufSize);
+  return *this;
+}
+
+int CMyBook::Load(const MyBookChar* path, int encrypted,
+                  const unsigned char* password) {
+  if (encrypted && !password) return 0;
+
+  void* file = _FileOp_CreateFileForRead(path);
+  if (!file) return 0;
+
+  std::uint32_t size_high = 0;
+  const MyBookULong size = GetFileSize(file, &size_high);
+  if (size == mybook::kInvalidFileSize || size_high != 0 ||
+      size > kMaxFileSize ||
+      !ObtainBuffers(size, m_pData, m_pFileBuf, m_dataLen, m_bufSize)) {
+    _FileOp_CloseFile(file);
+    return 0;
+  }
+
+  const long got = _FileOp_ReadFile(file, m_pFileBuf, static_cast<long>(size));
+  _FileOp_CloseFile(file);
+  m_dataLen = got < 0 ? 0 : static_cast<MyBookULong>(std::min<long>(got, size));
+  if (got != static_cast<long>(size)) {
+    std::memset(m_pData, 0, AllocationSize(size));
+    return 0;
+  }
+
+  if (encrypted) {
+    const std::int32_t plain = mybook::DecryptImage(
+        m_pData, password, m_pFileBuf, static_cast<std::int32_t>(size));
+    m_dataLen = plain < 0 ? 0 : static_cast<MyBookULong>(plain);
+    if (m_dataLen == 0) return 0;
+  } else {
+    std::memcpy(m_pData, m_pFileBuf, size);
+  }
+  ZeroGuard(m_pData, m_dataLen);
+
+  return InitBookStructFromMemory(m_pData, m_dataLen, &m_bookInfo);
+}
+
+void CMyBook::Unload() {
+  std::vector<tagLessonInfo>().swap(m_bookInfo.Lessons);
+  m_bookInfo.BookId = 0;
+  std::fill(std::begin(m_bookInfo.BookName), std::end(m_bookInfo.BookName),
+            MyBookChar{0});
+  m_bookInfo.Grade = 0;
+  m_bookInfo.Reserve1 = 0;
+  m_bookInfo.Reserve2 = 0;
+  m_bookInfo.Reserve3 = 0;
+  m_bookInfo.Reserve4 = 0;
+}
+
+const tagBookInfo* CMyBook::GetBook() const { return &m_bookInfo; }
+
+tagBookInfo* CMyBook::GetBookForFriend() { return &m_bookInfo; }
+
+const MyBookChar* CMyBook::GetString(MyBookULong offset) const {
+  if (!m_pData || offset >= m_dataLen) return kEmptyString;
+  return reinterpret_cast<const MyBookChar*>(m_pData + offset);
+}
+
+unsigned char* CMyBook::GetBaseAddrForFriend(MyBookULong* length) {
+  *length = m_dataLen;
+  return m_pData;
+}
+
+int CMyBook::InitBookStructFromMemory(const unsigned char* image,
+                                      MyBookULong length, tagBookInfo* book) {
+  return mybook::ParseBookImage(image, length, book) ? 1 : 0;
+}
+
+int CMyBook::InputSentenceBinary(const unsigned char* record,
+                                 tagSentenceBinary* sentence) {
+  return static_cast<int>(mybook::DecodeSentence(record, sentence));
+}

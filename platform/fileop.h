@@ -1,0 +1,44 @@
+// The host's file-access library, and the platform's size query on its
+// handles. On Windows the host ships the library and the kernel answers the
+// size; elsewhere libfileop stands in for both.
+#ifndef MYBOOK_PLATFORM_FILEOP_H_
+#define MYBOOK_PLATFORM_FILEOP_H_
+
+#include <cstdint>
+
+#include "book/MyBook.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#define FILEOP_API __declspec(dllimport)
+#else
+#define FILEOP_API __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+// Opens the file at `path` for reading from its first byte. Returns null when
+// the file was not opened.
+FILEOP_API void* _FileOp_CreateFileForRead(const MyBookChar* path);
+
+// Reads at most `count` bytes into `buffer`; returns the count delivered,
+// or a negative count on an error before anything was delivered.
+FILEOP_API long _FileOp_ReadFile(void* file, void* buffer, long count);
+
+// Closes a handle of _FileOp_CreateFileForRead. A null handle is ignored.
+FILEOP_API void _FileOp_CloseFile(void* file);
+
+#if !defined(_WIN32)
+// Stands in for the kernel's GetFileSize: the low 32 bits of the size of the
+// open file, its high 32 bits through `size_high` when that is not null.
+// Fails with kInvalidFileSize.
+FILEOP_API std::uint32_t GetFileSize(void* file, std::uint32_t* size_high);
+#endif
+
+}  // extern "C"
+
+namespace mybook {
+constexpr std::uint32_t kInvalidFileSize = 0xFFFFFFFFu;
+}
+
+#endif  // MYBOOK_PLATFORM_FILEOP_H_

@@ -1,0 +1,23 @@
+# Fails unless every symbol that LIBRARY defines for dynamic linking belongs
+# to CMyBook: its members, its vtable and its typeinfo.
+execute_process(COMMAND nm -D --defined-only --demangle ${LIBRARY}
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[0-9a-fA-F]* +[A-Za-z] +" "" name "${line}")
+  if(NOT name MATCHES "^CMyBook::" AND NOT name MATCHES "^(vtable|typeinfo|typeinfo name) for CMyBook$")
+    message(FATAL_ERROR "exported symbol that is not CMyBook's: ${name}")
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no symbols exported")
+endif()
+message(STATUS "${count} symbols, all CMyBook's")

@@ -1,0 +1,302 @@
+// CMyBook: Load through the file-access library and its failures, Unload,
+// the accessors, buffer reuse, copy and assignment.
+#include "book/MyBook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image/record_equal.h"
+#include "image/sentence_walk.h"
+#include "tests/support/fault_fileop.h"
+#include "tests/support/sample_books.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
+
+namespace mybook {
+namespace {
+
+using testing::Faults;
+using testing::P;
+using testing::Path16;
+using testing::ReadString;
+using testing::SampleBook;
+
+class MyBookTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ResetFaults(); }
+  void TearDown() override {
+    EXPECT_EQ(Faults().opens, Faults().closes) << "a handle was left open";
+  }
+
+  // Writes `bytes` to a file of the scratch directory; returns its path.
+  std::u16string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
+    testing::WriteFileBytes(dir_.File(name), bytes);
+    return Path16(dir_.File(name));
+  }
+
+  static std::vector<unsigned char> Image(CMyBook& book) {
+    MyBookULong len = 7;
+    const unsigned char* data = book.GetBaseAddrForFriend(&len);
+    return data ? std::vector<unsigned char>(data, data + len) : std::vector<unsigned char>();
+  }
+
+  // Every string of `sample` reads the same through `book`.
+  static void ExpectStrings(const CMyBook& book, const SampleBook& sample) {
+    for (const auto& [offset, text] : sample.strings) {
+      EXPECT_EQ(ReadString(book.GetString(offset)), text) << "offset " << offset;
+    }
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(MyBookTest, NewObjectIsEmpty) {
+  CMyBook book;
+  EXPECT_TRUE(*book.GetBook() == tagBookInfo());
+  EXPECT_EQ(book.GetBook(), book.GetBookForFriend());
+  MyBookULong len = 99;
+  EXPECT_EQ(book.GetBaseAddrForFriend(&len), nullptr);
+  EXPECT_EQ(len, 0u);
+  EXPECT_EQ(ReadString(book.GetString(0)), u"");
+}
+
+TEST_F(MyBookTest, LoadGivesTheTreeTheStringsAndTheImage) {
+  const SampleBook sample = testing::VariedBook();
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("varied.dat", sample.image)), 0, nullptr), 1);
+  EXPECT_TRUE(*book.GetBook() == sample.tree);
+  ExpectStrings(book, sample);
+  EXPECT_EQ(Image(book), sample.image);
+  // Offset 0 reads the header bytes as text, up to the first NUL unit.
+  std::u16string from_header = ReadString(book.GetString(0));
+  ASSERT_GE(from_header.size(), 2u);
+  EXPECT_EQ(from_header[0], 0xFFFB);  // BookId -5
+  EXPECT_EQ(Faults().opens, 1);
+  EXPECT_EQ(Faults().reads, 1);
+}
+
+TEST_F(MyBookTest, GetStringNeverLeavesTheImage) {
+  SampleBook sample = testing::UniformBook(1, 1);
+  // A last string without its NUL, at an even and at an odd offset.
+  const std::uint32_t end = static_cast<std::uint32_t>(sample.image.size());
+  sample.image.insert(sample.image.end(), {'A', 0, 'B'});
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("b.dat", sample.image)), 0, nullptr), 1);
+  EXPECT_EQ(ReadString(book.GetString(end)), u"AB");
+  EXPECT_EQ(ReadString(book.GetString(end + 1)), u"\u4200");
+  EXPECT_EQ(ReadString(book.GetString(end + 2)), u"B");
+  EXPECT_EQ(ReadString(book.GetString(end + 3)), u"");
+  EXPECT_EQ(ReadString(book.GetString(0xFFFFFFFF)), u"");
+}
+
+TEST_F(MyBookTest, UnloadEmptiesTheTreeAndKeepsTheImage) {
+  const SampleBook sample = testing::VariedBook();
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("v.dat", sample.image)), 0, nullptr), 1);
+  book.Unload();
+  EXPECT_TRUE(*book.GetBook() == tagBookInfo());
+  EXPECT_EQ(Image(book), sample.image);
+  ExpectStrings(book, sample);
+  book.Unload();
+  EXPECT_TRUE(*book.GetBook() == tagBookInfo());
+
+  CMyBook fresh;
+  fresh.Unload();
+  EXPECT_TRUE(*fresh.GetBook() == tagBookInfo());
+}
+
+TEST_F(MyBookTest, LoadWithoutUnloadAppendsLessons) {
+  const SampleBook a = testing::VariedBook();
+  const SampleBook b = testing::UniformBook(2, 3);
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("a.dat", a.image)), 0, nullptr), 1);
+  ASSERT_EQ(book.Load(P(Write("b.dat", b.image)), 0, nullptr), 1);
+  EXPECT_EQ(book.GetBook()->BookId, b.tree.BookId);
+  ASSERT_EQ(book.GetBook()->Lessons.size(), a.tree.Lessons.size() + 2);
+  EXPECT_TRUE(book.GetBook()->Lessons.back() == b.tree.Lessons.back());
+}
+
+TEST_F(MyBookTest, UnloadThenLoadAgain) {
+  const SampleBook a = testing::VariedBook();
+  const SampleBook b = testing::WorkedExampleBook();
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("a.dat", a.image)), 0, nullptr), 1);
+  book.Unload();
+  ASSERT_EQ(book.Load(P(Write("b.dat", b.image)), 0, nullptr), 1);
+  EXPECT_TRUE(*book.GetBook() == b.tree);
+  ExpectStrings(book, b);
+}
+
+// Buffers are replaced only for a file larger than the last one.
+TEST_F(MyBookTest, BuffersAreReusedForSmallerFiles) {
+  std::vector<unsigned char> image = testing::EmptyBook().image;
+  auto sized = [&](std::size_t n) {
+    std::vector<unsigned char> bytes = image;
+    bytes.resize(n, 0x20);
+    return bytes;
+  };
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("200", sized(300))), 0, nullptr), 1);
+  MyBookULong len;
+  unsigned char* first = book.GetBaseAddrForFriend(&len);
+  EXPECT_EQ(len, 300u);
+  ASSERT_EQ(book.Load(P(Write("100", sized(250))), 0, nullptr), 1);
+  EXPECT_EQ(book.GetBaseAddrForFriend(&len), first);
+  EXPECT_EQ(len, 250u);
+  // 280 bytes is less than the buffers hold, but more than the last file.
+  ASSERT_EQ(book.Load(P(Write("150", sized(280))), 0, nullptr), 1);
+  EXPECT_EQ(len = 0, 0u);
+  book.GetBaseAddrForFriend(&len);
+  EXPECT_EQ(len, 280u);
+  EXPECT_EQ(Image(book), sized(280));
+}
+
+TEST_F(MyBookTest, EmptyFile) {
+  const std::u16string empty = Write("empty", {});
+  CMyBook fresh;
+  EXPECT_EQ(fresh.Load(P(empty), 0, nullptr), 0);
+  EXPECT_EQ(Faults().reads, 0);
+  MyBookULong len = 1;
+  EXPECT_EQ(fresh.GetBaseAddrForFriend(&len), nullptr);
+  EXPECT_EQ(len, 0u);
+
+  // Into an object with buffers the read of 0 bytes succeeds and the parser
+  // refuses the empty image.
+  const SampleBook sample = testing::VariedBook();
+  CMyBook used;
+  ASSERT_EQ(used.Load(P(Write("v", sample.image)), 0, nullptr), 1);
+  used.Unload();
+  EXPECT_EQ(used.Load(P(empty), 0, nullptr), 0);
+  EXPECT_NE(used.GetBaseAddrForFriend(&len), nullptr);
+  EXPECT_EQ(len, 0u);
+  EXPECT_EQ(ReadString(used.GetString(0)), u"");
+  EXPECT_EQ(used.Load(P(empty), 1, reinterpret_cast<const unsigned char*>("pw")), 0);
+}
+
+// Each failure of Load returns 0, closes what it opened and leaves the tree
+// as it was.
+TEST_F(MyBookTest, FailuresLeaveTheTreeAsItWas) {
+  const SampleBook loaded = testing::VariedBook();
+  const SampleBook other = testing::UniformBook(3, 2);
+  const std::u16string loaded_path = Write("loaded", loaded.image);
+  const std::u16string other_path = Write("other", other.image);
+  std::vector<unsigned char> truncated = other.image;
+  truncated.resize(other.region_size - 1);
+  const std::u16string truncated_path = Write("truncated", truncated);
+
+  struct Case {
+    const char* name;
+    void (*arm)();
+    std::u16string path;
+    int encrypted;
+    const char* password;
+    bool image_kept;  // the earlier image still reads
+  };
+  const Case cases[] = {
+      {"missing file", [] {}, Path16(dir_.File("nope")), 0, nullptr, true},
+      {"open fails", [] { Faults().fail_open = true; }, other_path, 0, nullptr, true},
+      {"directory", [] {}, Path16(dir_.path()), 0, nullptr, true},
+      {"unpaired surrogate", [] {}, u"\xD800.dat", 0, nullptr, true},
+      {"size query fails", [] { Faults().fail_size = true; }, other_path, 0, nullptr, true},
+      {"file of 4 GiB or more", [] { Faults().size_high = 1; }, other_path, 0, nullptr, true},
+      {"null password", [] {}, other_path, 1, nullptr, true},
+      {"short read", [] { Faults().read_limit = 100; }, other_path, 0, nullptr, false},
+      {"read error", [] { Faults().fail_read = true; }, other_path, 0, nullptr, false},
+      {"truncated image", [] {}, truncated_path, 0, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ResetFaults();
+    CMyBook book;
+    ASSERT_EQ(book.Load(P(loaded_path), 0, nullptr), 1);
+    c.arm();
+    EXPECT_EQ(book.Load(P(c.path), c.encrypted,
+                        reinterpret_cast<const unsigned char*>(c.password)),
+              0);
+    testing::ResetFaults();
+    EXPECT_TRUE(*book.GetBook() == loaded.tree);
+    if (c.image_kept) {
+      EXPECT_EQ(Image(book), loaded.image);
+      ExpectStrings(book, loaded);
+    }
+  }
+}
+
+TEST_F(MyBookTest, ShortAndFailedReadsRecordWhatArrived) {
+  const SampleBook sample = testing::VariedBook();
+  const std::u16string path = Write("v", sample.image);
+  CMyBook book;
+  Faults().read_limit = 100;
+  EXPECT_EQ(book.Load(P(path), 0, nullptr), 0);
+  MyBookULong len;
+  const unsigned char* data = book.GetBaseAddrForFriend(&len);
+  EXPECT_EQ(len, 100u);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(std::all_of(data, data + sample.image.size(), [](unsigned char c) { return c == 0; }));
+
+  testing::ResetFaults();
+  Faults().fail_read = true;
+  EXPECT_EQ(book.Load(P(path), 0, nullptr), 0);
+  book.GetBaseAddrForFriend(&len);
+  EXPECT_EQ(len, 0u);
+}
+
+TEST_F(MyBookTest, CopyOwnsItsTreeAndImage) {
+  const SampleBook sample = testing::VariedBook();
+  auto source = std::make_unique<CMyBook>();
+  ASSERT_EQ(source->Load(P(Write("v", sample.image)), 0, nullptr), 1);
+  CMyBook copy(*source);
+  MyBookULong len;
+  EXPECT_NE(copy.GetBaseAddrForFriend(&len), source->GetBaseAddrForFriend(&len));
+  source.reset();
+  EXPECT_TRUE(*copy.GetBook() == sample.tree);
+  EXPECT_EQ(Image(copy), sample.image);
+  ExpectStrings(copy, sample);
+
+  const CMyBook empty_copy{CMyBook()};
+  EXPECT_TRUE(*empty_copy.GetBook() == tagBookInfo());
+  EXPECT_EQ(ReadString(empty_copy.GetString(0)), u"");
+}
+
+TEST_F(MyBookTest, AssignmentReplacesTreeAndImage) {
+  const SampleBook a = testing::VariedBook();
+  const SampleBook b = testing::UniformBook(2, 2);
+  CMyBook target;
+  ASSERT_EQ(target.Load(P(Write("a", a.image)), 0, nullptr), 1);
+  {
+    CMyBook source;
+    ASSERT_EQ(source.Load(P(Write("b", b.image)), 0, nullptr), 1);
+    target = source;
+    EXPECT_TRUE(*source.GetBook() == b.tree);
+  }
+  EXPECT_TRUE(*target.GetBook() == b.tree);
+  EXPECT_EQ(Image(target), b.image);
+  ExpectStrings(target, b);
+
+  // A target with buffers larger than the source's image, and the other way.
+  CMyBook small;
+  ASSERT_EQ(small.Load(P(Write("e", testing::EmptyBook().image)), 0, nullptr), 1);
+  target = small;
+  EXPECT_EQ(Image(target), testing::EmptyBook().image);
+  small = CMyBook();
+  EXPECT_EQ(Image(small), std::vector<unsigned char>());
+  EXPECT_EQ(ReadString(small.GetString(0)), u"");
+
+  CMyBook& self = target;
+  target = self;
+  EXPECT_EQ(Image(target), testing::EmptyBook().image);
+}
+
+TEST_F(MyBookTest, HostMayEditTheTreeInPlace) {
+  const SampleBook sample = testing::VariedBook();
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("v", sample.image)), 0, nullptr), 1);
+  book.GetBookForFriend()->Lessons[0].KeySentences.pop_back();
+  EXPECT_EQ(book.GetBook()->Lessons[0].KeySentences.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mybook
