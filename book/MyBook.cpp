@@ -143,7 +143,10 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
     m_dataLen = plain < 0 ? 0 : static_cast<MyBookULong>(plain);
     if (m_dataLen == 0) return 0;
   } else {
-    std::memcpy(m_pData, m_pFileBuf, size);
+    // The raw bytes are the image. Both buffers have the same size and only
+    // Load reads the raw one, which it overwrites, so exchanging them serves
+    // as the copy.
+    std::swap(m_pData, m_pFileBuf);
   }
   ZeroGuard(m_pData, m_dataLen);
 

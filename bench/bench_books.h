@@ -1,0 +1,35 @@
+// The books the benchmarks measure, generated at run time with the image
+// builder: a typical course book and a large one, written to scratch files.
+#ifndef MYBOOK_BENCH_BENCH_BOOKS_H_
+#define MYBOOK_BENCH_BENCH_BOOKS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "book/MyBook.h"
+
+namespace mybook::bench {
+
+struct BenchBook {
+  std::string name;                  // "typical" or "large"
+  std::vector<unsigned char> image;  // the plain book file's bytes
+  std::uint32_t region_size = 0;     // bytes of the record region
+  std::uint64_t sentences = 0;
+  std::string path;                  // the plain file
+  std::u16string path16;             // the same, for the library
+};
+
+// `lessons` lessons of 150 sentences each (40 key sentences, 4 dialogs of 10,
+// 30 free-dialog sentences, 2 articles of 2 paragraphs of 10), every sentence
+// with its own English, Chinese and wave-file strings. 40 lessons make the
+// typical book of about 1 MB.
+BenchBook MakeBenchBook(const std::string& name, int lessons,
+                        const std::string& dir);
+
+// A fresh scratch directory for the run, removed at exit.
+const std::string& ScratchDir();
+
+}  // namespace mybook::bench
+
+#endif  // MYBOOK_BENCH_BENCH_BOOKS_H_

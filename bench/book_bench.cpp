@@ -1,0 +1,169 @@
+// Each operation of the library beside the limit that bounds it, measured in
+// the same run, on a typical and on a large book. The program ends with a
+// table of ratios against the targets and exits non-zero when one is missed.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_books.h"
+#include "bench/heap_counter.h"
+#include "bench/ratio_reporter.h"
+#include "book/MyBook.h"
+#include "image/book_parser.h"
+
+namespace mybook::bench {
+namespace {
+
+const MyBookChar* P(const std::u16string& s) { return s.c_str(); }
+
+void ReadWhole(const std::string& path, unsigned char* into, std::size_t n) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::read(fd, into + done, n - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+}
+
+void Load(benchmark::State& state, const BenchBook* b) {
+  CMyBook book;
+  for (auto _ : state) {
+    if (!book.Load(P(b->path16), 0, nullptr)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    book.Unload();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * b->image.size());
+}
+
+// Loads of the typical book from kCopies files into kCopies objects in turn,
+// so that neither its bytes nor the buffers are in the processor's caches, as
+// they cannot be for the large book: the cost per byte of the two compares
+// the work, not the cache.
+constexpr int kCopies = 64;
+
+void LoadInTurn(benchmark::State& state, const BenchBook* b) {
+  std::vector<std::u16string> paths;
+  for (int i = 0; i < kCopies; ++i) {
+    const std::string path = b->path + "." + std::to_string(i);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(b->image.data(), 1, b->image.size(), f);
+    std::fclose(f);
+    paths.emplace_back(path.begin(), path.end());
+  }
+  std::vector<CMyBook> books(kCopies);
+  int next = 0;
+  for (auto _ : state) {
+    if (!books[next].Load(P(paths[next]), 0, nullptr)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    books[next].Unload();
+    next = (next + 1) % kCopies;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * b->image.size());
+}
+
+// The I/O and memory limit of a plain Load: one read of the file into a
+// buffer and one copy into a second.
+void LoadLimit(benchmark::State& state, const BenchBook* b) {
+  const std::size_t n = b->image.size();
+  std::unique_ptr<unsigned char[]> raw(new unsigned char[n]);
+  std::unique_ptr<unsigned char[]> image(new unsigned char[n]);
+  for (auto _ : state) {
+    ReadWhole(b->path, raw.get(), n);
+    std::memcpy(image.get(), raw.get(), n);
+    benchmark::DoNotOptimize(image.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * n);
+}
+
+void Parse(benchmark::State& state, const BenchBook* b) {
+  tagBookInfo tree;
+  for (auto _ : state) {
+    if (!ParseBookImage(b->image.data(), static_cast<std::uint32_t>(b->image.size()), &tree)) {
+      state.SkipWithError("parse failed");
+    }
+    state.PauseTiming();
+    std::vector<tagLessonInfo>().swap(tree.Lessons);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * b->region_size);
+  state.SetItemsProcessed(state.iterations() * b->sentences);
+}
+
+void Copy(benchmark::State& state, const BenchBook* b) {
+  CMyBook book;
+  book.Load(P(b->path16), 0, nullptr);
+  for (auto _ : state) {
+    auto* copy = new CMyBook(book);
+    benchmark::DoNotOptimize(copy);
+    state.PauseTiming();
+    delete copy;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * b->image.size());
+}
+
+// The peak heap of a Load into a new object, against the file's size.
+void ReportLoadMemory(const BenchBook& b) {
+  StartHeapCount();
+  {
+    CMyBook book;
+    book.Load(P(b.path16), 0, nullptr);
+  }
+  StopHeapCount();
+  std::printf("peak heap of a %s Load: %.1f MB for a %.1f MB file (%.2f x the file)\n",
+              b.name.c_str(), HeapPeak() / 1e6, b.image.size() / 1e6,
+              static_cast<double>(HeapPeak()) / static_cast<double>(b.image.size()));
+}
+
+}  // namespace
+}  // namespace mybook::bench
+
+int main(int argc, char** argv) {
+  using namespace mybook::bench;
+  benchmark::Initialize(&argc, argv);
+  const std::string& dir = ScratchDir();
+  const BenchBook typical = MakeBenchBook("typical", 40, dir);
+  const BenchBook large = MakeBenchBook("large", 2000, dir);
+  std::printf("typical book: %.2f MB, %llu sentences; large book: %.2f MB, %llu sentences\n",
+              typical.image.size() / 1e6, static_cast<unsigned long long>(typical.sentences),
+              large.image.size() / 1e6, static_cast<unsigned long long>(large.sentences));
+
+  for (const BenchBook* b : {&typical, &large}) {
+    const std::string n = "/" + b->name;
+    benchmark::RegisterBenchmark(("Load" + n).c_str(), Load, b)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("LoadLimit" + n).c_str(), LoadLimit, b)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Parse" + n).c_str(), Parse, b)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Copy" + n).c_str(), Copy, b)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("LoadInTurn/typical", LoadInTurn, &typical)
+      ->Unit(benchmark::kMillisecond);
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  ReportLoadMemory(large);
+
+  auto per_byte = [&](const std::string& op, const BenchBook& b) {
+    return reporter.Seconds(op + "/" + b.name) / static_cast<double>(b.image.size());
+  };
+  const bool met = reporter.PrintTargets({
+      {"plain Load (large)", "Load/large", "LoadLimit/large", 1.2},
+      {"plain Load (typical)", "Load/typical", "LoadLimit/typical", 0},
+      {"parse alone (large)", "Parse/large", "LoadLimit/large", 0},
+      {"copy of a loaded book (large)", "Copy/large", "LoadLimit/large", 0},
+  });
+  const double growth = per_byte("Load", large) / per_byte("LoadInTurn", typical);
+  std::printf("| plain Load cost per byte, large / typical in turn | | | | %.2f | <= 1.20 |\n", growth);
+  benchmark::Shutdown();
+  return met && growth <= 1.2 ? 0 : 1;
+}
