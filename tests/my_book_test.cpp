@@ -139,19 +139,23 @@ TEST_F(MyBookTest, BuffersAreReusedForSmallerFiles) {
     return bytes;
   };
   CMyBook book;
-  ASSERT_EQ(book.Load(P(Write("200", sized(300))), 0, nullptr), 1);
   MyBookULong len;
-  unsigned char* first = book.GetBaseAddrForFriend(&len);
+  ASSERT_EQ(book.Load(P(Write("300", sized(300))), 0, nullptr), 1);
+  const unsigned char* first = book.GetBaseAddrForFriend(&len);
   EXPECT_EQ(len, 300u);
-  ASSERT_EQ(book.Load(P(Write("100", sized(250))), 0, nullptr), 1);
-  EXPECT_EQ(book.GetBaseAddrForFriend(&len), first);
+  // The image lives in one of the two buffers the first Load obtained.
+  ASSERT_EQ(book.Load(P(Write("250", sized(250))), 0, nullptr), 1);
+  const unsigned char* second = book.GetBaseAddrForFriend(&len);
   EXPECT_EQ(len, 250u);
-  // 280 bytes is less than the buffers hold, but more than the last file.
-  ASSERT_EQ(book.Load(P(Write("150", sized(280))), 0, nullptr), 1);
-  EXPECT_EQ(len = 0, 0u);
-  book.GetBaseAddrForFriend(&len);
-  EXPECT_EQ(len, 280u);
+  ASSERT_EQ(book.Load(P(Write("250", sized(250))), 0, nullptr), 1);
+  const unsigned char* third = book.GetBaseAddrForFriend(&len);
+  EXPECT_TRUE(third == first || third == second);
+  // 280 bytes fit the buffers, but are more than the last file's 250.
+  ASSERT_EQ(book.Load(P(Write("280", sized(280))), 0, nullptr), 1);
   EXPECT_EQ(Image(book), sized(280));
+  book.Unload();
+  ASSERT_EQ(book.Load(P(Write("240", sized(240))), 0, nullptr), 1);
+  EXPECT_EQ(Image(book), sized(240));
 }
 
 TEST_F(MyBookTest, EmptyFile) {
