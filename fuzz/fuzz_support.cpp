@@ -1,0 +1,51 @@
+#include "fuzz/fuzz_support.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/sentence_walk.h"
+
+namespace mybook::fuzz {
+
+MemoryFile::MemoryFile(const std::uint8_t* data, std::size_t size)
+    : fd_(memfd_create("book", MFD_CLOEXEC)) {
+  Check(fd_ >= 0, "memfd_create");
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
+    Check(n > 0, "write to memfd");
+    done += static_cast<std::size_t>(n);
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd_);
+  path_.assign(path.begin(), path.end());
+}
+
+MemoryFile::~MemoryFile() { ::close(fd_); }
+
+std::uint32_t ReadAllStrings(const CMyBook& book) {
+  std::uint32_t sum = 0;
+  ForEachSentence(*book.GetBook(), [&](const tagSentenceBinary& s) {
+    ForEachStringRef(s, [&](const StringRef& ref) {
+      const auto* p = reinterpret_cast<const unsigned char*>(book.GetString(ref.Offset));
+      for (;; p += 2) {
+        std::uint16_t unit;
+        std::memcpy(&unit, p, 2);
+        if (unit == 0) break;
+        sum = sum * 31 + unit;
+      }
+    });
+  });
+  return sum;
+}
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}
+
+}  // namespace mybook::fuzz

@@ -1,0 +1,39 @@
+// What the fuzz targets share: fuzz input as a file the library can open,
+// and a walk that reads every string a loaded tree refers to.
+#ifndef MYBOOK_FUZZ_FUZZ_SUPPORT_H_
+#define MYBOOK_FUZZ_FUZZ_SUPPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "book/MyBook.h"
+
+namespace mybook::fuzz {
+
+// An anonymous in-memory file holding the given bytes, named by a path under
+// /proc/self/fd that libfileop opens like any other file.
+class MemoryFile {
+ public:
+  MemoryFile(const std::uint8_t* data, std::size_t size);
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  const MyBookChar* path() const { return path_.c_str(); }
+
+ private:
+  int fd_;
+  std::u16string path_;
+};
+
+// Reads every string of every sentence through GetString up to its NUL, and
+// returns a checksum of the units so that the reads cannot be left out.
+std::uint32_t ReadAllStrings(const CMyBook& book);
+
+// Aborts with a message when `condition` is false.
+void Check(bool condition, const char* what);
+
+}  // namespace mybook::fuzz
+
+#endif  // MYBOOK_FUZZ_FUZZ_SUPPORT_H_

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target for a bounded time (default 60 s each) on the
+# seed corpus and the checked-in regression inputs. Fails on any crash, leak
+# or sanitizer report; the input that caused it is left in build/fuzz/crashes.
+# Usage: scripts/fuzz.sh [seconds per target]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+bash scripts/install-deps.sh clang libclang-rt-14-dev
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+out=build/fuzz
+"$out/fuzz/seed_corpus" "$out/seeds" >/dev/null
+mkdir -p "$out/crashes"
+status=0
+for target in $(sed -n 's/^mybook_fuzzer(\([a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt); do
+  work="$out/work/$target"
+  mkdir -p "$work"
+  echo "== $target: ${seconds}s"
+  if ! "$out/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+       -artifact_prefix="$out/crashes/$target-" -print_final_stats=1 \
+       "$work" "$out/seeds" "fuzz/corpus/$target" 2>"$out/$target.log"; then
+    tail -n 40 "$out/$target.log"
+    status=1
+  else
+    grep -E "stat::number_of_executed_units|cov:" "$out/$target.log" | tail -n 2
+  fi
+done
+exit $status
