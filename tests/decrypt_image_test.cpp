@@ -1,0 +1,325 @@
+// Encrypted books: known answers made outside this code, DecryptImage at the
+// piece boundaries and on short or damaged input, Load of encrypted files,
+// and the process's own OpenSSL state left as it was.
+#include "crypto/decrypt_image.h"
+
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "book/MyBook.h"
+#include "crypto/cipher_provider.h"
+#include "crypto/encrypt_image.h"
+#include "image/record_equal.h"
+#include "tests/support/sample_books.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
+
+namespace mybook {
+namespace {
+
+using testing::P;
+using testing::Path16;
+using testing::ReadString;
+using testing::SampleBook;
+
+const unsigned char* Pw(const char* password) {
+  return reinterpret_cast<const unsigned char*>(password);
+}
+
+std::vector<unsigned char> Bytes(const std::string& text) {
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+std::vector<unsigned char> FromHex(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::vector<unsigned char> RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<unsigned char> bytes(n);
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(byte(gen));
+  return bytes;
+}
+
+// The bytes DecryptImage writes into a buffer of exactly the size the caller
+// must provide, max(file size, 1), so that a write past it is caught under
+// AddressSanitizer. Checks the bound and the 0 byte behind the plaintext.
+std::vector<unsigned char> Decrypt(const std::vector<unsigned char>& file,
+                                   const char* password) {
+  std::vector<unsigned char> out(std::max<std::size_t>(file.size(), 1), 0xAA);
+  const std::int32_t n = DecryptImage(out.data(), Pw(password), file.data(),
+                                      static_cast<std::int32_t>(file.size()));
+  EXPECT_GE(n, 0);
+  if (n < 0) return {};
+  if (!file.empty()) {
+    EXPECT_LT(static_cast<std::size_t>(n), file.size());
+  }
+  if (static_cast<std::size_t>(n) >= out.size()) return {};
+  EXPECT_EQ(out[n], 0) << "no 0 byte behind the plaintext";
+  out.resize(n);
+  return out;
+}
+
+// Declared first so that, in a run of the whole program, it also sees the
+// cipher suite made: a missing legacy module leaves no error either.
+TEST(DecryptImageTest, LeavesTheErrorQueueAsItFoundIt) {
+  ERR_clear_error();
+  const std::vector<unsigned char> file = EncryptImage(Bytes("some image"), Pw("pw"));
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(ERR_peek_error(), 0u);
+  // A wrong password fails the padding check, which OpenSSL reports.
+  EXPECT_EQ(Decrypt(file, "wrong").size(), 8u);
+  EXPECT_EQ(ERR_peek_error(), 0u);
+
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  // An error the host has not read yet stays for it.
+  ERR_raise(ERR_LIB_USER, 42);
+  const unsigned long host_error = ERR_peek_last_error();
+  Decrypt(file, "wrong");
+  EXPECT_EQ(ERR_peek_last_error(), host_error);
+  ERR_clear_error();
+#endif
+}
+
+// Made with the openssl command-line tool, not with this code: the key and
+// IV are MD5(MD5(password)) split 8/8.
+TEST(DecryptImageTest, KnownAnswers) {
+  struct Case {
+    const char* password;
+    std::string image;
+    std::string file_hex;
+  };
+  const Case cases[] = {
+      // key 9e769017c85f0649, IV 77fe6a658f207fa6
+      {"secret", "hello world, this is a test",
+       "aacf4bdf256205551035575fc7f7c1cae31f0b7cc3a32fde4cbed5aa0f248e08"},
+      // key 59adb24ef3cdbe02, IV 97f05b395827453f: the empty image is one
+      // block of padding alone, which decrypts to nothing.
+      {"", "", "3a38dc9bb4c904e0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    const std::vector<unsigned char> file = FromHex(c.file_hex);
+    EXPECT_EQ(EncryptImage(Bytes(c.image), Pw(c.password)), file);
+    EXPECT_EQ(Decrypt(file, c.password), Bytes(c.image));
+  }
+}
+
+// The input goes to the cipher in 1024-byte pieces; whatever the cut, the
+// plaintext is that of the whole.
+TEST(DecryptImageTest, PiecesAroundTheBoundary) {
+  struct Case {
+    std::size_t image_size;
+    std::size_t file_size;
+  };
+  const Case cases[] = {
+      {1, 8},       {7, 8},       {8, 16},  // a full block of padding
+      {1016, 1024}, {1023, 1024},           // one whole piece
+      {1024, 1032}, {1031, 1032},           // 1024 + 8
+      {2040, 2048}, {2047, 2048},           // a full last piece
+      {2999, 3000}, {3001, 3008},           // 1024 + 1024 + 952 or 960
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image_size);
+    const std::vector<unsigned char> image =
+        RandomBytes(c.image_size, static_cast<unsigned>(c.image_size));
+    const std::vector<unsigned char> file = EncryptImage(image, Pw("boundary"));
+    ASSERT_EQ(file.size(), c.file_size);
+    EXPECT_EQ(Decrypt(file, "boundary"), image);
+  }
+}
+
+// Whatever fails the padding check loses its last block; trailing bytes of
+// an incomplete block are never decrypted.
+TEST(DecryptImageTest, ShortAndDamagedInput) {
+  const std::vector<unsigned char> seven = EncryptImage(Bytes("ABCDEFG"), Pw("k"));
+  // An image ending in a 0 byte: as a last block it is an invalid pad.
+  const std::vector<unsigned char> sixteen =
+      Bytes(std::string("0123456789abcde") + '\0');
+  std::vector<unsigned char> unpadded = EncryptImage(sixteen, Pw("k"));
+  unpadded.resize(16);
+  std::vector<unsigned char> with_tail = seven;
+  with_tail.insert(with_tail.end(), {1, 2, 3});
+
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> file;
+    std::vector<unsigned char> plain;
+  };
+  const Case cases[] = {
+      {"empty", {}, {}},
+      {"7 bytes", std::vector<unsigned char>(seven.begin(), seven.begin() + 7), {}},
+      {"padding alone", EncryptImage({}, Pw("k")), {}},
+      {"one block, invalid pad",
+       std::vector<unsigned char>(unpadded.begin(), unpadded.begin() + 8), {}},
+      {"two blocks, invalid pad", unpadded,
+       std::vector<unsigned char>(sixteen.begin(), sixteen.begin() + 8)},
+      // The block is decrypted but, not being last, keeps its pad byte.
+      {"8 + 3 bytes", with_tail, Bytes("ABCDEFG\x01")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decrypt(c.file, "k"), c.plain);
+  }
+}
+
+TEST(DecryptImageTest, WrongPasswordGivesMeaninglessBytes) {
+  const std::vector<unsigned char> image = RandomBytes(100, 1);
+  const std::vector<unsigned char> file = EncryptImage(image, Pw("secret"));
+  for (const char* wrong : {"Secret", "secre", "secret ", ""}) {
+    SCOPED_TRACE(wrong);
+    const std::vector<unsigned char> plain = Decrypt(file, wrong);
+    EXPECT_GE(plain.size(), file.size() - 8);
+    EXPECT_FALSE(std::equal(plain.begin(), plain.begin() + 8, image.begin()));
+  }
+}
+
+TEST(DecryptImageTest, UsesTheExpectedCipher) {
+  // The fallback run sets this; elsewhere the legacy provider is at hand.
+  const char* expected = std::getenv("MYBOOK_EXPECTED_CIPHER");
+  const std::string name = expected ? expected : "DES-CBC";
+  const BookCipherSuite& suite = BookCiphers();
+  ASSERT_NE(suite.cipher, nullptr);
+  ASSERT_NE(suite.md5, nullptr);
+  EXPECT_EQ(EVP_CIPHER_name(suite.cipher), name);
+  EXPECT_EQ(suite.repeat_key, name == "DES-EDE3-CBC");
+}
+
+// Run alone (as ctest does), this is the first use of the cipher suite.
+TEST(DecryptImageTest, ConcurrentFirstUse) {
+  const std::vector<unsigned char> file =
+      FromHex("aacf4bdf256205551035575fc7f7c1cae31f0b7cc3a32fde4cbed5aa0f248e08");
+  std::vector<std::vector<unsigned char>> results(8);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&file, &result] {
+      result.resize(file.size());
+      result.resize(static_cast<std::size_t>(DecryptImage(
+          result.data(), Pw("secret"), file.data(), static_cast<std::int32_t>(file.size()))));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const auto& result : results) {
+    EXPECT_EQ(result, Bytes("hello world, this is a test"));
+  }
+}
+
+class EncryptedLoadTest : public ::testing::Test {
+ protected:
+  std::u16string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
+    testing::WriteFileBytes(dir_.File(name), bytes);
+    return Path16(dir_.File(name));
+  }
+
+  testing::TempDir dir_;
+};
+
+// An encrypted book opens with its password into the tree and strings of its
+// plain image, and the image held is the decrypted one.
+TEST_F(EncryptedLoadTest, OpensLikeItsPlainImage) {
+  struct Case {
+    const char* name;
+    SampleBook sample;
+    const char* password;
+  };
+  const std::string long_password(200, 'p');
+  const Case cases[] = {
+      {"varied", testing::VariedBook(), "secret"},
+      {"many pieces, empty password", testing::UniformBook(12, 3), ""},
+      {"worked example, UTF-8 password", testing::WorkedExampleBook(), "\xE5\xAF\x86\xE7\xA0\x81"},
+      {"header only, long password", testing::EmptyBook(), long_password.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SampleBook& sample = c.sample;
+    const std::vector<unsigned char> file = EncryptImage(sample.image, Pw(c.password));
+    CMyBook plain;
+    ASSERT_EQ(plain.Load(P(Write("plain", sample.image)), 0, nullptr), 1);
+    CMyBook book;
+    ASSERT_EQ(book.Load(P(Write("encrypted", file)), 1, Pw(c.password)), 1);
+
+    EXPECT_TRUE(*book.GetBook() == sample.tree);
+    EXPECT_TRUE(*book.GetBook() == *plain.GetBook());
+    for (const auto& [offset, text] : sample.strings) {
+      EXPECT_EQ(ReadString(book.GetString(offset)), text) << "offset " << offset;
+    }
+    MyBookULong length = 0;
+    const unsigned char* data = book.GetBaseAddrForFriend(&length);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(length, sample.image.size());
+    EXPECT_EQ(std::vector<unsigned char>(data, data + length), sample.image);
+    EXPECT_EQ(data[length], 0);
+  }
+}
+
+// Each of these ends in 0, with nothing added to the tree.
+TEST_F(EncryptedLoadTest, WrongPasswordsAndDamagedFilesFail) {
+  const SampleBook sample = testing::VariedBook();
+  const std::vector<unsigned char> file = EncryptImage(sample.image, Pw("secret"));
+  ASSERT_GT(sample.region_size, 300u);
+  std::vector<unsigned char> cut_in_records = file;
+  cut_in_records.resize(200);
+  // In CBC a bit flipped in one block flips the same bit of the next block's
+  // plaintext: here the top bit of the lesson count at bytes 224-227.
+  std::vector<unsigned char> huge_count = file;
+  huge_count[216 + 3] ^= 0x80;
+
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> file;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"wrong password", file, "Secret"},
+      {"wrong password, a prefix", file, "secre"},
+      {"wrong password, empty", file, ""},
+      {"7 bytes", std::vector<unsigned char>(file.begin(), file.begin() + 7), "secret"},
+      {"encrypted empty image", EncryptImage({}, Pw("secret")), "secret"},
+      {"cut inside the records", cut_in_records, "secret"},
+      {"lesson count damaged", huge_count, "secret"},
+      {"a plain file", sample.image, "secret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMyBook book;
+    EXPECT_EQ(book.Load(P(Write("damaged", c.file)), 1, Pw(c.password)), 0);
+    EXPECT_TRUE(*book.GetBook() == tagBookInfo());
+  }
+}
+
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+// The legacy provider goes into the library's own context only: the default
+// context, which the host may use, still offers no single DES.
+TEST_F(EncryptedLoadTest, LeavesTheDefaultContextAlone) {
+  auto des_in_default_context = [] {
+    EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
+    EVP_CIPHER_free(des);
+    ERR_clear_error();
+    return des != nullptr;
+  };
+  if (des_in_default_context()) {
+    GTEST_SKIP() << "this system's OpenSSL configuration loads the legacy provider";
+  }
+  const SampleBook sample = testing::WorkedExampleBook();
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Write("b", EncryptImage(sample.image, Pw("pw")))), 1, Pw("pw")), 1);
+  EXPECT_FALSE(des_in_default_context());
+}
+#endif
+
+}  // namespace
+}  // namespace mybook
