@@ -9,6 +9,7 @@
 // is shifted in the file by the growth; the tree keeps its offsets.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "book/MyBook.h"
