@@ -21,9 +21,13 @@ class OutputStream {
   // the file cannot be opened.
   static std::unique_ptr<OutputStream> Open(const std::string& native_path);
 
-  // Creates a new, empty temporary file in the directory of `native_path`,
-  // for a later ReplaceTarget. The temporary file is removed again unless
-  // ReplaceTarget succeeds. Null when no file can be created there.
+  // Creates a new, empty temporary file in the directory of `native_path`
+  // that Commit renames over it. The temporary file is removed again unless
+  // Commit succeeds. Null when the path could not be opened with "wb"
+  // (an empty path, a directory, a file that may not be written, a missing
+  // directory) or no file can be created beside it. An existing target
+  // keeps its permissions and owner where the process may set them; a link
+  // is followed, so the file it names is replaced and the link stays.
   static std::unique_ptr<OutputStream> OpenTemporaryFor(
       const std::string& native_path);
 

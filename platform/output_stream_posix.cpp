@@ -1,6 +1,7 @@
-// OutputStream over POSIX file descriptors. A temporary file is made with
-// mkstemp beside its target and replaces it with rename(2), which is atomic
-// within one file system; the directory is synced so the rename is durable.
+// OutputStream over POSIX file descriptors. A temporary file is created
+// with a fresh name beside its target and replaces it with rename(2), which
+// is atomic within one file system; the directory is synced so the rename
+// is durable.
 #include "platform/output_stream.h"
 
 #include <fcntl.h>
@@ -9,11 +10,30 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <ctime>
 
 namespace mybook {
 
 namespace {
+
+constexpr std::uint64_t kTemporaryAttempts = 64;
+
+// What a temporary file replaces: the file a path names, links followed.
+struct ReplaceTarget {
+  std::string path;
+  bool exists = false;
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+void IgnoreResult(int) {}
+
+// The directory part of `path` with its separator ("" for a bare name).
+std::string DirectoryPrefixOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -29,9 +49,45 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-bool IsDirectory(const std::string& path) {
+// An existing target is replaced only where opening it with "wb" would have
+// succeeded: a regular file that may be written. It is probed without
+// truncation (and without blocking on a FIFO). A link is followed, so that
+// the file it names is replaced and the link stays.
+bool InspectTarget(const std::string& path, ReplaceTarget* target) {
+  target->path = path;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;  // a new file
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!regular) return false;
+  target->exists = true;
+  target->mode = st.st_mode & 07777;
+  target->uid = st.st_uid;
+  target->gid = st.st_gid;
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return false;
+    target->path = real;
+    ::free(real);
+  }
+  return true;
+}
+
+std::uint64_t TemporarySeed() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+         static_cast<std::uint64_t>(now.tv_nsec) ^
+         (static_cast<std::uint64_t>(::getpid()) << 40);
+}
+
+std::string Hex(std::uint64_t v) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
+  return out;
 }
 
 }  // namespace
@@ -47,22 +103,35 @@ std::unique_ptr<OutputStream> OutputStream::Open(
 
 std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
     const std::string& native_path) {
-  // A path that names a directory, or ends in a separator, is no file.
-  if (native_path.empty() || native_path.back() == '/' ||
-      IsDirectory(native_path)) {
-    return nullptr;
+  // A path that ends in a separator names a directory, not a file.
+  if (native_path.empty() || native_path.back() == '/') return nullptr;
+  ReplaceTarget target;
+  if (!InspectTarget(native_path, &target)) return nullptr;
+
+  const std::string prefix = DirectoryPrefixOf(target.path) + ".mybook-";
+  const std::uint64_t seed = TemporarySeed();
+  for (std::uint64_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    const std::string name =
+        prefix + Hex(seed + attempt * 0x9E3779B97F4A7C15ull) + ".tmp";
+    // Created 0666 so that the umask applies, as it does to any new file.
+    const int fd = ::open(name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    if (target.exists) {
+      // The replacement keeps the owner and permissions of the old file, as
+      // writing into it would have. Failures leave the usual ones.
+      if (target.uid != ::geteuid() || target.gid != ::getegid()) {
+        IgnoreResult(::fchown(fd, target.uid, target.gid));
+      }
+      ::fchmod(fd, target.mode);
+    }
+    return std::unique_ptr<OutputStream>(
+        new OutputStream(fd, name, target.path));
   }
-  std::string pattern = native_path + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  // mkstemp creates the file 0600; a saved book gets the usual mode.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  return std::unique_ptr<OutputStream>(
-      new OutputStream(fd, name.data(), native_path));
+  return nullptr;
 }
 
 OutputStream::OutputStream(int fd, std::string temp_path,

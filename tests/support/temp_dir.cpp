@@ -17,6 +17,14 @@ TempDir::TempDir() {
   path_ = buf.data();
 }
 
+std::set<std::string> TempDir::Entries() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);

@@ -2,6 +2,7 @@
 #ifndef MYBOOK_TESTS_SUPPORT_TEMP_DIR_H_
 #define MYBOOK_TESTS_SUPPORT_TEMP_DIR_H_
 
+#include <set>
 #include <string>
 
 namespace mybook::testing {
@@ -16,6 +17,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // `name` inside the directory.
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // The names directly inside the directory.
+  std::set<std::string> Entries() const;
 
  private:
   std::string path_;

@@ -1,0 +1,91 @@
+// CMyBook::BinToFile and the sentence record writer. The file is written as
+// a temporary beside the target and renamed over it only once complete, so
+// a failed save leaves the book on disk as it was.
+//
+// The record region is regenerated from the tree. While it fits into the
+// held image's record region it is written over the start of the held
+// image, and the string pool keeps its place. A longer region is followed
+// by the held pool, moved right behind it, and every offset into the pool
+// is shifted in the file by the growth; the tree keeps its offsets.
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "book/MyBook.h"
+#include "image/image_layout.h"
+#include "image/record_region.h"
+#include "image/region_walk.h"
+#include "image/sentence_walk.h"
+#include "platform/native_path.h"
+#include "platform/output_stream.h"
+
+namespace {
+
+struct StreamSink {
+  mybook::OutputStream* out;
+  void Put(const unsigned char* bytes, std::size_t n) { out->Write(bytes, n); }
+};
+
+// `offset` moved by `shift`; an offset that would leave the 32-bit range
+// points past the end of any image either way, so it stays past the end.
+std::uint32_t Shifted(std::uint32_t offset, std::uint64_t shift) {
+  const std::uint64_t moved = offset + shift;
+  return moved > std::numeric_limits<std::uint32_t>::max()
+             ? std::numeric_limits<std::uint32_t>::max()
+             : static_cast<std::uint32_t>(moved);
+}
+
+}  // namespace
+
+void CMyBook::BinToFile(const MyBookChar* path) {
+  if (!path) return;
+  MyCreateDirectoryWithFileName(path);
+  std::string native;
+  if (!mybook::ToNativePath(path, &native)) return;
+
+  const unsigned char* image = m_pData;
+  const std::uint32_t image_len = m_pData ? m_dataLen : 0;
+  // An image that does not parse has no pool the walk could find; it is all
+  // taken as record region, so that only offsets outside it are shifted.
+  std::uint32_t held_end = image_len;
+  mybook::FindRecordRegionEnd(image, image_len, &held_end);
+
+  const std::uint64_t region = mybook::RecordRegionSize(m_bookInfo);
+  const bool grows = region > held_end;
+  const std::uint64_t shift = grows ? region - held_end : 0;
+  // A file longer than this could not be addressed by 32-bit offsets.
+  if (image_len + shift > std::numeric_limits<std::uint32_t>::max()) return;
+
+  std::unique_ptr<mybook::OutputStream> out =
+      mybook::OutputStream::OpenTemporaryFor(native);
+  if (!out) return;
+  StreamSink sink{out.get()};
+  auto put_sentence = [&](StreamSink& s, const tagSentenceBinary& sentence) {
+    tagSentenceBinary record = sentence;
+    if (grows) {
+      mybook::ForEachStringRef(record, [&](StringRef& ref) {
+        if (ref.Offset >= held_end) ref.Offset = Shifted(ref.Offset, shift);
+      });
+    }
+    OutputSentenceBinary(s.out, &record);
+  };
+
+  if (!grows) {
+    if (image_len > 0) out->Write(image, image_len);
+    out->Seek(0);
+    mybook::EncodeRecordRegion(m_bookInfo, sink, put_sentence);
+  } else {
+    mybook::EncodeRecordRegion(m_bookInfo, sink, put_sentence);
+    if (image_len > held_end) out->Write(image + held_end, image_len - held_end);
+  }
+  out->Commit();
+}
+
+void CMyBook::OutputSentenceBinary(mybook::OutputStream* stream,
+                                   tagSentenceBinary* sentence) {
+  if (!stream || !sentence) return;
+  unsigned char record[mybook::kSentenceSize];
+  mybook::EncodeSentence(*sentence, record);
+  stream->Write(record, sizeof record);
+}
