@@ -1,0 +1,167 @@
+// FormatBookReport. Every list is walked in order and every element printed;
+// the labels, rules and empty lines below are the report's fixed text, and
+// nothing else is written between them.
+#include "dump/book_report.h"
+
+#include <string_view>
+#include <vector>
+
+namespace mybook {
+
+namespace {
+
+constexpr std::u16string_view kKeySentencesHeading = u"重点句子";
+constexpr std::u16string_view kDialogPracticeHeading = u"对话练习";
+constexpr std::u16string_view kFreeDialogHeading = u"自由对话";
+constexpr std::u16string_view kReadingHeading = u"阅读理解";
+
+// Closes key, dialog and free-dialog sentences; reading sentences have a
+// shorter rule.
+constexpr std::u16string_view kSentenceRule = u"-----------------------\r\n";
+constexpr std::u16string_view kReadingSentenceRule =
+    u"---------------------\r\n";
+
+constexpr bool kWithPartEnglish = true;
+constexpr bool kWithoutPartEnglish = false;
+
+class ReportFormatter {
+ public:
+  ReportFormatter(const unsigned char* image, std::uint32_t image_len,
+                  Utf16Text* out)
+      : image_(image), image_len_(image_len), out_(out) {}
+
+  void Book(const tagBookInfo& book) {
+    Number(u"BookId:", book.BookId);
+    Title(u"BookName:", book.BookName);
+    Number(u"Grade:", book.Grade);
+    Reserves(book.Reserve1, book.Reserve2, book.Reserve3, book.Reserve4);
+    out_->Append(u"--------------------\r\n");
+    for (const tagLessonInfo& lesson : book.Lessons) Lesson(lesson);
+  }
+
+ private:
+  void Lesson(const tagLessonInfo& lesson) {
+    out_->Append(u"\r\n\r\n\r\n");
+    Number(u"LessonId:", lesson.LessonId);
+    Title(u"LessonEn:", lesson.LessonEn);
+    Title(u"LessonCn:", lesson.LessonCn);
+    Reserves(lesson.Reserve1, lesson.Reserve2, lesson.Reserve3,
+             lesson.Reserve4);
+    out_->Append(u"================================================\r\n");
+
+    Heading(kKeySentencesHeading);
+    for (const tagSentenceBinary& s : lesson.KeySentences) KeySentence(s);
+    out_->Append(u"\r\n");
+
+    // Each dialog closes with an empty line; the section adds none.
+    Heading(kDialogPracticeHeading);
+    for (const tagDialogInfo& dialog : lesson.Dialogs) {
+      Number(u"DialogId:", dialog.DialogId);
+      out_->Append(u"----------------------\r\n");
+      for (const tagSentenceBinary& s : dialog.Sentences) DialogSentence(s);
+      out_->Append(u"\r\n");
+    }
+
+    Heading(kFreeDialogHeading);
+    for (const tagSentenceBinary& s : lesson.FreeDialog) {
+      Role(s);
+      Strings(s, kWithoutPartEnglish, kSentenceRule);
+    }
+    out_->Append(u"\r\n");
+
+    Heading(kReadingHeading);
+    for (const tagReadingArticleInfo& article : lesson.ReadingArticles) {
+      Number(u"ReadingArticleId:", article.ReadingArticleId);
+      Title(u"ReadingTitleEn:", article.ReadingTitleEn);
+      out_->Append(u"-----------\r\n");
+      for (const std::vector<tagSentenceBinary>& paragraph :
+           article.Paragraphs) {
+        for (const tagSentenceBinary& s : paragraph) {
+          Strings(s, kWithoutPartEnglish, kReadingSentenceRule);
+        }
+        out_->Append(u"\r\n\r\n");
+      }
+      out_->Append(u"\r\n");
+    }
+  }
+
+  void KeySentence(const tagSentenceBinary& s) {
+    Number(u"SentenceId:", s.SentenceId);
+    Number(u"Interval:", s.Interval);
+    Reserves(s.Reserve1, s.Reserve2, s.Reserve3, s.Reserve4);
+    Strings(s, kWithPartEnglish, kSentenceRule);
+  }
+
+  void DialogSentence(const tagSentenceBinary& s) {
+    Number(u"SentenceId:", s.SentenceId);
+    Role(s);
+    Number(u"Interval:", s.Interval);
+    Reserves(s.Reserve1, s.Reserve2, s.Reserve3, s.Reserve4);
+    Strings(s, kWithoutPartEnglish, kSentenceRule);
+  }
+
+  // The string lines of a sentence and its closing rule. Only key sentences
+  // print PartEnglish, and they print it after Chinese.
+  void Strings(const tagSentenceBinary& s, bool part_english,
+               std::u16string_view rule) {
+    String(u"English sentence:", s.English.Offset);
+    String(u"Chinese sentence:", s.Chinese.Offset);
+    if (part_english) String(u"PartEnglish sentence:", s.PartEnglish.Offset);
+    String(u"AsrBnf sentence:", s.AsrBnf.Offset);
+    String(u"WaveFileName:", s.WaveFileName.Offset);
+    out_->Append(rule);
+  }
+
+  // An empty line, then the heading's line.
+  void Heading(std::u16string_view heading) {
+    out_->Append(u"\r\n");
+    out_->Append(heading);
+    out_->Append(u"\r\n");
+  }
+
+  void Number(std::u16string_view label, std::int32_t value) {
+    out_->Append(label);
+    out_->AppendDecimal(value);
+    out_->Append(u"\r\n");
+  }
+
+  void Reserves(std::int32_t r1, std::int32_t r2, std::int32_t r3,
+                std::int32_t r4) {
+    Number(u"Reserve1:", r1);
+    Number(u"Reserve2:", r2);
+    Number(u"Reserve3:", r3);
+    Number(u"Reserve4:", r4);
+  }
+
+  void Title(std::u16string_view label, const MyBookChar* title) {
+    out_->Append(label);
+    out_->AppendTitle(title);
+    out_->Append(u"\r\n");
+  }
+
+  // Exactly one unit, whatever the role, 0 included.
+  void Role(const tagSentenceBinary& s) {
+    out_->Append(u"Role:");
+    out_->AppendUnit(static_cast<std::uint16_t>(s.Role));
+    out_->Append(u"\r\n");
+  }
+
+  void String(std::u16string_view label, std::uint32_t offset) {
+    out_->Append(label);
+    out_->AppendPoolString(image_, image_len_, offset);
+    out_->Append(u"\r\n");
+  }
+
+  const unsigned char* image_;
+  std::uint32_t image_len_;
+  Utf16Text* out_;
+};
+
+}  // namespace
+
+void FormatBookReport(const tagBookInfo& book, const unsigned char* image,
+                      std::uint32_t image_len, Utf16Text* out) {
+  ReportFormatter(image, image_len, out).Book(book);
+}
+
+}  // namespace mybook

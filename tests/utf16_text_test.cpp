@@ -1,0 +1,165 @@
+// Utf16Text: decimals, titles and pool strings as UTF-16LE bytes, the bounds
+// of every read, and the draining of long text into a stream in order.
+#include "dump/utf16_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/output_stream.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
+
+namespace mybook {
+namespace {
+
+// The units of UTF-16LE `bytes`; an odd length is a failure.
+std::u16string Units(const unsigned char* bytes, std::size_t n) {
+  EXPECT_EQ(n % 2, 0u) << "half a unit";
+  std::u16string out;
+  for (std::size_t i = 0; i + 1 < n; i += 2) {
+    out.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  }
+  return out;
+}
+
+std::u16string Units(const Utf16Text& text) {
+  return Units(text.data(), text.size());
+}
+
+TEST(Utf16TextTest, UnitsAreStoredLowByteFirst) {
+  Utf16Text text;
+  text.Append(u"A\u4E2D");
+  text.AppendUnit(0xD800);
+  text.AppendUnit(0);
+  const std::vector<unsigned char> bytes(text.data(),
+                                         text.data() + text.size());
+  EXPECT_EQ(bytes, (std::vector<unsigned char>{0x41, 0, 0x2D, 0x4E, 0, 0xD8,
+                                               0, 0}));
+}
+
+TEST(Utf16TextTest, DecimalIsSignedWithoutPadding) {
+  const struct {
+    std::int32_t value;
+    const char16_t* text;
+  } cases[] = {
+      {0, u"0"},
+      {7, u"7"},
+      {10, u"10"},
+      {-7, u"-7"},
+      {-1, u"-1"},  // all 32 bits set
+      {INT32_MAX, u"2147483647"},
+      {INT32_MIN, u"-2147483648"},
+  };
+  for (const auto& c : cases) {
+    Utf16Text text;
+    text.AppendDecimal(c.value);
+    EXPECT_EQ(Units(text), c.text) << c.value;
+  }
+}
+
+TEST(Utf16TextTest, TitleEndsAtItsFirstZeroOrAfterAllItsUnits) {
+  // Exactly as long as a title, so that a read past it is caught.
+  std::vector<MyBookChar> title(kMyBookTitleUnits, u'x');
+  title[0] = u'\u95EE';
+  {
+    Utf16Text text;
+    text.AppendTitle(title.data());
+    EXPECT_EQ(Units(text), u"\u95EE" + std::u16string(99, u'x'));
+  }
+  title[3] = 0;  // the units behind the first 0 are not printed
+  {
+    Utf16Text text;
+    text.AppendTitle(title.data());
+    EXPECT_EQ(Units(text), u"\u95EExx");
+  }
+  title[0] = 0;
+  {
+    Utf16Text text;
+    text.AppendTitle(title.data());
+    EXPECT_EQ(Units(text), u"");
+  }
+}
+
+TEST(Utf16TextTest, PoolStringNeverLeavesTheImage) {
+  // Exactly the image's bytes, so that a read past them is caught.
+  const std::vector<unsigned char> image = {
+      'H', 0, 'i', 0, 0, 0,                 // 0: "Hi"
+      '\r', 0, '\n', 0, 0x00, 0xD8, 0, 0,   // 6: CR LF, unpaired surrogate
+      'A', 0, 'B', 0, 'C'};                 // 14: no NUL, odd end
+  const std::uint32_t len = static_cast<std::uint32_t>(image.size());
+  const struct {
+    std::uint32_t image_len;
+    std::uint32_t offset;
+    std::u16string text;
+  } cases[] = {
+      {len, 0, u"Hi"},
+      {len, 1, u"\u6900"},  // an odd offset pairs the bytes it finds
+      {len, 4, u""},        // at a NUL unit
+      {len, 6, u"\r\n\xD800"},
+      {len, 14, u"AB"},  // the last odd byte is half a unit
+      {len, 16, u"B"},
+      {len, 18, u""},
+      {len, len, u""},
+      {len, 0xFFFFFFFF, u""},
+      {18, 14, u"AB"},  // runs to the image's end without a NUL
+      {17, 14, u"A"},
+      {0, 0, u""},
+  };
+  for (const auto& c : cases) {
+    Utf16Text text;
+    text.AppendPoolString(image.data(), c.image_len, c.offset);
+    EXPECT_EQ(Units(text), c.text)
+        << "length " << c.image_len << ", offset " << c.offset;
+  }
+  Utf16Text none;
+  none.AppendPoolString(nullptr, 0, 0);
+  none.AppendPoolString(nullptr, 100, 2);
+  EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(Utf16TextTest, DrainsIntoTheStreamInOrderAndStaysSmall) {
+  // A string longer than one block goes straight to the stream, between
+  // text that was buffered before it and text that follows.
+  std::u16string big(Utf16Text::kDrainBytes, u'\0');
+  for (std::size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<char16_t>(u'a' + i % 26);
+  }
+  std::vector<unsigned char> image(2 * big.size() + 2, 0);
+  std::memcpy(image.data(), big.data(), 2 * big.size());
+
+  testing::TempDir dir;
+  std::unique_ptr<OutputStream> stream = OutputStream::Open(dir.File("t"));
+  ASSERT_TRUE(stream);
+  Utf16Text drained(stream.get());
+  Utf16Text held;
+  std::size_t most = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (Utf16Text* text : {&drained, &held}) {
+      for (int i = 0; i < 40000; ++i) {
+        text->Append(u"line:");
+        text->AppendDecimal(i);
+        text->AppendUnit(u'\n');
+        most = std::max(most, drained.size());
+      }
+      text->AppendPoolString(image.data(),
+                             static_cast<std::uint32_t>(image.size()), 0);
+      text->AppendUnit(u'|');
+    }
+  }
+  drained.Drain();
+  ASSERT_TRUE(stream->Commit());
+  EXPECT_EQ(drained.size(), 0u);
+  EXPECT_LT(most, Utf16Text::kDrainBytes);
+  const std::vector<unsigned char> file = testing::ReadFileBytes(dir.File("t"));
+  ASSERT_GT(held.size(), 4 * Utf16Text::kDrainBytes);
+  EXPECT_TRUE(file == std::vector<unsigned char>(held.data(),
+                                                 held.data() + held.size()));
+}
+
+}  // namespace
+}  // namespace mybook
