@@ -3,6 +3,7 @@
 // table of ratios against the targets and exits non-zero when one is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "bench/heap_counter.h"
 #include "bench/ratio_reporter.h"
 #include "book/MyBook.h"
+#include "crypto/book_cipher.h"
+#include "crypto/encrypt_image.h"
 #include "image/book_parser.h"
 
 namespace mybook::bench {
@@ -113,6 +116,105 @@ void Copy(benchmark::State& state, const BenchBook* b) {
   state.SetBytesProcessed(state.iterations() * b->image.size());
 }
 
+const unsigned char kPassword[] = "benchmark password";
+
+struct EncryptedBook {
+  std::vector<unsigned char> cipher;
+  std::u16string path16;
+};
+
+EncryptedBook Encrypt(const BenchBook& b) {
+  EncryptedBook e{EncryptImage(b.image, kPassword), {}};
+  const std::string path = b.path + ".enc";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(e.cipher.data(), 1, e.cipher.size(), f);
+  std::fclose(f);
+  e.path16.assign(path.begin(), path.end());
+  return e;
+}
+
+void LoadEncrypted(benchmark::State& state, const EncryptedBook* e) {
+  CMyBook book;
+  for (auto _ : state) {
+    if (!book.Load(P(e->path16), 1, kPassword)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    book.Unload();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * e->cipher.size());
+}
+
+// The limit of an encrypted Load: the cipher alone, in one call over the
+// whole ciphertext, into a buffer that is already there.
+void DecryptLimit(benchmark::State& state, const EncryptedBook* e) {
+  std::vector<unsigned char> plain(e->cipher.size() + 8);
+  for (auto _ : state) {
+    CipherContext ctx = NewCipherContext();
+    StartBookCipher(ctx.get(), kPassword, 0);
+    int n = 0, last = 0;
+    EVP_DecryptUpdate(ctx.get(), plain.data(), &n, e->cipher.data(),
+                      static_cast<int>(e->cipher.size()));
+    EVP_DecryptFinal_ex(ctx.get(), plain.data() + n, &last);
+    benchmark::DoNotOptimize(plain.data());
+  }
+  state.SetBytesProcessed(state.iterations() * e->cipher.size());
+}
+
+std::u16string OutputPath(const std::string& name) {
+  const std::string path = ScratchDir() + "/" + name;
+  return {path.begin(), path.end()};
+}
+
+void Dump(benchmark::State& state, const BenchBook* b) {
+  CMyBook book;
+  book.Load(P(b->path16), 0, nullptr);
+  const std::u16string out = OutputPath(b->name + ".txt");
+  for (auto _ : state) book.Dump(P(out));
+}
+
+void SaveBook(benchmark::State& state, const BenchBook* b, bool grow) {
+  CMyBook book;
+  book.Load(P(b->path16), 0, nullptr);
+  if (grow) {  // one more sentence: the pool moves behind the longer region
+    tagLessonInfo& first = book.GetBookForFriend()->Lessons.front();
+    first.KeySentences.push_back(first.KeySentences.front());
+  }
+  const std::u16string out = OutputPath(b->name + (grow ? ".grown" : ".saved"));
+  for (auto _ : state) book.BinToFile(P(out));
+  state.SetBytesProcessed(state.iterations() * b->image.size());
+}
+
+// The limit of a write: `n` bytes from a buffer to a new file; with `durable`
+// as a save makes it, through a temporary file, fsync and rename.
+void WriteLimit(benchmark::State& state, std::size_t n, bool durable) {
+  const std::vector<unsigned char> bytes(n, 0x5A);
+  const std::string path = ScratchDir() + "/limit." + std::to_string(n);
+  const std::string temp = path + ".tmp";
+  for (auto _ : state) {
+    const int fd = ::open((durable ? temp : path).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, bytes.data() + done, n - done);
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+    if (durable) ::fsync(fd);
+    ::close(fd);
+    if (durable) ::rename(temp.c_str(), path.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * n);
+}
+
+std::size_t DumpSize(const BenchBook& b) {
+  CMyBook book;
+  book.Load(P(b.path16), 0, nullptr);
+  const std::u16string out = OutputPath(b.name + ".size.txt");
+  book.Dump(P(out));
+  const std::string path(out.begin(), out.end());
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
 // The peak heap of a Load into a new object, against the file's size.
 void ReportLoadMemory(const BenchBook& b) {
   StartHeapCount();
@@ -149,6 +251,27 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("LoadInTurn/typical", LoadInTurn, &typical)
       ->Unit(benchmark::kMillisecond);
 
+  const EncryptedBook encrypted_typical = Encrypt(typical);
+  const EncryptedBook encrypted_large = Encrypt(large);
+  for (const auto& [b, e] : {std::pair{&typical, &encrypted_typical},
+                             std::pair{&large, &encrypted_large}}) {
+    const std::string n = "/" + b->name;
+    benchmark::RegisterBenchmark(("LoadEncrypted" + n).c_str(), LoadEncrypted, e)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("DecryptLimit" + n).c_str(), DecryptLimit, e)
+        ->Unit(benchmark::kMillisecond);
+    const std::size_t dump_size = DumpSize(*b);
+    benchmark::RegisterBenchmark(("Dump" + n).c_str(), Dump, b)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("DumpLimit" + n).c_str(), WriteLimit, dump_size, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BinToFile" + n).c_str(), SaveBook, b, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BinToFileGrowth" + n).c_str(), SaveBook, b, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("SaveLimit" + n).c_str(), WriteLimit, b->image.size(), true)
+        ->Unit(benchmark::kMillisecond);
+  }
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   ReportLoadMemory(large);
@@ -161,6 +284,13 @@ int main(int argc, char** argv) {
       {"plain Load (typical)", "Load/typical", "LoadLimit/typical", 0},
       {"parse alone (large)", "Parse/large", "LoadLimit/large", 0},
       {"copy of a loaded book (large)", "Copy/large", "LoadLimit/large", 0},
+      {"encrypted Load (large)", "LoadEncrypted/large", "DecryptLimit/large", 1.1},
+      {"encrypted Load (typical)", "LoadEncrypted/typical", "DecryptLimit/typical", 0},
+      {"Dump (large)", "Dump/large", "DumpLimit/large", 2.0},
+      {"Dump (typical)", "Dump/typical", "DumpLimit/typical", 0},
+      {"BinToFile (large)", "BinToFile/large", "SaveLimit/large", 1.5},
+      {"BinToFile, pool moved (large)", "BinToFileGrowth/large", "SaveLimit/large", 1.5},
+      {"BinToFile (typical)", "BinToFile/typical", "SaveLimit/typical", 0},
   });
   const double growth = per_byte("Load", large) / per_byte("LoadInTurn", typical);
   std::printf("| plain Load cost per byte, large / typical in turn | | | | %.2f | <= 1.20 |\n", growth);

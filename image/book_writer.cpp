@@ -3,8 +3,8 @@
 // a failed save leaves the book on disk as it was.
 //
 // The record region is regenerated from the tree. While it fits into the
-// held image's record region it is written over the start of the held
-// image, and the string pool keeps its place. A longer region is followed
+// held image's record region it takes the place of the held image's first
+// bytes, and the string pool keeps its place. A longer region is followed
 // by the held pool, moved right behind it, and every offset into the pool
 // is shifted in the file by the growth; the tree keeps its offsets.
 #include <cstdint>
@@ -71,13 +71,14 @@ void CMyBook::BinToFile(const MyBookChar* path) {
     OutputSentenceBinary(s.out, &record);
   };
 
-  if (!grows) {
-    if (image_len > 0) out->Write(image, image_len);
-    out->Seek(0);
-    mybook::EncodeRecordRegion(m_bookInfo, sink, put_sentence);
-  } else {
-    mybook::EncodeRecordRegion(m_bookInfo, sink, put_sentence);
-    if (image_len > held_end) out->Write(image + held_end, image_len - held_end);
+  // The file is the record region from the tree, then the held image from
+  // where that region ends, or, when it grew, from where the pool starts:
+  // the same bytes as the held image with the region written over its
+  // start, each written once.
+  mybook::EncodeRecordRegion(m_bookInfo, sink, put_sentence);
+  const std::uint64_t tail = grows ? held_end : region;
+  if (image_len > tail) {
+    out->Write(image + tail, static_cast<std::size_t>(image_len - tail));
   }
   out->Commit();
 }
