@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/encrypt_image.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
 #include "image/record_equal.h"
@@ -256,6 +257,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveTest, ::testing::ValuesIn(kSaveCases),
                          [](const ::testing::TestParamInfo<SaveCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The held image of an encrypted book is the decrypted one: it saves as the
+// plain book, without pad bytes, and loads back with the flag clear.
+TEST(BinToFileTest, EncryptedBookSavesAsItsPlainImage) {
+  const SampleBook sample = testing::VariedBook();
+  const unsigned char password[] = "secret";
+  const Bytes cipher = EncryptImage(sample.image, password);
+  ASSERT_FALSE(cipher.empty());
+  testing::TempDir dir;
+  WriteFileBytes(dir.File("in.enc"), cipher);
+  CMyBook book;
+  ASSERT_EQ(book.Load(P(Path16(dir.File("in.enc"))), 1, password), 1);
+  book.BinToFile(P(Path16(dir.File("out.dat"))));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.dat")), sample.image);
+
+  CMyBook plain;
+  ASSERT_EQ(plain.Load(P(Path16(dir.File("out.dat"))), 0, nullptr), 1);
+  EXPECT_TRUE(*plain.GetBook() == sample.tree);
+  for (const auto& [offset, text] : sample.strings) {
+    EXPECT_EQ(ReadString(plain.GetString(offset)), text) << "offset " << offset;
+  }
+}
 
 TEST(BinToFileTest, CreatesDirectoriesAndLeavesNothingOfALongerFile) {
   testing::TempDir dir;
