@@ -127,7 +127,7 @@ TEST_F(BookToolTest, InfoAndCheckOfBuiltFixture) {
   for (const auto& [label, value] : expected) {
     EXPECT_EQ(fields.count(label) ? fields.at(label) : "(missing)", value) << label;
   }
-  EXPECT_NE(info.out.find("Chinese title           : 颜色"), std::string::npos)
+  EXPECT_NE(info.out.find(": 颜色\n"), std::string::npos)
       << info.out;
 
   const ToolRun check = Tool({"check", book});

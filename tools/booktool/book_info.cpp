@@ -45,7 +45,7 @@ std::u16string Title(const MyBookChar* title) {
 
 template <class Value>
 void Line(std::ostream& out, const char* label, const Value& value) {
-  out << '\t' << std::left << std::setw(24) << label << ": " << value << '\n';
+  out << '\t' << std::left << std::setw(25) << label << ": " << value << '\n';
 }
 
 void PrintSections(std::ostream& out, const Counts& c) {
