@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the example: writes a sample
-# book, loads it and lists its lessons.
+# Installs what is missing, builds, and shows the tool at work: compiles the
+# sample book from examples/sample_book.json, then prints its info and checks
+# it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" >/dev/null
-cd build/default && ./examples/list_lessons "$@"
+tool=build/default/tools/booktool/booktool
+book=build/default/sample_book.dat
+"$tool" build examples/sample_book.json -o "$book"
+"$tool" info "$book"
+"$tool" check "$book"

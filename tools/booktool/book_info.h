@@ -1,0 +1,20 @@
+// The `info` report: the header fields, what the book holds (book-wide and
+// per lesson), the sizes of the image's two regions and how many string
+// references fall outside the image.
+#ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_
+#define MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_
+
+#include <cstdint>
+#include <ostream>
+
+#include "book/MyBook.h"
+
+namespace mybook::booktool {
+
+// `book` was parsed from the `length`-byte `image`.
+void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
+                   std::uint32_t length, std::ostream& out);
+
+}  // namespace mybook::booktool
+
+#endif  // MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_

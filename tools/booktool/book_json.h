@@ -1,0 +1,43 @@
+// The record tree as JSON and back. Keys are the record fields of
+// book/MyBook.h; a reference holds its Offset, its Extra and its Text.
+//
+// Export writes every field. Import takes any field as 0 (or empty) when it
+// is missing, a reference given as bare text as one without an offset, and
+// refuses unknown keys and values that do not fit their fields.
+#ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_
+#define MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "book/MyBook.h"
+#include "tools/booktool/text_codec.h"
+
+namespace mybook::booktool {
+
+// The tree of the `length`-byte `image` it was parsed from, with the text
+// of each reference read from the image.
+Json ExportBook(const tagBookInfo& book, const unsigned char* image,
+                std::uint32_t length);
+
+// One reference's text as the JSON gives it, and the offset it asks for.
+struct ImportedString {
+  std::u16string text;
+  bool has_offset = false;
+  std::uint32_t offset = 0;
+};
+
+struct ImportedBook {
+  tagBookInfo tree;  // StringRef offsets not yet laid out
+  // One entry per reference, in the order of ForEachSentence and
+  // ForEachStringRef over `tree`.
+  std::vector<ImportedString> strings;
+};
+
+// Throws BookError naming the offending key.
+ImportedBook ImportBook(const Json& json);
+
+}  // namespace mybook::booktool
+
+#endif  // MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_

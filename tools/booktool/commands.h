@@ -1,0 +1,33 @@
+// The subcommands of booktool, once their arguments are parsed. Each returns
+// its exit status or throws BookError / UsageError; output files are written
+// only when the whole command has succeeded.
+#ifndef MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
+#define MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
+
+#include <ostream>
+#include <string>
+
+namespace mybook::booktool {
+
+// A book to read, and how to decrypt it.
+struct BookSource {
+  std::string path;
+  bool encrypted = false;
+  std::string password_file;  // empty: the password comes from the environment
+};
+
+int RunInfo(const BookSource& source, std::ostream& out);
+
+// Writes the JSON to `output`, or to `out` when `output` is empty.
+int RunExport(const BookSource& source, const std::string& output,
+              std::ostream& out);
+
+int RunBuild(const std::string& json_path, const std::string& output);
+
+// Exit 0 with one line on `out` when every reference is sound; else one
+// line per problem on `err` and exit 1.
+int RunCheck(const BookSource& source, std::ostream& out, std::ostream& err);
+
+}  // namespace mybook::booktool
+
+#endif  // MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
