@@ -306,3 +306,38 @@ TEST_F(BookToolTest, PasswordIsPassedButNeverShown) {
 
 }  // namespace
 }  // namespace mybook
+
+namespace mybook {
+namespace {
+
+// Encrypted books made with `build -e` open with their password, `save`
+// turns them into the plain book, and `dump` writes the text report.
+TEST_F(BookToolTest, EncryptSaveAndDump) {
+  const std::string plain = Build(kSmallBook, "small.dat");
+  const std::string password_file = File("password");
+  WriteFileBytes(password_file, {'p', 'w', '\n'});
+  const std::string encrypted = File("small.enc");
+  ToolRun run = Tool({"build", kSmallBook, "-o", encrypted, "-e", "--password-file", password_file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadFileBytes(encrypted), ReadFileBytes(plain));
+  EXPECT_EQ(ReadFileBytes(encrypted).size() % 8, 0u);
+
+  run = Tool({"save", encrypted, "-e", "--password-file", password_file, "-o", File("saved.dat")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(File("saved.dat")), ReadFileBytes(plain));
+  setenv("MYBOOK_PASSWORD", "wrong", 1);
+  EXPECT_EQ(Tool({"save", encrypted, "-e", "-o", File("wrong.dat")}).status, 1);
+
+  run = Tool({"dump", plain, "-o", File("report.txt")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<unsigned char> report = ReadFileBytes(File("report.txt"));
+  const std::string head("B\0o\0o\0k\0I\0d\0:\0", 14);
+  ASSERT_GE(report.size(), head.size());
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), report.begin()));
+
+  EXPECT_EQ(Tool({"dump", plain, "-o", File("missing/report.txt")}).status, 1);
+  EXPECT_EQ(Tool({"save", plain, "-o", dir_.path()}).status, 1);
+}
+
+}  // namespace
+}  // namespace mybook

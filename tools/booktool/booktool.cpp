@@ -51,14 +51,28 @@ int RunBookTool(int argc, const char* const* argv, std::ostream& out,
       app.add_subcommand("build", "compile JSON into a plain book file");
   build->add_option("json", json_path, "JSON file")->required();
   build->add_option("-o,--output", output, "book file to write")->required();
+  bool encrypt = false;
+  std::string build_password_file;
+  CLI::Option* encrypt_flag = build->add_flag(
+      "-e,--encrypt", encrypt, "write the book encrypted");
+  build
+      ->add_option("--password-file", build_password_file,
+                   std::string("file holding the password (else $") +
+                       kPasswordVariable + ")")
+      ->needs(encrypt_flag);
 
   CLI::App* check = app.add_subcommand(
       "check", "check that every string of a book lies inside its image");
   AddBookSource(check, &source);
 
-  // The text report (`dump BOOK -o FILE`, CMyBook::Dump) and the plain
-  // re-save (`save BOOK -o FILE`, CMyBook::BinToFile) are added here, each
-  // with AddBookSource and a Run function in commands.h.
+  CLI::App* dump = app.add_subcommand("dump", "write the UTF-16 text report of a book");
+  AddBookSource(dump, &source);
+  dump->add_option("-o,--output", output, "report file to write")->required();
+
+  CLI::App* save = app.add_subcommand(
+      "save", "save a book again as a plain book file (decrypts an encrypted one)");
+  AddBookSource(save, &source);
+  save->add_option("-o,--output", output, "book file to write")->required();
 
   try {
     app.parse(argc, argv);
@@ -70,7 +84,9 @@ int RunBookTool(int argc, const char* const* argv, std::ostream& out,
   try {
     if (*info) return RunInfo(source, out);
     if (*export_json) return RunExport(source, output, out);
-    if (*build) return RunBuild(json_path, output);
+    if (*build) return RunBuild(json_path, output, encrypt, build_password_file);
+    if (*dump) return RunDump(source, output);
+    if (*save) return RunSave(source, output);
     if (*check) return RunCheck(source, out, err);
   } catch (const UsageError& e) {
     err << "booktool: " << e.what() << '\n';

@@ -1,13 +1,18 @@
 // Subcommands: load through CMyBook, report, convert, write atomically.
 #include "tools/booktool/commands.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include <utf8.h>
 
+#include <sys/stat.h>
+
 #include "book/MyBook.h"
+#include "crypto/encrypt_image.h"
 #include "platform/output_stream.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
@@ -27,14 +32,18 @@ struct LoadedBook {
   std::uint32_t length = 0;
 };
 
-void LoadBook(const BookSource& source, LoadedBook* loaded) {
+std::u16string Utf16Path(const std::string& utf8_path) {
   std::u16string path;
   try {
-    utf8::utf8to16(source.path.begin(), source.path.end(),
-                   std::back_inserter(path));
+    utf8::utf8to16(utf8_path.begin(), utf8_path.end(), std::back_inserter(path));
   } catch (const utf8::exception&) {
-    throw UsageError(source.path + ": the path is not valid UTF-8");
+    throw UsageError(utf8_path + ": the path is not valid UTF-8");
   }
+  return path;
+}
+
+void LoadBook(const BookSource& source, LoadedBook* loaded) {
+  const std::u16string path = Utf16Path(source.path);
   Password password;
   if (source.encrypted) ReadPassword(source.password_file, &password);
   if (!loaded->book.Load(path.c_str(), source.encrypted ? 1 : 0,
@@ -54,6 +63,12 @@ void WriteOutputFile(const std::string& path, const void* data, std::size_t n) {
   if (!stream) throw BookError("cannot write " + path);
   stream->Write(data, n);
   if (!stream->Commit()) throw BookError("cannot write " + path);
+}
+
+// A regular file at `path`.
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -81,7 +96,8 @@ int RunExport(const BookSource& source, const std::string& output,
   return kExitOk;
 }
 
-int RunBuild(const std::string& json_path, const std::string& output) {
+int RunBuild(const std::string& json_path, const std::string& output,
+             bool encrypt, const std::string& password_file) {
   std::ifstream in(json_path, std::ios::binary);
   if (!in) throw BookError("cannot read " + json_path);
   Json json;
@@ -97,7 +113,15 @@ int RunBuild(const std::string& json_path, const std::string& output) {
     throw BookError(json_path + ": " + e.what());
   }
   const std::vector<unsigned char> image = LayOutBook(&book);
-  WriteOutputFile(output, image.data(), image.size());
+  if (!encrypt) {
+    WriteOutputFile(output, image.data(), image.size());
+    return kExitOk;
+  }
+  Password password;
+  ReadPassword(password_file, &password);
+  const std::vector<unsigned char> cipher = EncryptImage(image, password.c_str());
+  if (cipher.empty()) throw BookError("no DES cipher is available to encrypt with");
+  WriteOutputFile(output, cipher.data(), cipher.size());
   return kExitOk;
 }
 
@@ -109,6 +133,37 @@ int RunCheck(const BookSource& source, std::ostream& out, std::ostream& err) {
   for (const std::string& p : problems) err << source.path << ": " << p << '\n';
   if (!problems.empty()) return kExitBookProblem;
   out << source.path << ": ok\n";
+  return kExitOk;
+}
+
+}  // namespace mybook::booktool
+
+namespace mybook::booktool {
+
+int RunDump(const BookSource& source, const std::string& output) {
+  LoadedBook loaded;
+  LoadBook(source, &loaded);
+  const std::u16string path = Utf16Path(output);
+  // Dump reports nothing: a report that is there afterwards is its success.
+  ::unlink(output.c_str());
+  loaded.book.Dump(path.c_str());
+  if (!Exists(output)) throw BookError("cannot write " + output);
+  return kExitOk;
+}
+
+int RunSave(const BookSource& source, const std::string& output) {
+  LoadedBook loaded;
+  LoadBook(source, &loaded);
+  const std::u16string path = Utf16Path(output);
+  struct stat before;
+  const bool existed = ::stat(output.c_str(), &before) == 0;
+  loaded.book.BinToFile(path.c_str());
+  struct stat after;
+  // A save replaces the file with a new one, or leaves the old one alone.
+  if (::stat(output.c_str(), &after) != 0 ||
+      (existed && after.st_ino == before.st_ino && after.st_dev == before.st_dev)) {
+    throw BookError("cannot write " + output);
+  }
   return kExitOk;
 }
 

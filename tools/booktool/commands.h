@@ -22,7 +22,17 @@ int RunInfo(const BookSource& source, std::ostream& out);
 int RunExport(const BookSource& source, const std::string& output,
               std::ostream& out);
 
-int RunBuild(const std::string& json_path, const std::string& output);
+// With `encrypt`, the book is written encrypted with the password from
+// `password_file` or the environment.
+int RunBuild(const std::string& json_path, const std::string& output,
+             bool encrypt, const std::string& password_file);
+
+// The text report of the book (CMyBook::Dump) into `output`.
+int RunDump(const BookSource& source, const std::string& output);
+
+// The book saved again as a plain file (CMyBook::BinToFile) into `output`:
+// how an encrypted book is turned into a plain one.
+int RunSave(const BookSource& source, const std::string& output);
 
 // Exit 0 with one line on `out` when every reference is sound; else one
 // line per problem on `err` and exit 1.
