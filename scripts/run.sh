@@ -12,3 +12,7 @@ book=build/default/sample_book.dat
 "$tool" build examples/sample_book.json -o "$book"
 "$tool" info "$book"
 "$tool" check "$book"
+# The example host walks the tree and reads the strings through CMyBook.
+build/default/examples/list_lessons "$book"
+"$tool" dump "$book" -o build/default/sample_book.txt
+echo "text report: build/default/sample_book.txt (UTF-16LE)"
