@@ -1,6 +1,7 @@
-// The replaced operator new and delete. Every form is replaced, not only the
-// two that the others reach in libstdc++, because the sanitizers' runtime
-// defines each form itself. Blocks come from malloc, so AddressSanitizer and
+// The replaced operator new and delete. Every form but the over-aligned
+// ones, which nothing here uses, is replaced, not only the two that the
+// others reach in libstdc++, because the sanitizers' runtime defines each
+// form itself. Blocks come from malloc, so AddressSanitizer and
 // LeakSanitizer still watch every one of them.
 #include "tests/support/failing_allocator.h"
 
