@@ -1,7 +1,9 @@
 // OutputStream over POSIX file descriptors. A temporary file is created
 // with a fresh name beside its target and replaces it with rename(2), which
 // is atomic within one file system; the directory is synced so the rename
-// is durable.
+// is durable. Whatever can run out of memory is done before a file is
+// created or after it is owned by a stream, so std::bad_alloc leaves no
+// descriptor open and no temporary behind.
 #include "platform/output_stream.h"
 
 #include <fcntl.h>
@@ -67,10 +69,10 @@ bool InspectTarget(const std::string& path, ReplaceTarget* target) {
   target->gid = st.st_gid;
   struct stat link;
   if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* real = ::realpath(path.c_str(), nullptr);
+    const std::unique_ptr<char, void (*)(void*)> real(
+        ::realpath(path.c_str(), nullptr), ::free);
     if (!real) return false;
-    target->path = real;
-    ::free(real);
+    target->path = real.get();
   }
   return true;
 }
@@ -95,10 +97,11 @@ std::string Hex(std::uint64_t v) {
 std::unique_ptr<OutputStream> OutputStream::Open(
     const std::string& native_path) {
   if (native_path.empty()) return nullptr;
-  const int fd = ::open(native_path.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<OutputStream>(new OutputStream(fd, "", ""));
+  std::unique_ptr<OutputStream> stream(new OutputStream(-1, "", ""));
+  stream->fd_ = ::open(native_path.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (stream->fd_ < 0) return nullptr;
+  return stream;
 }
 
 std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
@@ -110,16 +113,18 @@ std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
 
   const std::string prefix = DirectoryPrefixOf(target.path) + ".mybook-";
   const std::uint64_t seed = TemporarySeed();
+  std::unique_ptr<OutputStream> stream(new OutputStream(-1, "", target.path));
   for (std::uint64_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string name =
+    stream->temp_path_ =
         prefix + Hex(seed + attempt * 0x9E3779B97F4A7C15ull) + ".tmp";
     // Created 0666 so that the umask applies, as it does to any new file.
-    const int fd = ::open(name.c_str(),
+    const int fd = ::open(stream->temp_path_.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
+    stream->fd_ = fd;
     if (target.exists) {
       // The replacement keeps the owner and permissions of the old file, as
       // writing into it would have. Failures leave the usual ones.
@@ -128,8 +133,7 @@ std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
       }
       ::fchmod(fd, target.mode);
     }
-    return std::unique_ptr<OutputStream>(
-        new OutputStream(fd, name, target.path));
+    return stream;
   }
   return nullptr;
 }
@@ -193,6 +197,9 @@ void OutputStream::CloseAndDiscard() {
 bool OutputStream::Commit() {
   if (fd_ < 0) return false;
   const bool temporary = !temp_path_.empty();
+  // Taken while the stream still owns the file: once the rename is done,
+  // running out of memory could no longer leave the old file in place.
+  const std::string directory = temporary ? DirectoryOf(target_path_) : "";
   if (!Flush() || (temporary && ::fsync(fd_) != 0)) {
     CloseAndDiscard();
     return false;
@@ -208,7 +215,7 @@ bool OutputStream::Commit() {
     ::unlink(temp_path_.c_str());
     return false;
   }
-  SyncDirectory(DirectoryOf(target_path_));
+  SyncDirectory(directory);
   return true;
 }
 

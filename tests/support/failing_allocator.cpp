@@ -1,0 +1,67 @@
+// The replaced operator new and delete. Every form but the over-aligned
+// ones, which nothing here uses, is replaced, not only the two that the
+// others reach in libstdc++, because the sanitizers' runtime defines each
+// form itself. Blocks come from malloc, so AddressSanitizer and
+// LeakSanitizer still watch every one of them.
+#include "tests/support/failing_allocator.h"
+
+#include <cstdlib>
+
+namespace {
+
+long armed_at = 0;  // the allocation to fail, counted from arming; 0: none
+long since_armed = 0;
+bool failed = false;
+long live = 0;
+
+// Null when this allocation is the one to fail.
+void* Allocate(std::size_t n) {
+  ++since_armed;
+  if (armed_at != 0 && since_armed == armed_at) {
+    failed = true;
+    return nullptr;
+  }
+  void* p = std::malloc(n ? n : 1);
+  if (p) ++live;
+  return p;
+}
+
+void Release(void* p) {
+  if (!p) return;
+  --live;
+  std::free(p);
+}
+
+void* AllocateOrThrow(std::size_t n) {
+  void* p = Allocate(n);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+namespace mybook::testing {
+
+void FailNthAllocation(long n) {
+  armed_at = n;
+  since_armed = 0;
+  failed = false;
+}
+
+bool AllocationFailed() { return failed; }
+long AllocationsSinceArmed() { return since_armed; }
+long LiveAllocations() { return live; }
+
+}  // namespace mybook::testing
+
+void* operator new(std::size_t n) { return AllocateOrThrow(n); }
+void* operator new[](std::size_t n) { return AllocateOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
