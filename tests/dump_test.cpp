@@ -15,6 +15,7 @@
 #include "book/MyBook.h"
 #include "image/book_builder.h"
 #include "image/record_equal.h"
+#include "tests/support/book_checks.h"
 #include "tests/support/sample_books.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -279,13 +280,6 @@ class DumpTest : public ::testing::Test {
     return Units(testing::ReadFileBytes(dir_.File(name)));
   }
 
-  static std::vector<unsigned char> Image(CMyBook& book) {
-    MyBookULong len = 0;
-    const unsigned char* data = book.GetBaseAddrForFriend(&len);
-    return data ? std::vector<unsigned char>(data, data + len)
-                : std::vector<unsigned char>();
-  }
-
   testing::TempDir dir_;
 };
 
@@ -340,7 +334,7 @@ TEST_F(DumpTest, LeavesTheObjectAsItWas) {
   ASSERT_EQ(book.Load(P(Write("v.dat", sample.image)), 0, nullptr), 1);
   const std::u16string first = DumpText(book, "1.txt");
   EXPECT_TRUE(*book.GetBook() == sample.tree);
-  EXPECT_EQ(Image(book), sample.image);
+  EXPECT_EQ(testing::HeldImage(book), sample.image);
   EXPECT_EQ(DumpText(book, "2.txt"), first);
   // The same text as the tree and the image give without a file.
   EXPECT_EQ(first, Report(sample.tree, sample.image));

@@ -10,6 +10,7 @@
 
 #include "image/record_equal.h"
 #include "image/sentence_walk.h"
+#include "tests/support/book_checks.h"
 #include "tests/support/fault_fileop.h"
 #include "tests/support/sample_books.h"
 #include "tests/support/temp_dir.h"
@@ -18,7 +19,9 @@
 namespace mybook {
 namespace {
 
+using testing::ExpectSampleStrings;
 using testing::Faults;
+using testing::HeldImage;
 using testing::P;
 using testing::Path16;
 using testing::ReadString;
@@ -35,19 +38,6 @@ class MyBookTest : public ::testing::Test {
   std::u16string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
     testing::WriteFileBytes(dir_.File(name), bytes);
     return Path16(dir_.File(name));
-  }
-
-  static std::vector<unsigned char> Image(CMyBook& book) {
-    MyBookULong len = 7;
-    const unsigned char* data = book.GetBaseAddrForFriend(&len);
-    return data ? std::vector<unsigned char>(data, data + len) : std::vector<unsigned char>();
-  }
-
-  // Every string of `sample` reads the same through `book`.
-  static void ExpectStrings(const CMyBook& book, const SampleBook& sample) {
-    for (const auto& [offset, text] : sample.strings) {
-      EXPECT_EQ(ReadString(book.GetString(offset)), text) << "offset " << offset;
-    }
   }
 
   testing::TempDir dir_;
@@ -68,8 +58,8 @@ TEST_F(MyBookTest, LoadGivesTheTreeTheStringsAndTheImage) {
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("varied.dat", sample.image)), 0, nullptr), 1);
   EXPECT_TRUE(*book.GetBook() == sample.tree);
-  ExpectStrings(book, sample);
-  EXPECT_EQ(Image(book), sample.image);
+  ExpectSampleStrings(book, sample);
+  EXPECT_EQ(HeldImage(book), sample.image);
   // Offset 0 reads the header bytes as text, up to the first NUL unit.
   std::u16string from_header = ReadString(book.GetString(0));
   ASSERT_GE(from_header.size(), 2u);
@@ -98,8 +88,8 @@ TEST_F(MyBookTest, UnloadEmptiesTheTreeAndKeepsTheImage) {
   ASSERT_EQ(book.Load(P(Write("v.dat", sample.image)), 0, nullptr), 1);
   book.Unload();
   EXPECT_TRUE(*book.GetBook() == tagBookInfo());
-  EXPECT_EQ(Image(book), sample.image);
-  ExpectStrings(book, sample);
+  EXPECT_EQ(HeldImage(book), sample.image);
+  ExpectSampleStrings(book, sample);
   book.Unload();
   EXPECT_TRUE(*book.GetBook() == tagBookInfo());
 
@@ -127,7 +117,7 @@ TEST_F(MyBookTest, UnloadThenLoadAgain) {
   book.Unload();
   ASSERT_EQ(book.Load(P(Write("b.dat", b.image)), 0, nullptr), 1);
   EXPECT_TRUE(*book.GetBook() == b.tree);
-  ExpectStrings(book, b);
+  ExpectSampleStrings(book, b);
 }
 
 // Buffers are replaced only for a file larger than the last one.
@@ -152,10 +142,10 @@ TEST_F(MyBookTest, BuffersAreReusedForSmallerFiles) {
   EXPECT_TRUE(third == first || third == second);
   // 280 bytes fit the buffers, but are more than the last file's 250.
   ASSERT_EQ(book.Load(P(Write("280", sized(280))), 0, nullptr), 1);
-  EXPECT_EQ(Image(book), sized(280));
+  EXPECT_EQ(HeldImage(book), sized(280));
   book.Unload();
   ASSERT_EQ(book.Load(P(Write("240", sized(240))), 0, nullptr), 1);
-  EXPECT_EQ(Image(book), sized(240));
+  EXPECT_EQ(HeldImage(book), sized(240));
 }
 
 TEST_F(MyBookTest, EmptyFile) {
@@ -223,8 +213,8 @@ TEST_F(MyBookTest, FailuresLeaveTheTreeAsItWas) {
     testing::ResetFaults();
     EXPECT_TRUE(*book.GetBook() == loaded.tree);
     if (c.image_kept) {
-      EXPECT_EQ(Image(book), loaded.image);
-      ExpectStrings(book, loaded);
+      EXPECT_EQ(HeldImage(book), loaded.image);
+      ExpectSampleStrings(book, loaded);
     }
   }
 }
@@ -257,8 +247,8 @@ TEST_F(MyBookTest, CopyOwnsItsTreeAndImage) {
   EXPECT_NE(copy.GetBaseAddrForFriend(&len), source->GetBaseAddrForFriend(&len));
   source.reset();
   EXPECT_TRUE(*copy.GetBook() == sample.tree);
-  EXPECT_EQ(Image(copy), sample.image);
-  ExpectStrings(copy, sample);
+  EXPECT_EQ(HeldImage(copy), sample.image);
+  ExpectSampleStrings(copy, sample);
 
   const CMyBook empty_copy{CMyBook()};
   EXPECT_TRUE(*empty_copy.GetBook() == tagBookInfo());
@@ -277,21 +267,21 @@ TEST_F(MyBookTest, AssignmentReplacesTreeAndImage) {
     EXPECT_TRUE(*source.GetBook() == b.tree);
   }
   EXPECT_TRUE(*target.GetBook() == b.tree);
-  EXPECT_EQ(Image(target), b.image);
-  ExpectStrings(target, b);
+  EXPECT_EQ(HeldImage(target), b.image);
+  ExpectSampleStrings(target, b);
 
   // A target with buffers larger than the source's image, and the other way.
   CMyBook small;
   ASSERT_EQ(small.Load(P(Write("e", testing::EmptyBook().image)), 0, nullptr), 1);
   target = small;
-  EXPECT_EQ(Image(target), testing::EmptyBook().image);
+  EXPECT_EQ(HeldImage(target), testing::EmptyBook().image);
   small = CMyBook();
-  EXPECT_EQ(Image(small), std::vector<unsigned char>());
+  EXPECT_EQ(HeldImage(small), std::vector<unsigned char>());
   EXPECT_EQ(ReadString(small.GetString(0)), u"");
 
   CMyBook& self = target;
   target = self;
-  EXPECT_EQ(Image(target), testing::EmptyBook().image);
+  EXPECT_EQ(HeldImage(target), testing::EmptyBook().image);
 }
 
 TEST_F(MyBookTest, HostMayEditTheTreeInPlace) {

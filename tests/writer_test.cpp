@@ -18,6 +18,7 @@
 #include "image/image_layout.h"
 #include "image/record_equal.h"
 #include "image/sentence_walk.h"
+#include "tests/support/book_checks.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/sample_books.h"
 #include "tests/support/temp_dir.h"
@@ -33,12 +34,6 @@ using testing::ReadFileBytes;
 using testing::ReadString;
 using testing::SampleBook;
 using testing::WriteFileBytes;
-
-Bytes Image(CMyBook& book) {
-  MyBookULong len = 0;
-  const unsigned char* data = book.GetBaseAddrForFriend(&len);
-  return data ? Bytes(data, data + len) : Bytes();
-}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -210,12 +205,12 @@ TEST_P(SaveTest, SavesTheBookAndLoadsBackWithTheSameStrings) {
   }
   c.edit(book);
   const tagBookInfo tree = *book.GetBook();
-  const Bytes image = Image(book);
+  const Bytes image = testing::HeldImage(book);
 
   const std::string out = dir_.File("out.dat");
   book.BinToFile(P(Path16(out)));
   EXPECT_TRUE(*book.GetBook() == tree) << "the tree changed";
-  EXPECT_EQ(Image(book), image) << "the image changed";
+  EXPECT_EQ(testing::HeldImage(book), image) << "the image changed";
 
   const Bytes saved = ReadFileBytes(out);
   if (const std::optional<Bytes> expected = c.expected(sample)) {
