@@ -3,6 +3,7 @@
 // region has been read, so a refused image changes nothing.
 #include "image/book_parser.h"
 
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@ namespace mybook {
 
 std::uint32_t DecodeSentence(const unsigned char* record,
                              tagSentenceBinary* s) {
+  if constexpr (kHostIsLittleEndian) {
+    std::memcpy(s, record, kSentenceSize);
+    return kSentenceSize;
+  }
   s->SentenceId = LoadLE32Signed(record + 0);
   s->Interval = LoadLE32Signed(record + 4);
   s->Role = static_cast<MyBookChar>(LoadLE16(record + 8));

@@ -9,6 +9,14 @@
 
 namespace mybook {
 
+// True where the machine's byte order is the image's, so that a packed
+// record in memory is byte for byte its form in the image.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kHostIsLittleEndian = true;
+#else
+constexpr bool kHostIsLittleEndian = false;
+#endif
+
 inline std::uint16_t LoadLE16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }

@@ -1,6 +1,8 @@
 // The length of a generated record region, and the sentence encoding.
 #include "image/record_region.h"
 
+#include <cstring>
+
 namespace mybook {
 
 namespace {
@@ -32,6 +34,10 @@ std::uint64_t RecordRegionSize(const tagBookInfo& book) {
 }
 
 void EncodeSentence(const tagSentenceBinary& s, unsigned char* out) {
+  if constexpr (kHostIsLittleEndian) {
+    std::memcpy(out, &s, kSentenceSize);
+    return;
+  }
   StoreLE32Signed(out + 0, s.SentenceId);
   StoreLE32Signed(out + 4, s.Interval);
   StoreLE16(out + 8, static_cast<std::uint16_t>(s.Role));
