@@ -26,17 +26,22 @@ MemoryFile::MemoryFile(const std::uint8_t* data, std::size_t size)
 
 MemoryFile::~MemoryFile() { ::close(fd_); }
 
+std::u16string StringAt(const CMyBook& book, MyBookULong offset) {
+  const auto* p = reinterpret_cast<const unsigned char*>(book.GetString(offset));
+  std::u16string text;
+  for (;; p += 2) {
+    char16_t unit;
+    std::memcpy(&unit, p, 2);
+    if (unit == 0) return text;
+    text.push_back(unit);
+  }
+}
+
 std::uint32_t ReadAllStrings(const CMyBook& book) {
   std::uint32_t sum = 0;
   ForEachSentence(*book.GetBook(), [&](const tagSentenceBinary& s) {
     ForEachStringRef(s, [&](const StringRef& ref) {
-      const auto* p = reinterpret_cast<const unsigned char*>(book.GetString(ref.Offset));
-      for (;; p += 2) {
-        std::uint16_t unit;
-        std::memcpy(&unit, p, 2);
-        if (unit == 0) break;
-        sum = sum * 31 + unit;
-      }
+      for (const char16_t unit : StringAt(book, ref.Offset)) sum = sum * 31 + unit;
     });
   });
   return sum;

@@ -1,5 +1,6 @@
 // What the fuzz targets share: fuzz input as a file the library can open,
-// and a walk that reads every string a loaded tree refers to.
+// the reading of a loaded book's strings, and the password of encrypted
+// inputs.
 #ifndef MYBOOK_FUZZ_FUZZ_SUPPORT_H_
 #define MYBOOK_FUZZ_FUZZ_SUPPORT_H_
 
@@ -26,6 +27,13 @@ class MemoryFile {
   int fd_;
   std::u16string path_;
 };
+
+// The password of every encrypted fuzz input and seed.
+inline constexpr unsigned char kPassword[] = "fuzz password";
+
+// The string that `offset` resolves to in `book`, read bytewise up to its
+// NUL.
+std::u16string StringAt(const CMyBook& book, MyBookULong offset);
 
 // Reads every string of every sentence through GetString up to its NUL, and
 // returns a checksum of the units so that the reads cannot be left out.

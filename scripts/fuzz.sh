@@ -12,14 +12,23 @@ cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 out=build/fuzz
 "$out/fuzz/seed_corpus" "$out/seeds" >/dev/null
 mkdir -p "$out/crashes"
+# The save targets write and fsync a file on every run: keep their scratch
+# directories in memory where the machine offers it.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 status=0
-for target in $(sed -n 's/^mybook_fuzzer(\([a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt); do
+# Each target with its seed set: "name plain" or "name encrypted".
+mapfile -t targets < <(sed -n \
+  's/^mybook_fuzzer(\([a-z_]*\) [^ )]*\( SEEDS \([a-z]*\)\)\{0,1\}).*/\1 \3/p' \
+  fuzz/CMakeLists.txt)
+for line in "${targets[@]}"; do
+  read -r target seeds <<<"$line"
+  seeds=${seeds:-plain}
   work="$out/work/$target"
   mkdir -p "$work"
   echo "== $target: ${seconds}s"
   if ! "$out/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
        -artifact_prefix="$out/crashes/$target-" -print_final_stats=1 \
-       "$work" "$out/seeds" "fuzz/corpus/$target" 2>"$out/$target.log"; then
+       "$work" "$out/seeds/$seeds" "fuzz/corpus/$target" 2>"$out/$target.log"; then
     tail -n 40 "$out/$target.log"
     status=1
   else
