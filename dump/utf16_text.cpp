@@ -13,27 +13,13 @@ namespace mybook {
 
 Utf16Text::Utf16Text(OutputStream* stream) : stream_(stream) {}
 
-unsigned char* Utf16Text::Extend(std::size_t n) {
-  if (n > capacity_ - size_) {
-    const std::size_t wanted = std::max<std::size_t>(
-        {size_ + n, 2 * capacity_, stream_ ? kDrainBytes + 4096 : 4096});
-    std::unique_ptr<unsigned char[]> grown(new unsigned char[wanted]);
-    if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
-    bytes_ = std::move(grown);
-    capacity_ = wanted;
-  }
-  unsigned char* at = bytes_.get() + size_;
-  size_ += n;
-  return at;
-}
-
-void Utf16Text::Append(std::u16string_view units) {
-  unsigned char* out = Extend(2 * units.size());
-  for (const char16_t unit : units) {
-    StoreLE16(out, static_cast<std::uint16_t>(unit));
-    out += 2;
-  }
-  DrainIfFull();
+void Utf16Text::Grow(std::size_t n) {
+  const std::size_t wanted = std::max<std::size_t>(
+      {size_ + n, 2 * capacity_, stream_ ? kDrainBytes + 4096 : 4096});
+  std::unique_ptr<unsigned char[]> grown(new unsigned char[wanted]);
+  if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+  bytes_ = std::move(grown);
+  capacity_ = wanted;
 }
 
 void Utf16Text::AppendDecimal(std::int32_t value) {

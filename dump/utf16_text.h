@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "book/MyBook.h"
+#include "image/byte_order.h"
 
 namespace mybook {
 
@@ -26,7 +28,18 @@ class Utf16Text {
   Utf16Text(const Utf16Text&) = delete;
   Utf16Text& operator=(const Utf16Text&) = delete;
 
-  void Append(std::u16string_view units);
+  void Append(std::u16string_view units) {
+    unsigned char* out = Extend(2 * units.size());
+    if constexpr (kHostIsLittleEndian) {
+      std::memcpy(out, units.data(), 2 * units.size());
+    } else {
+      for (const char16_t unit : units) {
+        StoreLE16(out, static_cast<std::uint16_t>(unit));
+        out += 2;
+      }
+    }
+    DrainIfFull();
+  }
 
   // The signed decimal of `value`: a minus sign when negative, no padding.
   void AppendDecimal(std::int32_t value);
@@ -52,7 +65,13 @@ class Utf16Text {
 
  private:
   // Room for `n` more bytes at the end; returns where they go.
-  unsigned char* Extend(std::size_t n);
+  unsigned char* Extend(std::size_t n) {
+    if (n > capacity_ - size_) Grow(n);
+    unsigned char* at = bytes_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void Grow(std::size_t n);
   void DrainIfFull() {
     if (stream_ && size_ >= kDrainBytes) Drain();
   }

@@ -17,6 +17,9 @@ namespace mybook {
 // nothing and ok() is false. The destructor closes the file.
 class OutputStream {
  public:
+  // Writes reach the file in blocks of this many bytes, or larger ones.
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+
   // Opens `native_path` for writing, creating or truncating it. Null when
   // the file cannot be opened.
   static std::unique_ptr<OutputStream> Open(const std::string& native_path);
@@ -56,8 +59,6 @@ class OutputStream {
   bool Commit();
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-
   OutputStream(int fd, std::string temp_path, std::string target_path);
   void WriteSlow(const void* data, std::size_t n);
   bool Flush();

@@ -16,6 +16,7 @@
 
 #include "image/record_equal.h"
 #include "image/record_region.h"
+#include "platform/output_stream.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/fault_fileop.h"
 #include "tests/support/file_size_limit.h"
@@ -37,7 +38,7 @@ using testing::ReadFileBytes;
 using testing::ReadString;
 using testing::SampleBook;
 
-constexpr std::size_t kStreamBlock = 64 * 1024;  // the output buffer's size
+constexpr std::size_t kStreamBlock = OutputStream::kBufferSize;
 
 class IoFaultTest : public ::testing::Test {
  protected:
@@ -130,7 +131,7 @@ TEST_F(IoFaultTest, FailedReadsLeaveTheObjectReadyToLoad) {
 // The disk fills at any point of a save: the old file stays as it was, no
 // temporary is left, no descriptor stays open, and the object is unchanged.
 TEST_F(IoFaultTest, SaveOntoAFillingDiskKeepsTheOldFile) {
-  const SampleBook sample = testing::UniformBook(120, 6);
+  const SampleBook sample = testing::UniformBook(400, 6);
   ASSERT_GT(sample.image.size(), 3 * kStreamBlock);
   const Bytes old_file = testing::EmptyBook().image;
   CMyBook book;
