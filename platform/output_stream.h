@@ -47,9 +47,6 @@ class OutputStream {
     }
   }
 
-  // Moves the write position to `offset` bytes from the start of the file.
-  void Seek(std::uint64_t offset);
-
   bool ok() const { return ok_; }
 
   // Writes out the buffer and closes the file. A temporary file is first

@@ -165,11 +165,6 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
   if (!WriteAll(static_cast<const unsigned char*>(data), n)) ok_ = false;
 }
 
-void OutputStream::Seek(std::uint64_t offset) {
-  if (!Flush()) return;
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ok_ = false;
-}
-
 bool OutputStream::Flush() {
   if (!ok_) return false;
   if (used_ > 0 && !WriteAll(buffer_.get(), used_)) ok_ = false;

@@ -30,7 +30,7 @@ Bytes Pattern(std::size_t n) {
   return bytes;
 }
 
-TEST(OutputStreamTest, WritesSeeksAndTruncates) {
+TEST(OutputStreamTest, WritesInOrderAndTruncates) {
   testing::TempDir dir;
   const std::string path = dir.File("out.bin");
   WriteFileBytes(path, Bytes(300000, 0xAA));  // longer than what follows
@@ -40,12 +40,10 @@ TEST(OutputStreamTest, WritesSeeksAndTruncates) {
   out->Write("abc", 3);
   out->Write(big.data(), big.size());
   out->Write("de", 2);
-  out->Seek(1);
-  out->Write("XY", 2);
   ASSERT_TRUE(out->Commit());
 
   Bytes expected = big;
-  expected.insert(expected.begin(), {'a', 'X', 'Y'});
+  expected.insert(expected.begin(), {'a', 'b', 'c'});
   expected.push_back('d');
   expected.push_back('e');
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -78,13 +76,12 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(3000);
   WriteFileBytes(path, old_bytes);
-  const Bytes big = Pattern(200000);
+  const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
   {
     testing::FileSizeLimit limit(4096);
     auto out = OutputStream::OpenTemporaryFor(path);
     ASSERT_TRUE(out);
     out->Write(big.data(), big.size());
-    out->Seek(0);
     out->Write("x", 1);
     EXPECT_FALSE(out->ok());
     EXPECT_FALSE(out->Commit());
