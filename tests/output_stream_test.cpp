@@ -1,4 +1,4 @@
-// The output stream: buffered writes and seeks, and the replacement of a
+// The output stream: buffered writes, and the replacement of a
 // file by a temporary one that happens only when every write succeeded.
 #include "platform/output_stream.h"
 
