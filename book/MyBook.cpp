@@ -120,7 +120,7 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
   void* file = _FileOp_CreateFileForRead(path);
   if (!file) return 0;
 
-  std::uint32_t size_high = 0;
+  MyBookULong size_high = 0;  // the kernel's DWORD on Windows
   const MyBookULong size = GetFileSize(file, &size_high);
   if (size == mybook::kInvalidFileSize || size_high != 0 ||
       size > kMaxFileSize ||
