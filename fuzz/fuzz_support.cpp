@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "image/sentence_walk.h"
+#include "tests/support/text.h"
 
 namespace mybook::fuzz {
 
@@ -27,14 +28,7 @@ MemoryFile::MemoryFile(const std::uint8_t* data, std::size_t size)
 MemoryFile::~MemoryFile() { ::close(fd_); }
 
 std::u16string StringAt(const CMyBook& book, MyBookULong offset) {
-  const auto* p = reinterpret_cast<const unsigned char*>(book.GetString(offset));
-  std::u16string text;
-  for (;; p += 2) {
-    char16_t unit;
-    std::memcpy(&unit, p, 2);
-    if (unit == 0) return text;
-    text.push_back(unit);
-  }
+  return testing::ReadString(book.GetString(offset));
 }
 
 std::uint32_t ReadAllStrings(const CMyBook& book) {
