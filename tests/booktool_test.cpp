@@ -36,13 +36,22 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun Tool(const std::vector<std::string>& args) {
+// Runs the tool in process with `input` on stdin; no stream is a terminal
+// unless `terminal` says so for stdout.
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input = "",
+             bool terminal = false) {
   std::vector<const char*> argv = {"booktool"};
   for (const std::string& a : args) argv.push_back(a.c_str());
+  std::istringstream in(input);
   std::ostringstream out, err;
+  booktool::Console console;
+  console.in = &in;
+  console.out = &out;
+  console.err = &err;
+  console.out_terminal = terminal;
   ToolRun run;
   run.status = booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(),
-                                     out, err);
+                                     console);
   run.out = out.str();
   run.err = err.str();
   return run;
@@ -233,20 +242,21 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
     std::vector<std::string> args;
     std::string json;  // written to `json` first when not empty
     int status;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
-      {"no subcommand", {}, "", 2, "subcommand"},
+      {"no subcommand", {}, "", 2, "a command is required"},
       {"no book", {"info"}, "", 2, "book"},
       {"build without output", {"build", kSmallBook}, "", 2, "--output"},
       {"password file without -e",
        {"check", book, "--password-file", kSmallBook}, "", 2, "--encrypted"},
       {"encrypted without password", {"info", "-e", book}, "", 2,
        "MYBOOK_PASSWORD"},
-      {"missing book", {"info", File("none.dat")}, "", 1, "cannot load"},
-      {"not a book", {"check", kSmallBook}, "", 1, "cannot load"},
+      {"missing book", {"info", File("none.dat")}, "", 1,
+       "cannot open " + File("none.dat") + ": No such file or directory"},
+      {"not a book", {"check", kSmallBook}, "", 1, "not a book"},
       {"missing JSON", {"build", File("none.json"), "-o", out}, "", 1,
-       "cannot read"},
+       "cannot open"},
       {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1, "not JSON"},
       {"misspelt key", {"build", json, "-o", out},
        R"({"Lessons": [{"KeySentences": [{"Englsh": "x"}]}]})", 1,
@@ -317,7 +327,7 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   const std::string password_file = File("password");
   WriteFileBytes(password_file, {'p', 'w', '\n'});
   const std::string encrypted = File("small.enc");
-  ToolRun run = Tool({"build", kSmallBook, "-o", encrypted, "-e", "--password-file", password_file});
+  ToolRun run = Tool({"build", kSmallBook, "-o", encrypted, "--encrypt", "--password-file", password_file});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadFileBytes(encrypted), ReadFileBytes(plain));
   EXPECT_EQ(ReadFileBytes(encrypted).size() % 8, 0u);

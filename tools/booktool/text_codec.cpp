@@ -36,10 +36,88 @@ bool AppendUtf8(const std::u16string& units, std::string* out) {
   return valid;
 }
 
-std::string DisplayText(const std::u16string& units) {
+namespace {
+
+bool IsControl(std::uint32_t c) {
+  return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+void AppendEscape(std::uint32_t unit, std::string* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out->append("\\u");
+  for (int shift = 12; shift >= 0; shift -= 4) out->push_back(kHex[(unit >> shift) & 15]);
+}
+
+}  // namespace
+
+void AppendShown(std::u16string_view units, Controls controls,
+                 std::string* out, std::u16string_view keep) {
+  auto sink = std::back_inserter(*out);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (IsHighSurrogate(u) && i + 1 < units.size() &&
+        IsLowSurrogate(units[i + 1])) {
+      sink = utf8::append(0x10000 + ((u - 0xD800u) << 10) + (units[i + 1] - 0xDC00u), sink);
+      ++i;
+    } else if (IsHighSurrogate(u) || IsLowSurrogate(u) ||
+               (controls == Controls::kEscaped && IsControl(u) &&
+                keep.find(u) == std::u16string_view::npos)) {
+      AppendEscape(u, out);
+    } else {
+      sink = utf8::append(u, sink);
+    }
+  }
+}
+
+std::string ShowText(std::u16string_view units, Controls controls) {
   std::string out;
-  AppendUtf8(units, &out);
+  AppendShown(units, controls, &out);
   return out;
+}
+
+std::string DisplayText(const std::u16string& units) { return ShowText(units); }
+
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte == 0xC2 && i + 1 < utf8.size() &&
+        IsControl(static_cast<unsigned char>(utf8[i + 1]))) {
+      AppendEscape(static_cast<unsigned char>(utf8[++i]), &out);
+    } else if (byte != '\n' && byte != '\t' && IsControl(byte)) {
+      AppendEscape(byte, &out);
+    } else {
+      out.push_back(utf8[i]);
+    }
+  }
+  return out;
+}
+
+void Utf16LeShower::Feed(const unsigned char* bytes, std::size_t n,
+                         std::string* out) {
+  std::size_t i = 0;
+  if (odd_byte_ >= 0 && n > 0) {
+    units_.push_back(static_cast<char16_t>(odd_byte_ | (bytes[0] << 8)));
+    odd_byte_ = -1;
+    i = 1;
+  }
+  for (; i + 1 < n; i += 2) {
+    units_.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  }
+  if (i < n) odd_byte_ = bytes[i];
+  // A high surrogate at the end may pair with the next piece's first unit.
+  const bool hold = !units_.empty() && IsHighSurrogate(units_.back());
+  AppendShown(std::u16string_view(units_).substr(0, units_.size() - hold),
+              controls_, out, keep_);
+  units_.erase(0, units_.size() - hold);
+}
+
+void Utf16LeShower::Finish(std::string* out) {
+  if (odd_byte_ >= 0) units_.push_back(static_cast<char16_t>(odd_byte_));
+  odd_byte_ = -1;
+  AppendShown(units_, controls_, out, keep_);
+  units_.clear();
 }
 
 Json TextToJson(const std::u16string& units) {
