@@ -11,13 +11,12 @@
 #include <sstream>
 #include <vector>
 
-#include <utf8.h>
-
 #include "book/MyBook.h"
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
-#include "platform/output_stream.h"
+#include "image/book_writer.h"
+#include "testing/scratch_dir.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
 #include "tools/booktool/image_strings.h"
@@ -37,16 +36,6 @@ struct LoadedBook {
   std::uint32_t length = 0;
 };
 
-std::u16string Utf16Path(const std::string& utf8_path) {
-  std::u16string path;
-  try {
-    utf8::utf8to16(utf8_path.begin(), utf8_path.end(), std::back_inserter(path));
-  } catch (const utf8::exception&) {
-    throw UsageError(utf8_path + ": the path is not valid UTF-8");
-  }
-  return path;
-}
-
 void WriteBytes(const std::string& path, const Console& console,
                 OutputFile::Kind kind, const std::vector<unsigned char>& bytes) {
   OutputFile out(path, console, kind);
@@ -54,29 +43,11 @@ void WriteBytes(const std::string& path, const Console& console,
   out.Commit();
 }
 
-// Calls fn(bytes, n) for successive blocks of the file at `path`.
-template <class Fn>
-void ForEachBlock(const std::string& path, Fn&& fn) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw BookError(OpenFailure(path));
-  std::unique_ptr<unsigned char[]> block(new unsigned char[OutputStream::kBufferSize]);
-  for (;;) {
-    const ssize_t n = ::read(fd, block.get(), OutputStream::kBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      if (n < 0) throw BookError(OpenFailure(path));
-      return;
-    }
-    fn(block.get(), static_cast<std::size_t>(n));
-  }
-}
-
 // The file the library is to read for `path`: the path itself for a regular
 // file, else (stdin, a pipe, a device) a scratch copy of what it delivers.
 // `bytes`, when given, receives the file's contents.
 std::string LoadablePath(const std::string& path, const Console& console,
-                         std::unique_ptr<ScratchFile>* scratch,
+                         std::unique_ptr<test::ScratchDir>* scratch,
                          std::vector<unsigned char>* bytes, std::uint64_t* size) {
   bool regular = false;
   if (!IsStandardStream(path)) {
@@ -99,19 +70,24 @@ std::string LoadablePath(const std::string& path, const Console& console,
     *bytes = std::move(contents);
     return path;
   }
-  *scratch = std::make_unique<ScratchFile>();
-  WriteBytes((*scratch)->path(), console, OutputFile::kBinary, contents);
+  try {
+    *scratch = std::make_unique<test::ScratchDir>("booktool");
+  } catch (const std::runtime_error& e) {
+    throw BookError(e.what());
+  }
+  const std::string copy = (*scratch)->File("book");
+  WriteBytes(copy, console, OutputFile::kBinary, contents);
   if (bytes) *bytes = std::move(contents);
-  return (*scratch)->path();
+  return copy;
 }
 
 void LoadBook(const std::string& path, const Decryption& decryption,
               const Password* password, const Console& console,
               LoadedBook* loaded, std::vector<unsigned char>* bytes = nullptr) {
-  std::unique_ptr<ScratchFile> scratch;
+  std::unique_ptr<test::ScratchDir> scratch;
   std::uint64_t size = 0;
   const std::string load_path = LoadablePath(path, console, &scratch, bytes, &size);
-  const std::u16string path16 = Utf16Path(load_path);
+  const std::u16string path16 = LibraryPath(load_path);
   const std::string name = ShownName(path);
   if (!loaded->book.Load(path16.c_str(), decryption.encrypted ? 1 : 0,
                          decryption.encrypted ? password->c_str() : nullptr)) {
@@ -143,6 +119,28 @@ void LoadBook(const BookSource& source, const Console& console,
 void PrintText(const std::string& text, const Console& console) {
   *console.out << (console.out_terminal ? EscapeControls(text) : text);
 }
+
+// The report's UTF-16LE bytes shown as UTF-8 text, line ends kept.
+class ShowingSink final : public ByteSink {
+ public:
+  ShowingSink(Controls controls, OutputFile* out)
+      : shower_(controls, u"\r\n\t"), out_(out) {}
+  void Put(const unsigned char* bytes, std::size_t n) override {
+    text_.clear();
+    shower_.Feed(bytes, n, &text_);
+    out_->Write(text_);
+  }
+  void Finish() {
+    text_.clear();
+    shower_.Finish(&text_);
+    out_->Write(text_);
+  }
+
+ private:
+  Utf16LeShower shower_;
+  OutputFile* out_;
+  std::string text_;
+};
 
 const char* OrStdout(const std::string& output) {
   return output.empty() ? "-" : output.c_str();
@@ -258,35 +256,17 @@ int RunDump(const BookSource& source, const std::string& output,
                      (encoding == ReportEncoding::kDefault && !IsStandardStream(target));
   OutputFile out(target, console, utf16 ? OutputFile::kBinary : OutputFile::kText);
 
-  // The report goes to a scratch file first, in blocks, so that a large
-  // book's report never stands whole in memory.
-  ScratchFile scratch;
-  {
-    const std::unique_ptr<OutputStream> stream = OutputStream::Open(scratch.path());
-    if (!stream) throw BookError(OpenFailure(scratch.path()));
-    Utf16Text report(stream.get());
+  if (utf16) {
+    Utf16Text report(&out);
     FormatBookReport(*loaded.book.GetBook(), loaded.image, loaded.length, &report);
     report.Drain();
-    if (!stream->Commit()) {
-      throw BookError("cannot write the report to " + scratch.path());
-    }
-  }
-  if (utf16) {
-    ForEachBlock(scratch.path(), [&](const unsigned char* b, std::size_t n) {
-      out.Write(b, n);
-    });
   } else {
     const bool terminal = IsStandardStream(target) && console.out_terminal;
-    Utf16LeShower shower(terminal ? Controls::kEscaped : Controls::kAsIs, u"\r\n\t");
-    std::string text;
-    ForEachBlock(scratch.path(), [&](const unsigned char* b, std::size_t n) {
-      text.clear();
-      shower.Feed(b, n, &text);
-      out.Write(text);
-    });
-    text.clear();
-    shower.Finish(&text);
-    out.Write(text);
+    ShowingSink shown(terminal ? Controls::kEscaped : Controls::kAsIs, &out);
+    Utf16Text report(&shown);
+    FormatBookReport(*loaded.book.GetBook(), loaded.image, loaded.length, &report);
+    report.Drain();
+    shown.Finish();
   }
   out.Commit();
   return kExitOk;
@@ -297,17 +277,14 @@ int RunSave(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(output, console, OutputFile::kBinary);
-  // BinToFile reports nothing: a file that is there afterwards, in a
-  // directory of the tool's own, is its success.
-  ScratchFile scratch;
-  loaded.book.BinToFile(Utf16Path(scratch.path()).c_str());
-  struct stat st;
-  if (::stat(scratch.path().c_str(), &st) != 0) {
-    throw BookError("cannot save the book into " + scratch.path());
+  // The library's own writer, straight into the output.
+  const tagBookInfo& book = *loaded.book.GetBook();
+  BookFileLayout layout;
+  if (!LayOutBookFile(book, loaded.image, loaded.length, &layout)) {
+    throw BookError(ShownName(source.path) +
+                    ": the saved book would be too large for 32-bit offsets");
   }
-  ForEachBlock(scratch.path(), [&](const unsigned char* b, std::size_t n) {
-    out.Write(b, n);
-  });
+  WriteBookFile(book, loaded.image, loaded.length, layout, out);
   out.Commit();
   return kExitOk;
 }

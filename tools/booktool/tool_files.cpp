@@ -2,7 +2,6 @@
 #include "tools/booktool/tool_files.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstring>
 #include <istream>
 #include <iterator>
+
+#include <utf8.h>
 
 #include "tools/booktool/tool_error.h"
 
@@ -54,6 +55,16 @@ std::string ShownName(const std::string& path) {
   return IsStandardStream(path) ? kStdinName : path;
 }
 
+std::u16string LibraryPath(const std::string& path) {
+  std::u16string path16;
+  try {
+    utf8::utf8to16(path.begin(), path.end(), std::back_inserter(path16));
+  } catch (const utf8::exception&) {
+    throw UsageError(path + ": the file name is not valid UTF-8");
+  }
+  return path16;
+}
+
 std::string OpenFailure(const std::string& path) {
   return "cannot open " + ShownName(path) + ": " + Reason(errno);
 }
@@ -75,12 +86,13 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
     if (S_ISDIR(st.st_mode)) throw BookError(WriteFailure(path, EISDIR));
     // A device or a pipe takes the bytes as they come; there is nothing to
     // replace.
-    file_ = OutputStream::Open(path);
+    file_ = OutputStream::Open(LibraryPath(path).c_str());
     if (!file_) throw BookError(WriteFailure(path, errno));
     return;
   }
+  const std::u16string path16 = LibraryPath(path);
   errno = 0;
-  file_ = OutputStream::OpenTemporaryFor(path);
+  file_ = OutputStream::OpenTemporaryFor(path16.c_str());
   if (!file_) {
     const int error = errno;
     throw BookError(WriteFailure(
@@ -141,22 +153,6 @@ std::vector<unsigned char> ReadWholeFile(const std::string& path,
   }
   ::close(fd);
   return bytes;
-}
-
-ScratchFile::ScratchFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/booktool-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    throw BookError("cannot create a scratch directory in " +
-                    DirectoryOf(pattern) + ": " + Reason(errno));
-  }
-  dir_ = pattern;
-  file_ = dir_ + "/book";
-}
-
-ScratchFile::~ScratchFile() {
-  ::unlink(file_.c_str());
-  ::rmdir(dir_.c_str());
 }
 
 }  // namespace mybook::booktool

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/byte_sink.h"
 #include "platform/output_stream.h"
 #include "tools/booktool/console.h"
 
@@ -20,10 +21,15 @@ namespace mybook::booktool {
 // `path` as messages name it.
 std::string ShownName(const std::string& path);
 
+// The UTF-16 path the library takes for the UTF-8 `path`. Throws
+// UsageError for a path that is not UTF-8.
+std::u16string LibraryPath(const std::string& path);
+
 // "cannot open PATH: REASON" for the current errno.
 std::string OpenFailure(const std::string& path);
 
-class OutputFile {
+// Also a ByteSink, so that the library's writers format straight into it.
+class OutputFile final : public ByteSink {
  public:
   enum Kind { kText, kBinary };
 
@@ -36,6 +42,7 @@ class OutputFile {
 
   void Write(const void* data, std::size_t n);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
+  void Put(const unsigned char* bytes, std::size_t n) override { Write(bytes, n); }
 
   // Finishes the file: a temporary replaces its target now. Throws
   // BookError when any write failed; the target is then as it was.
@@ -50,22 +57,6 @@ class OutputFile {
 // The whole contents of `path` ("-": stdin). Throws BookError.
 std::vector<unsigned char> ReadWholeFile(const std::string& path,
                                          const Console& console);
-
-// A private directory for one file the library reads or writes by path,
-// removed with that file when it goes away.
-class ScratchFile {
- public:
-  ScratchFile();  // throws BookError
-  ~ScratchFile();
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  const std::string& path() const { return file_; }
-
- private:
-  std::string dir_;
-  std::string file_;
-};
 
 }  // namespace mybook::booktool
 
