@@ -1,8 +1,6 @@
 // booktool run in process: build from JSON, info, check, the export/build
 // round trip, the exit statuses and messages of its failures, and the
 // password staying secret.
-#include "tools/booktool/booktool.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,42 +18,18 @@
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/tool_run.h"
 
 namespace mybook {
 namespace {
 
 using test::ReadFileBytes;
 using test::ReadString;
+using test::Tool;
+using test::ToolRun;
 using test::WriteFileBytes;
 
 const std::string kSmallBook = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book.json";
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool in process with `input` on stdin; no stream is a terminal
-// unless `terminal` says so for stdout.
-ToolRun Tool(const std::vector<std::string>& args, const std::string& input = "",
-             bool terminal = false) {
-  std::vector<const char*> argv = {"booktool"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  booktool::Console console;
-  console.in = &in;
-  console.out = &out;
-  console.err = &err;
-  console.out_terminal = terminal;
-  ToolRun run;
-  run.status = booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(),
-                                     console);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 // The labelled values of the first block of `info`.
 std::map<std::string, std::string> InfoFields(const std::string& info) {

@@ -187,6 +187,8 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   std::string help_topic;
   help->add_option("command", help_topic, "the command");
 
+  // Taken before parsing: afterwards CLI11 gives the parsed command's help.
+  const std::string main_help = app.help();
   for (int i = 1; i < argc; ++i) {
     if (NamesPasswordOption(argv[i])) {
       err << "booktool: a password is never given on the command line, where "
@@ -213,7 +215,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
 
   if (*help) {
     if (help_topic.empty()) {
-      out << app.help();
+      out << main_help;
     } else if (const CLI::App* topic = FindCommand(app, help_topic)) {
       out << topic->help("booktool");
     } else {

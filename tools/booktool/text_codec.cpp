@@ -85,7 +85,7 @@ std::string EscapeControls(std::string_view utf8) {
     if (byte == 0xC2 && i + 1 < utf8.size() &&
         IsControl(static_cast<unsigned char>(utf8[i + 1]))) {
       AppendEscape(static_cast<unsigned char>(utf8[++i]), &out);
-    } else if (byte != '\n' && byte != '\t' && IsControl(byte)) {
+    } else if (byte < 0x80 && byte != '\n' && byte != '\t' && IsControl(byte)) {
       AppendEscape(byte, &out);
     } else {
       out.push_back(utf8[i]);
