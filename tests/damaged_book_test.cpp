@@ -57,7 +57,7 @@ Layout LayoutOf(const Bytes& image) {
     }
   };
   for (std::uint32_t lessons = count(); lessons > 0; --lessons) {
-    pos += kLessonFixedSize - kCountSize;
+    pos += kKeySentenceCountAt;
     sentences();
     for (std::uint32_t dialogs = count(); dialogs > 0; --dialogs) {
       pos += 4;  // DialogId
