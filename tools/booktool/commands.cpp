@@ -15,11 +15,13 @@
 #include "testing/encrypt_image.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
+#include "image/book_parser.h"
 #include "image/book_writer.h"
 #include "testing/scratch_dir.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
 #include "tools/booktool/image_strings.h"
+#include "tools/booktool/parse_fault_text.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/pool_layout.h"
 #include "tools/booktool/tool_error.h"
@@ -81,6 +83,19 @@ std::string LoadablePath(const std::string& path, const Console& console,
   return copy;
 }
 
+// Why the image that `book` holds after a failed Load does not parse, from
+// the library's parser itself.
+std::string ParseFaultOf(CMyBook& book) {
+  MyBookULong length = 0;
+  const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  tagBookInfo tree;
+  ParseFault fault;
+  if (ParseBookImage(image, length, &tree, &fault)) {
+    return "the book could not be loaded";  // the file changed under us
+  }
+  return DescribeParseFault(fault, length);
+}
+
 void LoadBook(const std::string& path, const Decryption& decryption,
               const Password* password, const Console& console,
               LoadedBook* loaded, std::vector<unsigned char>* bytes = nullptr) {
@@ -95,8 +110,7 @@ void LoadBook(const std::string& path, const Decryption& decryption,
     if (decryption.encrypted) {
       throw BookError(name + ": wrong password, or a damaged encrypted book");
     }
-    std::string message =
-        name + ": not a book: its records run past the end of the file";
+    std::string message = name + ": not a book: " + ParseFaultOf(loaded->book);
     if (size % 8 == 0) message += "; the file may be encrypted: use -e";
     throw BookError(message);
   }
