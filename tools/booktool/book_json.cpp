@@ -308,10 +308,16 @@ Json ExportBook(const tagBookInfo& book, const unsigned char* image,
   return Exporter(image, length).Value(book);
 }
 
-ImportedBook ImportBook(const Json& json) {
-  ImportedBook out;
-  out.tree = Importer(&out.strings).Object<tagBookInfo>(json, "");
-  return out;
+void ImportLesson(const Json& lesson, const std::string& path,
+                  ImportedBook* book) {
+  book->tree.Lessons.push_back(
+      Importer(&book->strings).Object<tagLessonInfo>(lesson, path));
+}
+
+void ImportHeader(const Json& header, ImportedBook* book) {
+  std::vector<tagLessonInfo> lessons = std::move(book->tree.Lessons);
+  book->tree = Importer(&book->strings).Object<tagBookInfo>(header, "");
+  book->tree.Lessons = std::move(lessons);
 }
 
 }  // namespace mybook::booktool

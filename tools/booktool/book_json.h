@@ -35,8 +35,12 @@ struct ImportedBook {
   std::vector<ImportedString> strings;
 };
 
-// Throws BookError naming the offending key.
-ImportedBook ImportBook(const Json& json);
+// The book in parts, as a document read lesson by lesson delivers it:
+// each lesson in turn, then the rest of the book, whose Lessons must then
+// be empty. Throws BookError naming the offending key.
+void ImportLesson(const Json& lesson, const std::string& path,
+                  ImportedBook* book);
+void ImportHeader(const Json& header, ImportedBook* book);
 
 }  // namespace mybook::booktool
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
 #include "tools/booktool/image_strings.h"
+#include "tools/booktool/json_reader.h"
 #include "tools/booktool/parse_fault_text.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/pool_layout.h"
@@ -203,19 +205,20 @@ int RunBuild(const std::string& json_path, const std::string& output,
              bool encrypt, const std::string& password_file,
              const Console& console) {
   const std::string name = ShownName(json_path);
-  const std::vector<unsigned char> text = ReadWholeFile(json_path, console);
-  Json json;
-  try {
-    json = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    throw BookError(name + ": not JSON: " + e.what());
-  }
+  std::ifstream file;
+  std::istream& in = OpenInput(json_path, console, &file);
+  // Lesson by lesson: no JSON tree of the whole book is ever held.
   ImportedBook book;
   try {
-    book = ImportBook(json);
+    const Json header = ReadJsonDocument(
+        in, [&](const Json& lesson, const std::string& path) {
+          ImportLesson(lesson, path, &book);
+        });
+    ImportHeader(header, &book);
   } catch (const BookError& e) {
     throw BookError(name + ": " + e.what());
   }
+  if (in.bad()) throw BookError("cannot read " + name);
   const std::vector<unsigned char> image = LayOutBook(&book);
   if (!encrypt) {
     WriteBytes(output, console, OutputFile::kBinary, image);
