@@ -22,6 +22,8 @@
 
 #include "testing/book_builder.h"
 #include "testing/encrypt_image.h"
+#include "testing/memory_sink.h"
+#include "tools/booktool/book_json.h"
 #include "testing/record_equal.h"
 #include "image/record_region.h"
 #include "testing/sample_books.h"
@@ -162,6 +164,32 @@ TEST_F(BookToolTest, ExportBuildExportRoundTrips) {
   EXPECT_EQ(line2["English"]["Text"], "Blue 😀");
   EXPECT_EQ(line1["English"]["Offset"], lesson["KeySentences"][0]["English"]["Offset"]);
   EXPECT_EQ(lesson["ReadingArticles"][0]["Paragraphs"][0], nlohmann::json::array());
+}
+
+// The export is written straight from the records, in blocks: the same
+// text as the tree of the book dumped whole, on books with odd offsets,
+// lone surrogates, control characters, title tails and every field set.
+TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
+  const auto expect_same = [](const tagBookInfo& tree, const unsigned char* image,
+                              std::uint32_t length) {
+    std::vector<unsigned char> text;
+    MemorySink sink(&text);
+    booktool::WriteBookJson(tree, image, length, &sink);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              booktool::ExportBook(tree, image, length)
+                      .dump(2, ' ', /*ensure_ascii=*/false) + "\n");
+  };
+  for (const test::SampleBook& sample :
+       {test::VariedBook(), test::UniformBook(2, 3), test::EmptyBook()}) {
+    expect_same(sample.tree, sample.image.data(),
+                static_cast<std::uint32_t>(sample.image.size()));
+  }
+  Build(std::string(MYBOOK_TOOL_TESTDATA) + "/odd_book.json", "odd.dat");
+  CMyBook book;
+  ASSERT_TRUE(book.Load(dir_.Path16("odd.dat").c_str(), 0, nullptr));
+  MyBookULong length = 0;
+  const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  expect_same(*book.GetBook(), image, length);
 }
 
 // Books made with the builder, with odd offsets, pad bytes, shared strings,

@@ -25,6 +25,7 @@
 #include "tools/booktool/json_reader.h"
 #include "tools/booktool/parse_fault_text.h"
 #include "tools/booktool/password.h"
+#include "tools/booktool/progress.h"
 #include "tools/booktool/pool_layout.h"
 #include "tools/booktool/tool_error.h"
 #include "tools/booktool/tool_files.h"
@@ -194,9 +195,11 @@ int RunExport(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
-  out.Write(ExportBook(*loaded.book.GetBook(), loaded.image, loaded.length)
-                .dump(2, ' ', /*ensure_ascii=*/false) +
-            "\n");
+  Progress progress(console, "exporting");
+  WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
+                [&](std::size_t done, std::size_t total) {
+                  progress.Update(done, total, "lessons");
+                });
   out.Commit();
   return kExitOk;
 }
@@ -239,7 +242,10 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     ReadPassword(decryption.password_file, console, PasswordUse::kOpen, &password);
   }
   int status = kExitOk;
-  for (const std::string& path : paths) {
+  Progress progress(console, "checking");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    progress.Update(i, paths.size(), "files");
+    const std::string& path = paths[i];
     const std::string name = ShownName(path);
     std::vector<std::string> problems;
     try {
@@ -252,6 +258,7 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     } catch (const BookError& e) {
       problems.push_back(e.what());
     }
+    progress.Clear();
     for (const std::string& p : problems) {
       *console.err << (console.err_terminal ? EscapeControls(p) : p) << '\n';
     }
