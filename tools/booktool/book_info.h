@@ -8,12 +8,18 @@
 #include <ostream>
 
 #include "book/MyBook.h"
+#include "tools/booktool/text_codec.h"
 
 namespace mybook::booktool {
 
 // `book` was parsed from the `length`-byte `image`.
 void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, std::ostream& out);
+
+// The same facts for programs: the header's fields under their names, the
+// sizes and counts, and an object per lesson.
+Json BookInfoJson(const tagBookInfo& book, const unsigned char* image,
+                  std::uint32_t length);
 
 }  // namespace mybook::booktool
 
