@@ -8,3 +8,4 @@ bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 build/bench/bench/book_bench --benchmark_min_time=2 "$@"
+build/bench/bench/tool_bench --benchmark_min_time=2
