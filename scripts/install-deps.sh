@@ -69,13 +69,33 @@ wait_for_locks() {
 # What is left of the wait, for apt's own lock timeout.
 remaining() { local r=$((deadline - SECONDS)); echo $((r > 0 ? r : 0)); }
 
-dpkg_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock)
+# apt_step LOCK... -- ARGS...: waits for the locks, then runs apt-get ARGS.
 # apt waits for the dpkg locks itself (DPkg::Lock::Timeout) but gives up at
 # once on the lists and archive locks, which a background `apt-get update`
-# or download holds without the dpkg ones.
+# or download holds without the dpkg ones; where apt lost such a race while
+# time is left, the step waits and runs again. apt's messages are passed on.
+apt_step() {
+  local locks=() err status
+  while [ "$1" != -- ]; do locks+=("$1"); shift; done
+  shift
+  while :; do
+    wait_for_locks "${locks[@]}"
+    status=0
+    err=$({ $sudo env DEBIAN_FRONTEND=noninteractive \
+              apt-get -o DPkg::Lock::Timeout="$(remaining)" "$@" 2>&1 1>&3 3>&-; } 3>&1) ||
+      status=$?
+    if [ $status -ne 0 ] && [ $SECONDS -lt $deadline ] &&
+       grep -q '^E: Could not get lock' <<<"$err"; then
+      sleep 1
+      continue
+    fi
+    [ -z "$err" ] || echo "$err" >&2
+    return $status
+  done
+}
+
+dpkg_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock)
 echo "installing: ${missing[*]}"
-wait_for_locks /var/lib/apt/lists/lock "${dpkg_locks[@]}"
-$sudo apt-get update -qq -o DPkg::Lock::Timeout="$(remaining)"
-wait_for_locks /var/cache/apt/archives/lock "${dpkg_locks[@]}"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-  -o DPkg::Lock::Timeout="$(remaining)" "${missing[@]}"
+apt_step /var/lib/apt/lists/lock "${dpkg_locks[@]}" -- update -qq
+apt_step /var/cache/apt/archives/lock "${dpkg_locks[@]}" -- \
+  install -y -qq --no-install-recommends "${missing[@]}"
