@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 skip() { echo "test-apt-lock: skipped: $*"; exit 0; }
 [ "$(id -u)" -eq 0 ] || skip "taking the package manager's locks needs root"
-command -v apt-get >/dev/null && command -v dpkg >/dev/null || skip "no apt or dpkg"
+{ command -v apt-get && command -v dpkg; } >/dev/null || skip "no apt or dpkg"
 
 pkg=hello
 installed() { dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; }
@@ -46,6 +46,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 fail() {
   echo "test-apt-lock: FAILED: $*"
