@@ -19,9 +19,17 @@ bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 bool AppendUtf8(const std::u16string& units, std::string* out) {
   bool valid = true;
-  auto sink = std::back_inserter(*out);
+  // Written through a pointer into room for the longest result (3 bytes a
+  // unit), then cut to what was written.
+  const std::size_t start = out->size();
+  out->resize(start + 3 * units.size());
+  char* sink = out->data() + start;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t u = units[i];
+    if (u < 0x80) {
+      *sink++ = static_cast<char>(u);
+      continue;
+    }
     std::uint32_t code_point = u;
     if (IsHighSurrogate(u) && i + 1 < units.size() &&
         IsLowSurrogate(units[i + 1])) {
@@ -33,6 +41,7 @@ bool AppendUtf8(const std::u16string& units, std::string* out) {
     }
     sink = utf8::append(code_point, sink);
   }
+  out->resize(static_cast<std::size_t>(sink - out->data()));
   return valid;
 }
 
