@@ -23,14 +23,12 @@
 #include "crypto/decrypt_image.h"
 #include "crypto/wipe.h"
 #include "image/book_parser.h"
+#include "image/image_layout.h"
 #include "platform/fileop.h"
 
 namespace {
 
 constexpr MyBookULong kGuardBytes = 4;
-
-// The one read call takes its count as a signed 32-bit value on the target.
-constexpr MyBookULong kMaxFileSize = 0x7FFFFFFF;
 
 const MyBookChar kEmptyString[1] = {0};
 
@@ -132,7 +130,7 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
   MyBookULong size_high = 0;  // the kernel's DWORD on Windows
   const MyBookULong size = GetFileSize(file, &size_high);
   if (size == mybook::kInvalidFileSize || size_high != 0 ||
-      size > kMaxFileSize ||
+      size > mybook::kMaxBookFileSize ||
       !ObtainBuffers(size, m_pData, m_pFileBuf, m_dataLen, m_bufSize)) {
     _FileOp_CloseFile(file);
     return 0;

@@ -54,8 +54,8 @@ void CMyBook::BinToFile(const MyBookChar* path) {
   const std::uint64_t region = mybook::RecordRegionSize(m_bookInfo);
   const bool grows = region > held_end;
   const std::uint64_t shift = grows ? region - held_end : 0;
-  // A file longer than this could not be addressed by 32-bit offsets.
-  if (image_len + shift > std::numeric_limits<std::uint32_t>::max()) return;
+  // Nothing is written that Load would refuse to read.
+  if (image_len + shift > mybook::kMaxBookFileSize) return;
 
   std::unique_ptr<mybook::OutputStream> out =
       mybook::OutputStream::OpenTemporaryFor(native);

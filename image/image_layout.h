@@ -24,6 +24,11 @@ constexpr std::uint32_t kEmptyParagraphSize = kCountSize;
 static_assert(kEmptyLessonSize == 448, "lesson layout");
 static_assert(kEmptyArticleSize == 208, "article layout");
 
+// The longest book file: Load reads the whole file with one read call, whose
+// count is a signed 32-bit value on the target, and refuses longer files;
+// BinToFile refuses to write one.
+constexpr std::uint32_t kMaxBookFileSize = 0x7FFFFFFF;
+
 // Offsets inside the book header.
 constexpr std::uint32_t kBookIdAt = 0;
 constexpr std::uint32_t kBookNameAt = 4;
