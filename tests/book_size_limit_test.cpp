@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "image/book_builder.h"
+#include "testing/book_builder.h"
 #include "image/image_layout.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
-using testing::P;
-using testing::Path16;
+using test::P;
+using test::Path16;
 
 // Both buffers of a 2 GiB Load, the copy read back and some room.
 constexpr std::uint64_t kMemoryNeeded = 7ull << 30;
@@ -46,7 +46,7 @@ bool WriteSparseBook(const std::string& path, std::uint64_t size) {
   tagBookInfo tree;
   tree.Lessons.resize(1);
   const std::vector<unsigned char> records = EncodeBookImage(tree, {});
-  testing::WriteFileBytes(path, records);
+  test::WriteFileBytes(path, records);
   const int fd = ::open(path.c_str(), O_WRONLY);
   const bool grown = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
   if (fd >= 0) ::close(fd);
@@ -59,7 +59,7 @@ std::uint64_t FileSize(const std::string& path) {
 }
 
 TEST(BookSizeLimitTest, WriterRefusesExactlyWhereLoadRefuses) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   struct statvfs fs;
   ASSERT_EQ(::statvfs(dir.path().c_str(), &fs), 0);
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
@@ -95,7 +95,7 @@ TEST(BookSizeLimitTest, WriterRefusesExactlyWhereLoadRefuses) {
     const std::string loaded = dir.File("loaded");
     ASSERT_TRUE(WriteSparseBook(loaded, c.loaded_size));
     const std::string saved = dir.File("saved");
-    testing::WriteFileBytes(saved, old_file);
+    test::WriteFileBytes(saved, old_file);
     {
       auto book = std::make_unique<CMyBook>();
       ASSERT_EQ(book->Load(P(Path16(loaded)), 0, nullptr), 1);
@@ -105,7 +105,7 @@ TEST(BookSizeLimitTest, WriterRefusesExactlyWhereLoadRefuses) {
     }
     if (!c.written) {
       ASSERT_EQ(FileSize(saved), old_file.size());
-      EXPECT_EQ(testing::ReadFileBytes(saved), old_file);
+      EXPECT_EQ(test::ReadFileBytes(saved), old_file);
       continue;
     }
     EXPECT_EQ(FileSize(saved), kMaxBookFileSize);

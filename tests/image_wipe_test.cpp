@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "tests/support/failing_allocator.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::P;
-using testing::Path16;
-using testing::SampleBook;
+using test::P;
+using test::Path16;
+using test::SampleBook;
 
 const unsigned char kPassword[] = "pass";
 
@@ -33,14 +33,14 @@ bool Contains(const Bytes& haystack, const Bytes& needle) {
 }
 
 TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   auto write = [&dir](const std::string& name, const Bytes& bytes) {
-    testing::WriteFileBytes(dir.File(name), bytes);
+    test::WriteFileBytes(dir.File(name), bytes);
     return Path16(dir.File(name));
   };
-  const SampleBook secret = testing::VariedBook();
-  const SampleBook smaller = testing::UniformBook(1, 1);
-  const SampleBook larger = testing::UniformBook(6, 3);
+  const SampleBook secret = test::VariedBook();
+  const SampleBook smaller = test::UniformBook(1, 1);
+  const SampleBook larger = test::UniformBook(6, 3);
   ASSERT_LT(smaller.image.size(), secret.image.size());
   ASSERT_GT(larger.image.size(), secret.image.size());
   // Text of the string pool, found in no other file of the test.
@@ -102,11 +102,11 @@ TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
     SCOPED_TRACE(c.name);
     auto book = std::make_unique<CMyBook>();
     ASSERT_EQ(book->Load(P(encrypted), 1, kPassword), 1);
-    testing::WatchReleasesFor(needle.data(), needle.size());
+    test::WatchReleasesFor(needle.data(), needle.size());
     c.then(*book);
     book.reset();
     survivor.reset();
-    EXPECT_EQ(testing::StopWatchingReleases(), 0);
+    EXPECT_EQ(test::StopWatchingReleases(), 0);
   }
 }
 

@@ -49,7 +49,7 @@ void* AllocateOrThrow(std::size_t n) {
 
 }  // namespace
 
-namespace mybook::testing {
+namespace mybook::test {
 
 void FailNthAllocation(long n) {
   armed_at = n;
@@ -72,7 +72,7 @@ long StopWatchingReleases() {
   return releases_with_needle;
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 void* operator new(std::size_t n) { return AllocateOrThrow(n); }
 void* operator new[](std::size_t n) { return AllocateOrThrow(n); }
