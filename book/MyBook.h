@@ -123,6 +123,11 @@ class ByteSink;
 
 // One book: the record tree and the book image its strings point into.
 //
+// Paths are NUL-terminated UTF-16. A backslash separates the names of a
+// path as a slash does, on every platform: Load, BinToFile, Dump and
+// MyCreateDirectoryWithFileName all take "dir\book.dat" as the file
+// book.dat in the directory dir.
+//
 // An object is used by one thread at a time; separate objects share nothing.
 // Failures are reported only by Load's 0; running out of memory anywhere but
 // in Load's own buffer requests throws std::bad_alloc.
