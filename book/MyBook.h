@@ -165,8 +165,20 @@ class MYBOOK_API CMyBook {
   unsigned char* GetBaseAddrForFriend(MyBookULong* length);
 
   // Saves the book as a plain book file at `path`, creating the directories
-  // the path names. Reports nothing; a failed save leaves an existing file
-  // as it was.
+  // the path names. Reports nothing. A book whose file would be longer than
+  // Load reads (2 GiB - 1 bytes) is not saved.
+  //
+  // The file is written as a new file beside the old one that then replaces
+  // it at once, so that a failed save leaves an existing file as it was and
+  // no reader sees half a book; the new file keeps the old one's
+  // permissions, owner and group, and is readable by its owner alone until
+  // it is complete. Where that cannot be done, the old file is written over
+  // in place, as a plain write would do: when its directory may not be
+  // written, when the new file's longer name would pass the system's path
+  // limit, when the new file could not be given the old one's owner or group
+  // (another user's file that may be written, in a sticky directory or not),
+  // and when the file has other hard links, which then see the new content.
+  // A save in place that fails leaves the file short.
   void BinToFile(const MyBookChar* path);
 
   // Writes a UTF-16LE text report of the book to `path`. Reports nothing.
