@@ -150,13 +150,38 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
 
+// Runs `op` in a child process as the user and group `id`; true when it
+// returned true there.
+bool AsUser(uid_t id, const std::function<bool()>& op) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 &&
+                    ::setuid(id) == 0 && op();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// Throwaway users for the tests that root runs as someone else.
+constexpr uid_t kSaver = 61001;
+constexpr uid_t kOtherUser = 61002;
+
+// Root may write any file, so root tries as a throwaway user who owns it.
 TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str()));
+  auto refused = [&path] { return !OutputStream::OpenTemporaryFor(Path16(path).c_str()); };
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(path.c_str(), kSaver, kSaver), 0);
+    EXPECT_TRUE(AsUser(kSaver, refused));
+  } else {
+    EXPECT_TRUE(refused());
+  }
   EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3}));
 }
 
@@ -324,20 +349,6 @@ TEST(OutputStreamTest, SavesInPlaceWhereNoReplacementWouldDo) {
   EXPECT_EQ(dir.Entries().count("plain.dat"), 1u);
 }
 
-// Runs `save` in a child process as the user and group `id`; true when it
-// returned true there.
-bool AsUser(uid_t id, const std::function<bool()>& save) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 &&
-                    ::setuid(id) == 0 && save();
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
 // The cases of another user: a directory that its user may not write
 // holding a file that it may, and another user's file that may be written,
 // in a sticky directory or a plain one. The save keeps the file's owner.
@@ -345,8 +356,8 @@ TEST(OutputStreamTest, SavesInPlaceOverFilesThatCannotBeReplaced) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root to act as two throwaway users";
   }
-  const uid_t saver = 61001;
-  const uid_t owner = 61002;
+  const uid_t saver = kSaver;
+  const uid_t owner = kOtherUser;
   test::ScratchDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const Bytes content = Pattern(3000);
