@@ -222,6 +222,7 @@ int RunExport(const BookSource& source, const std::string& output,
 int RunBuild(const std::string& json_path, const std::string& output,
              bool encrypt, const std::string& password_file,
              const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   const std::string name = ShownName(json_path);
   // Lesson by lesson: no JSON tree of the whole book is ever held. A file
   // is read where it is mapped; stdin or a pipe as a stream.
@@ -335,6 +336,7 @@ int RunDump(const BookSource& source, const std::string& output,
 
 int RunSave(const BookSource& source, const std::string& output,
             const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(output, console, OutputFile::kBinary);

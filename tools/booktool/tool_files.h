@@ -36,6 +36,11 @@ class OutputFile final : public ByteSink {
  public:
   enum Kind { kText, kBinary };
 
+  // Throws the UsageError the constructor would for binary output to a
+  // terminal: asked before anything is read or prompted for.
+  static void RefuseTerminal(const std::string& path, const Console& console,
+                             Kind kind);
+
   // Throws UsageError for binary output to a terminal, BookError when the
   // file cannot be opened.
   OutputFile(const std::string& path, const Console& console, Kind kind);

@@ -87,15 +87,20 @@ std::string OpenFailure(const std::string& path) {
   return "cannot open " + ShownName(path) + ": " + Reason(errno);
 }
 
+void OutputFile::RefuseTerminal(const std::string& path, const Console& console,
+                                Kind kind) {
+  if (IsStandardStream(path) && kind == kBinary && console.out_terminal) {
+    throw UsageError(
+        "refusing to write binary data to a terminal: redirect stdout "
+        "(> FILE) or give -o FILE");
+  }
+}
+
 OutputFile::OutputFile(const std::string& path, const Console& console,
                        Kind kind)
     : path_(path) {
   if (IsStandardStream(path)) {
-    if (kind == kBinary && console.out_terminal) {
-      throw UsageError(
-          "refusing to write binary data to a terminal: redirect stdout "
-          "(> FILE) or give -o FILE");
-    }
+    RefuseTerminal(path, console, kind);
     stream_ = console.out;
     return;
   }
