@@ -1,7 +1,6 @@
 // Labelled lines, one value each, indented under a heading per block.
 #include "tools/booktool/book_info.h"
 
-#include <algorithm>
 #include <iomanip>
 #include <string>
 
@@ -38,11 +37,6 @@ struct Counts {
   }
 };
 
-std::u16string Title(const MyBookChar* title) {
-  return std::u16string(
-      title, std::find(title, title + kMyBookTitleUnits, MyBookChar{0}));
-}
-
 template <class Value>
 void Line(std::ostream& out, const char* label, const Value& value) {
   out << '\t' << std::left << std::setw(25) << label << ": " << value << '\n';
@@ -59,6 +53,25 @@ void PrintSections(std::ostream& out, const Counts& c) {
 }
 
 }  // namespace
+
+std::size_t SentenceCount(const tagSentenceBinary&) { return 1; }
+std::size_t SentenceCount(const std::vector<tagSentenceBinary>& paragraph) {
+  return paragraph.size();
+}
+std::size_t SentenceCount(const tagDialogInfo& dialog) {
+  return dialog.Sentences.size();
+}
+std::size_t SentenceCount(const tagReadingArticleInfo& article) {
+  std::size_t n = 0;
+  for (const auto& p : article.Paragraphs) n += p.size();
+  return n;
+}
+std::size_t SentenceCount(const tagLessonInfo& lesson) {
+  std::size_t n = lesson.KeySentences.size() + lesson.FreeDialog.size();
+  for (const tagDialogInfo& d : lesson.Dialogs) n += SentenceCount(d);
+  for (const tagReadingArticleInfo& a : lesson.ReadingArticles) n += SentenceCount(a);
+  return n;
+}
 
 void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, std::ostream& out) {
@@ -79,7 +92,7 @@ void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
 
   out << "Book information:\n";
   Line(out, "Book identifier", book.BookId);
-  Line(out, "Book name", DisplayText(Title(book.BookName)));
+  Line(out, "Book name", DisplayText(TitleText(book.BookName)));
   Line(out, "Grade", book.Grade);
   Line(out, "Reserved", std::to_string(book.Reserve1) + " " +
                             std::to_string(book.Reserve2) + " " +
@@ -100,8 +113,8 @@ void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
     counts.Add(l);
     out << "\nLesson " << i + 1 << ":\n";
     Line(out, "Lesson identifier", l.LessonId);
-    Line(out, "English title", DisplayText(Title(l.LessonEn)));
-    Line(out, "Chinese title", DisplayText(Title(l.LessonCn)));
+    Line(out, "English title", DisplayText(TitleText(l.LessonEn)));
+    Line(out, "Chinese title", DisplayText(TitleText(l.LessonCn)));
     PrintSections(out, counts);
   }
 }

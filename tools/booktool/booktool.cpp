@@ -74,11 +74,45 @@ int RunBookTool(int argc, const char* const* argv, std::ostream& out,
   AddBookSource(save, &source);
   save->add_option("-o,--output", output, "book file to write")->required();
 
+  CLI::App* html = app.add_subcommand(
+      "html", "write a book as one HTML page to read in a browser");
+  AddBookSource(html, &source);
+  html->add_option("-o,--output", output, "HTML file (default: stdout)");
+
+  CLI::App* diff = app.add_subcommand(
+      "diff", "show what changed from book A to book B (exit 0 same, 1 different, 2 trouble)");
+  BookSource second;
+  diff->add_option("a", source.path, "the first book")->required();
+  diff->add_option("b", second.path, "the second book")->required();
+  bool both_encrypted = false;
+  diff->add_flag("-e,--encrypted", both_encrypted, "both books are encrypted");
+  diff->add_flag("--encrypted-a", source.encrypted, "book A is encrypted");
+  diff->add_flag("--encrypted-b", second.encrypted, "book B is encrypted");
+  diff->add_option("--password-file", source.password_file,
+                   std::string("file holding the password (else $") +
+                       kPasswordVariable + ")");
+  bool diff_json = false;
+  diff->add_flag("--json", diff_json, "the changes as JSON");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e, out, err);
     return status == 0 ? kExitOk : kExitUsage;
+  }
+
+  if (*diff) {
+    try {
+      if (both_encrypted) source.encrypted = second.encrypted = true;
+      if (!source.password_file.empty() && !source.encrypted && !second.encrypted) {
+        throw UsageError("--password-file needs --encrypted");
+      }
+      second.password_file = source.password_file;
+      return RunDiff(source, second, diff_json, out);
+    } catch (const std::exception& e) {
+      err << "booktool: " << e.what() << '\n';
+      return kExitDiffTrouble;
+    }
   }
 
   try {
@@ -88,6 +122,7 @@ int RunBookTool(int argc, const char* const* argv, std::ostream& out,
     if (*dump) return RunDump(source, output);
     if (*save) return RunSave(source, output);
     if (*check) return RunCheck(source, out, err);
+    if (*html) return RunHtml(source, output, out);
   } catch (const UsageError& e) {
     err << "booktool: " << e.what() << '\n';
     return kExitUsage;

@@ -14,8 +14,10 @@
 #include "book/MyBook.h"
 #include "crypto/encrypt_image.h"
 #include "platform/output_stream.h"
+#include "tools/booktool/book_diff.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
+#include "tools/booktool/html_page.h"
 #include "tools/booktool/image_strings.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/pool_layout.h"
@@ -62,6 +64,40 @@ void WriteOutputFile(const std::string& path, const void* data, std::size_t n) {
   std::unique_ptr<OutputStream> stream = OutputStream::OpenTemporaryFor(path);
   if (!stream) throw BookError("cannot write " + path);
   stream->Write(data, n);
+  if (!stream->Commit()) throw BookError("cannot write " + path);
+}
+
+// A stream buffer over an OutputStream, so that text made with iostreams
+// reaches the atomically replaced file as it is made.
+class OutputStreamBuf : public std::streambuf {
+ public:
+  explicit OutputStreamBuf(OutputStream* stream) : stream_(stream) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    stream_->Write(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    stream_->Write(&ch, 1);
+    return c;
+  }
+
+ private:
+  OutputStream* stream_;
+};
+
+// Calls write(stream) with a stream into `path`, which is replaced only when
+// everything was written.
+template <class WriteFn>
+void WriteOutputStream(const std::string& path, WriteFn&& write) {
+  std::unique_ptr<OutputStream> stream = OutputStream::OpenTemporaryFor(path);
+  if (!stream) throw BookError("cannot write " + path);
+  OutputStreamBuf buffer(stream.get());
+  std::ostream out(&buffer);
+  write(out);
   if (!stream->Commit()) throw BookError("cannot write " + path);
 }
 
@@ -123,6 +159,38 @@ int RunBuild(const std::string& json_path, const std::string& output,
   if (cipher.empty()) throw BookError("no DES cipher is available to encrypt with");
   WriteOutputFile(output, cipher.data(), cipher.size());
   return kExitOk;
+}
+
+int RunHtml(const BookSource& source, const std::string& output,
+            std::ostream& out) {
+  LoadedBook loaded;
+  LoadBook(source, &loaded);
+  auto write = [&](std::ostream& to) {
+    WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, to);
+  };
+  if (output.empty() || output == "-") {
+    write(out);
+  } else {
+    WriteOutputStream(output, write);
+  }
+  return kExitOk;
+}
+
+int RunDiff(const BookSource& a, const BookSource& b, bool json,
+            std::ostream& out) {
+  LoadedBook first, second;
+  LoadBook(a, &first);
+  LoadBook(b, &second);
+  const std::vector<BookChange> changes =
+      DiffBooks(BookContent{first.book.GetBook(), first.image, first.length},
+                BookContent{second.book.GetBook(), second.image, second.length});
+  if (json) {
+    out << BookDiffToJson(changes, a.path, b.path).dump(2, ' ', false) << '\n';
+  } else {
+    PrintBookDiff(changes, a.path, b.path, out);
+  }
+  if (changes.empty()) return kExitOk;
+  return kExitBooksDiffer;
 }
 
 int RunCheck(const BookSource& source, std::ostream& out, std::ostream& err) {

@@ -38,6 +38,16 @@ int RunSave(const BookSource& source, const std::string& output);
 // line per problem on `err` and exit 1.
 int RunCheck(const BookSource& source, std::ostream& out, std::ostream& err);
 
+// The book as one HTML page (see html_page.h), written to `output` as it is
+// made, or to `out` when `output` is empty or "-".
+int RunHtml(const BookSource& source, const std::string& output,
+            std::ostream& out);
+
+// What changed from book `a` to book `b`, as text or with `json` as JSON on
+// `out`. Exit 0 when they hold the same content, 1 when they differ.
+int RunDiff(const BookSource& a, const BookSource& b, bool json,
+            std::ostream& out);
+
 }  // namespace mybook::booktool
 
 #endif  // MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_

@@ -1,6 +1,8 @@
 // Bounded string reads and the reference check.
 #include "tools/booktool/image_strings.h"
 
+#include <algorithm>
+
 #include "image/byte_order.h"
 #include "image/sentence_walk.h"
 
@@ -8,6 +10,11 @@ namespace mybook::booktool {
 
 const char* const kStringRefNames[5] = {"English", "PartEnglish", "Chinese",
                                         "AsrBnf", "WaveFileName"};
+
+std::u16string TitleText(const MyBookChar (&title)[kMyBookTitleUnits]) {
+  return std::u16string(
+      title, std::find(title, title + kMyBookTitleUnits, MyBookChar{0}));
+}
 
 ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
                             std::uint32_t offset) {

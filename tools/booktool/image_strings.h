@@ -25,6 +25,9 @@ struct ImageString {
 ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
                             std::uint32_t offset);
 
+// A title as readers take it: up to its first 0 unit, or all 100 units.
+std::u16string TitleText(const MyBookChar (&title)[kMyBookTitleUnits]);
+
 // The names of a sentence's five references, in record order.
 extern const char* const kStringRefNames[5];
 

@@ -10,35 +10,57 @@
 
 namespace mybook::booktool {
 
-namespace {
+bool IsHiddenCharacter(char32_t c) {
+  return (c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0x7F && c <= 0x9F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+         c == 0xFFFE || c == 0xFFFF;
+}
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-}  // namespace
+void AppendUnitEscape(char32_t code_point, std::string* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out->append("\\u");
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out->push_back(kHex[(code_point >> shift) & 0xF]);
+  }
+}
 
 bool AppendUtf8(const std::u16string& units, std::string* out) {
   bool valid = true;
   auto sink = std::back_inserter(*out);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    std::uint32_t code_point = u;
-    if (IsHighSurrogate(u) && i + 1 < units.size() &&
-        IsLowSurrogate(units[i + 1])) {
-      code_point = 0x10000 + ((u - 0xD800u) << 10) + (units[i + 1] - 0xDC00u);
-      ++i;
-    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+  ForEachCodePoint(units, [&](char32_t code_point, bool paired) {
+    if (!paired) {
       code_point = 0xFFFD;
       valid = false;
     }
     sink = utf8::append(code_point, sink);
-  }
+  });
   return valid;
 }
 
 std::string DisplayText(const std::u16string& units) {
   std::string out;
   AppendUtf8(units, &out);
+  return out;
+}
+
+std::string QuotedText(const std::u16string& units) {
+  std::string out = "\"";
+  auto sink = std::back_inserter(out);
+  ForEachCodePoint(units, [&](char32_t c, bool paired) {
+    if (!paired || IsHiddenCharacter(c)) {
+      AppendUnitEscape(c, &out);
+    } else if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c == '\t') {
+      out.append("\\t");
+    } else if (c == '\n') {
+      out.append("\\n");
+    } else {
+      sink = utf8::append(c, sink);
+    }
+  });
+  out.push_back('"');
   return out;
 }
 

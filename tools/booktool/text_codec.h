@@ -12,12 +12,44 @@ namespace mybook::booktool {
 
 using Json = nlohmann::ordered_json;
 
+// Calls fn(code_point, paired) for each character of `units` in order: a
+// surrogate pair gives its code point; an unpaired surrogate gives its own
+// unit with `paired` false.
+template <class Fn>
+void ForEachCodePoint(const std::u16string& units, Fn&& fn) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() &&
+        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      fn(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u), true);
+      ++i;
+    } else {
+      fn(u, !(u >= 0xD800 && u <= 0xDFFF));
+    }
+  }
+}
+
+// True for a character that a reader cannot see for what it is and that is
+// therefore shown as an escape: a control character other than tab and line
+// feed, a bidirectional embedding, override or isolate (which reorders the
+// text around it), and the noncharacters U+FFFE and U+FFFF.
+bool IsHiddenCharacter(char32_t code_point);
+
+// Appends the escape that shows one code unit or character: \u followed by
+// four upper-case hexadecimal digits (\uD800).
+void AppendUnitEscape(char32_t code_point, std::string* out);
+
 // Appends `units` to `out` as UTF-8. Returns false when they are not valid
 // UTF-16; each unpaired surrogate is then written as U+FFFD.
 bool AppendUtf8(const std::u16string& units, std::string* out);
 
 // `units` for display: UTF-8, unpaired surrogates shown as U+FFFD.
 std::string DisplayText(const std::u16string& units);
+
+// `units` in double quotes on one line: a quote and a backslash behind a
+// backslash, tab and line feed as \\t and \\n, hidden characters and
+// unpaired surrogates as their escapes.
+std::string QuotedText(const std::u16string& units);
 
 // A JSON string when `units` are valid UTF-16, else an array of numbers.
 Json TextToJson(const std::u16string& units);

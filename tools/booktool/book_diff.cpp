@@ -1,0 +1,450 @@
+// The diff walks both trees together, list by list: it pairs the elements,
+// compares each pair's own fields, then descends into the pair's lists.
+#include "tools/booktool/book_diff.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "tools/booktool/book_info.h"
+#include "tools/booktool/image_strings.h"
+
+namespace mybook::booktool {
+
+namespace {
+
+constexpr std::size_t npos = PlaceStep::npos;
+
+FieldValue Number(std::int64_t n) {
+  FieldValue v;
+  v.number = n;
+  return v;
+}
+
+FieldValue Text(std::u16string units) {
+  FieldValue v;
+  v.kind = FieldValue::kText;
+  v.text = std::move(units);
+  return v;
+}
+
+bool operator==(const FieldValue& x, const FieldValue& y) {
+  return x.kind == y.kind && x.number == y.number && x.text == y.text &&
+         x.terminated == y.terminated;
+}
+
+// The pairing of two lists: for each element of `b` in order, the element
+// of `a` it goes with (npos: added); elements of `a` left over are removed.
+struct Pairing {
+  std::vector<std::size_t> a_of_b;
+  std::vector<bool> a_matched;
+  std::vector<bool> moved;  // per element of b
+};
+
+template <class T, class IdFn>
+Pairing Pair(const std::vector<T>& a, const std::vector<T>& b, IdFn id) {
+  Pairing p;
+  p.a_of_b.assign(b.size(), npos);
+  p.a_matched.assign(a.size(), false);
+  p.moved.assign(b.size(), false);
+  std::map<std::pair<std::int64_t, std::size_t>, std::size_t> a_by_key;
+  std::map<std::int64_t, std::size_t> seen;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a_by_key[{id(a[i]), seen[id(a[i])]++}] = i;
+  }
+  seen.clear();
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    const auto found = a_by_key.find({id(b[j]), seen[id(b[j])]++});
+    if (found == a_by_key.end()) continue;
+    p.a_of_b[j] = found->second;
+    p.a_matched[found->second] = true;
+  }
+  // The pairs in the longest run that keeps its order stay in place; every
+  // other pair has moved.
+  std::vector<std::size_t> tails;      // b index ending each run length
+  std::vector<std::size_t> previous(b.size(), npos);
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    if (p.a_of_b[j] == npos) continue;
+    const auto at = std::lower_bound(
+        tails.begin(), tails.end(), p.a_of_b[j],
+        [&](std::size_t t, std::size_t ai) { return p.a_of_b[t] < ai; });
+    if (at != tails.begin()) previous[j] = *(at - 1);
+    if (at == tails.end()) tails.push_back(j);
+    else *at = j;
+  }
+  for (std::size_t j = 0; j < b.size(); ++j) p.moved[j] = p.a_of_b[j] != npos;
+  for (std::size_t j = tails.empty() ? npos : tails.back(); j != npos;
+       j = previous[j]) {
+    p.moved[j] = false;
+  }
+  return p;
+}
+
+class Differ {
+ public:
+  Differ(const BookContent& a, const BookContent& b, std::vector<BookChange>* out)
+      : a_(a), b_(b), out_(out) {}
+
+  void Book() {
+    const tagBookInfo& x = *a_.tree;
+    const tagBookInfo& y = *b_.tree;
+    std::vector<FieldChange> fields;
+    Field(&fields, "BookId", Number(x.BookId), Number(y.BookId));
+    Field(&fields, "BookName", Text(TitleText(x.BookName)), Text(TitleText(y.BookName)));
+    Field(&fields, "Grade", Number(x.Grade), Number(y.Grade));
+    Reserves(&fields, x, y);
+    Changed({}, std::move(fields));
+    List({}, "Lessons", "lesson", x.Lessons, y.Lessons,
+         [](const tagLessonInfo& l) { return l.LessonId; },
+         [this](const std::vector<PlaceStep>& at, const tagLessonInfo& l,
+                const tagLessonInfo& m) { Lesson(at, l, m); });
+  }
+
+ private:
+  template <class R>
+  static void Reserves(std::vector<FieldChange>* fields, const R& x, const R& y) {
+    Field(fields, "Reserve1", Number(x.Reserve1), Number(y.Reserve1));
+    Field(fields, "Reserve2", Number(x.Reserve2), Number(y.Reserve2));
+    Field(fields, "Reserve3", Number(x.Reserve3), Number(y.Reserve3));
+    Field(fields, "Reserve4", Number(x.Reserve4), Number(y.Reserve4));
+  }
+
+  static void Field(std::vector<FieldChange>* fields, const char* name,
+                    FieldValue x, FieldValue y) {
+    if (x == y) return;
+    fields->push_back(FieldChange{name, std::move(x), std::move(y)});
+  }
+
+  static FieldValue String(const BookContent& book, const StringRef& ref) {
+    const ImageString s = ReadImageString(book.image, book.length, ref.Offset);
+    FieldValue v;
+    if (!s.inside) {
+      v.kind = FieldValue::kOutsideImage;
+      return v;
+    }
+    v = Text(s.units);
+    v.terminated = s.terminated;
+    return v;
+  }
+
+  void Changed(std::vector<PlaceStep> place, std::vector<FieldChange> fields) {
+    if (fields.empty()) return;
+    BookChange c;
+    c.place = std::move(place);
+    c.fields = std::move(fields);
+    out_->push_back(std::move(c));
+  }
+
+  // Pairs `a` with `b`, reports what was added, removed or moved in the
+  // order of `b` (a removed element where it stood), and calls
+  // compare(place, x, y) for each pair.
+  template <class T, class IdFn, class CompareFn>
+  void List(const std::vector<PlaceStep>& parent, const char* list,
+            const char* noun, const std::vector<T>& a, const std::vector<T>& b,
+            IdFn id, CompareFn compare, bool has_id = true) {
+    const Pairing p = Pair(a, b, id);
+    std::size_t next_a = 0;
+    auto removed_before = [&](std::size_t end) {
+      for (; next_a < end; ++next_a) {
+        if (!p.a_matched[next_a]) {
+          Whole(BookChange::kRemoved, parent, list, noun, next_a, npos,
+                has_id, a[next_a], a_);
+        }
+      }
+    };
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const std::size_t i = p.a_of_b[j];
+      if (i == npos) {
+        Whole(BookChange::kAdded, parent, list, noun, npos, j, has_id, b[j], b_);
+        continue;
+      }
+      removed_before(i);
+      std::vector<PlaceStep> at = parent;
+      at.push_back(PlaceStep{list, noun, i, j, has_id, has_id ? id(b[j]) : 0});
+      if (p.moved[j]) {
+        BookChange c;
+        c.kind = BookChange::kMoved;
+        c.place = at;
+        out_->push_back(std::move(c));
+      }
+      compare(at, a[i], b[j]);
+    }
+    removed_before(a.size());
+  }
+
+  template <class T>
+  void Whole(BookChange::Kind kind, const std::vector<PlaceStep>& parent,
+             const char* list, const char* noun, std::size_t i, std::size_t j,
+             bool has_id, const T& element, const BookContent& book) {
+    BookChange c;
+    c.kind = kind;
+    c.place = parent;
+    c.place.push_back(PlaceStep{list, noun, i, j, has_id, Id(element)});
+    c.sentences = SentenceCount(element);
+    Label(element, book, &c);
+    out_->push_back(std::move(c));
+  }
+
+  static std::int32_t Id(const tagLessonInfo& l) { return l.LessonId; }
+  static std::int32_t Id(const tagDialogInfo& d) { return d.DialogId; }
+  static std::int32_t Id(const tagReadingArticleInfo& a) { return a.ReadingArticleId; }
+  static std::int32_t Id(const tagSentenceBinary& s) { return s.SentenceId; }
+  static std::int32_t Id(const std::vector<tagSentenceBinary>&) { return 0; }
+
+  static void Label(const tagLessonInfo& l, const BookContent&, BookChange* c) {
+    c->has_label = true;
+    c->label = Text(TitleText(l.LessonEn));
+  }
+  static void Label(const tagReadingArticleInfo& a, const BookContent&,
+                    BookChange* c) {
+    c->has_label = true;
+    c->label = Text(TitleText(a.ReadingTitleEn));
+  }
+  static void Label(const tagSentenceBinary& s, const BookContent& book,
+                    BookChange* c) {
+    c->has_label = true;
+    c->label = String(book, s.English);
+  }
+  template <class T>
+  static void Label(const T&, const BookContent&, BookChange*) {}
+
+  void Lesson(const std::vector<PlaceStep>& at, const tagLessonInfo& x,
+              const tagLessonInfo& y) {
+    std::vector<FieldChange> fields;
+    Field(&fields, "LessonEn", Text(TitleText(x.LessonEn)), Text(TitleText(y.LessonEn)));
+    Field(&fields, "LessonCn", Text(TitleText(x.LessonCn)), Text(TitleText(y.LessonCn)));
+    Field(&fields, "Aux1", Number(x.Aux1), Number(y.Aux1));
+    FieldValue aux_x = Number(x.Aux2), aux_y = Number(y.Aux2);
+    aux_x.kind = aux_y.kind = FieldValue::kHex;
+    Field(&fields, "Aux2", aux_x, aux_y);
+    Reserves(&fields, x, y);
+    Changed(at, std::move(fields));
+
+    Sentences(at, "KeySentences", "key sentence", x.KeySentences, y.KeySentences);
+    List(at, "Dialogs", "dialog", x.Dialogs, y.Dialogs,
+         [](const tagDialogInfo& d) { return d.DialogId; },
+         [this](const std::vector<PlaceStep>& d_at, const tagDialogInfo& d,
+                const tagDialogInfo& e) {
+           Sentences(d_at, "Sentences", "sentence", d.Sentences, e.Sentences);
+         });
+    Sentences(at, "FreeDialog", "free dialog sentence", x.FreeDialog, y.FreeDialog);
+    List(at, "ReadingArticles", "article", x.ReadingArticles, y.ReadingArticles,
+         [](const tagReadingArticleInfo& a) { return a.ReadingArticleId; },
+         [this](const std::vector<PlaceStep>& a_at, const tagReadingArticleInfo& a,
+                const tagReadingArticleInfo& b) { Article(a_at, a, b); });
+  }
+
+  void Article(const std::vector<PlaceStep>& at, const tagReadingArticleInfo& x,
+               const tagReadingArticleInfo& y) {
+    std::vector<FieldChange> fields;
+    Field(&fields, "ReadingTitleEn", Text(TitleText(x.ReadingTitleEn)),
+          Text(TitleText(y.ReadingTitleEn)));
+    Changed(at, std::move(fields));
+    List(at, "Paragraphs", "paragraph", x.Paragraphs, y.Paragraphs,
+         [](const std::vector<tagSentenceBinary>&) { return 0; },
+         [this](const std::vector<PlaceStep>& p_at,
+                const std::vector<tagSentenceBinary>& p,
+                const std::vector<tagSentenceBinary>& q) {
+           Sentences(p_at, "", "sentence", p, q);
+         },
+         /*has_id=*/false);
+  }
+
+  void Sentences(const std::vector<PlaceStep>& at, const char* list,
+                 const char* noun, const std::vector<tagSentenceBinary>& x,
+                 const std::vector<tagSentenceBinary>& y) {
+    List(at, list, noun, x, y,
+         [](const tagSentenceBinary& s) { return s.SentenceId; },
+         [this](const std::vector<PlaceStep>& s_at, const tagSentenceBinary& s,
+                const tagSentenceBinary& t) { Sentence(s_at, s, t); });
+  }
+
+  void Sentence(const std::vector<PlaceStep>& at, const tagSentenceBinary& x,
+                const tagSentenceBinary& y) {
+    std::vector<FieldChange> fields;
+    Field(&fields, "Interval", Number(x.Interval), Number(y.Interval));
+    auto role = [](MyBookChar r) {
+      return Text(r == 0 ? std::u16string() : std::u16string(1, static_cast<char16_t>(r)));
+    };
+    Field(&fields, "Role", role(x.Role), role(y.Role));
+    const StringRef* xs[] = {&x.English, &x.PartEnglish, &x.Chinese, &x.AsrBnf,
+                             &x.WaveFileName};
+    const StringRef* ys[] = {&y.English, &y.PartEnglish, &y.Chinese, &y.AsrBnf,
+                             &y.WaveFileName};
+    for (int f = 0; f < 5; ++f) {
+      Field(&fields, kStringRefNames[f], String(a_, *xs[f]), String(b_, *ys[f]));
+    }
+    for (int f = 0; f < 5; ++f) {
+      Field(&fields, kExtraNames[f], Number(xs[f]->Extra), Number(ys[f]->Extra));
+    }
+    Reserves(&fields, x, y);
+    Changed(at, std::move(fields));
+  }
+
+  static constexpr const char* kExtraNames[5] = {
+      "English.Extra", "PartEnglish.Extra", "Chinese.Extra", "AsrBnf.Extra",
+      "WaveFileName.Extra"};
+
+  const BookContent& a_;
+  const BookContent& b_;
+  std::vector<BookChange>* out_;
+};
+
+// ---- Reports ----
+
+const char* KindName(BookChange::Kind kind) {
+  switch (kind) {
+    case BookChange::kChanged: return "changed";
+    case BookChange::kAdded: return "added";
+    case BookChange::kRemoved: return "removed";
+    case BookChange::kMoved: return "moved";
+  }
+  return "";
+}
+
+// The side whose positions describe the change: the first book for what it
+// alone holds, else the second.
+bool InFirst(const BookChange& c) { return c.kind == BookChange::kRemoved; }
+
+std::string PlaceText(const BookChange& c) {
+  if (c.place.empty()) return "header";
+  std::string text;
+  for (const PlaceStep& s : c.place) {
+    if (!text.empty()) text += ", ";
+    text += s.noun;
+    text += ' ';
+    text += std::to_string((InFirst(c) ? s.a : s.b) + 1);
+    if (s.has_id) text += " (id " + std::to_string(s.id) + ")";
+  }
+  return text;
+}
+
+// The path in the book on `first`'s side, or null when it lacks the element.
+Json PlacePath(const BookChange& c, bool first) {
+  std::string path;
+  for (const PlaceStep& s : c.place) {
+    const std::size_t index = first ? s.a : s.b;
+    if (index == npos) return Json();
+    if (*s.list != '\0') {
+      if (!path.empty()) path += '.';
+      path += s.list;
+    }
+    path += "[" + std::to_string(index) + "]";
+  }
+  return Json(path);
+}
+
+std::string ValueText(const FieldValue& v) {
+  switch (v.kind) {
+    case FieldValue::kNumber: return std::to_string(v.number);
+    case FieldValue::kHex: {
+      char hex[19];
+      std::snprintf(hex, sizeof(hex), "0x%016" PRIx64,
+                    static_cast<std::uint64_t>(v.number));
+      return hex;
+    }
+    case FieldValue::kText:
+      return QuotedText(v.text) +
+             (v.terminated ? "" : " (no NUL before the image ends)");
+    case FieldValue::kOutsideImage: return "(offset outside the image)";
+  }
+  return "";
+}
+
+Json ValueJson(const FieldValue& v) {
+  switch (v.kind) {
+    case FieldValue::kNumber: return Json(v.number);
+    case FieldValue::kHex: return Json(ValueText(v));
+    case FieldValue::kText:
+      if (v.terminated) return TextToJson(v.text);
+      return Json{{"text", TextToJson(v.text)}, {"terminated", false}};
+    case FieldValue::kOutsideImage: return Json{{"outside_image", true}};
+  }
+  return Json();
+}
+
+std::string Sentences(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " sentence" : " sentences");
+}
+
+}  // namespace
+
+std::vector<BookChange> DiffBooks(const BookContent& a, const BookContent& b) {
+  std::vector<BookChange> changes;
+  Differ(a, b, &changes).Book();
+  return changes;
+}
+
+void PrintBookDiff(const std::vector<BookChange>& changes,
+                   const std::string& a_name, const std::string& b_name,
+                   std::ostream& out) {
+  out << "--- " << a_name << "\n+++ " << b_name << '\n';
+  std::size_t counts[4] = {};
+  for (const BookChange& c : changes) {
+    ++counts[c.kind];
+    out << KindName(c.kind) << ' ' << PlaceText(c);
+    switch (c.kind) {
+      case BookChange::kChanged:
+        out << '\n';
+        for (const FieldChange& f : c.fields) {
+          out << "    " << f.field << ": " << ValueText(f.before) << " -> "
+              << ValueText(f.after) << '\n';
+        }
+        break;
+      case BookChange::kAdded:
+      case BookChange::kRemoved:
+        out << ':';
+        if (c.has_label) out << ' ' << ValueText(c.label) << ',';
+        out << ' ' << Sentences(c.sentences) << '\n';
+        break;
+      case BookChange::kMoved:
+        out << ": was " << c.place.back().noun << ' ' << c.place.back().a + 1
+            << '\n';
+        break;
+    }
+  }
+  if (changes.empty()) {
+    out << "no differences\n";
+    return;
+  }
+  std::string summary;
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] == 0) continue;
+    if (!summary.empty()) summary += ", ";
+    summary += std::to_string(counts[k]) + ' ' +
+               KindName(static_cast<BookChange::Kind>(k));
+  }
+  out << summary << '\n';
+}
+
+Json BookDiffToJson(const std::vector<BookChange>& changes,
+                    const std::string& a_name, const std::string& b_name) {
+  Json list = Json::array();
+  for (const BookChange& c : changes) {
+    Json j{{"change", KindName(c.kind)},
+           {"what", c.place.empty() ? "header" : c.place.back().noun},
+           {"place", PlaceText(c)},
+           {"path_a", PlacePath(c, true)},
+           {"path_b", PlacePath(c, false)}};
+    if (!c.place.empty() && c.place.back().has_id) j["id"] = c.place.back().id;
+    if (c.kind == BookChange::kChanged) {
+      Json fields = Json::array();
+      for (const FieldChange& f : c.fields) {
+        fields.push_back(Json{{"field", f.field},
+                              {"old", ValueJson(f.before)},
+                              {"new", ValueJson(f.after)}});
+      }
+      j["fields"] = fields;
+    } else if (c.kind != BookChange::kMoved) {
+      if (c.has_label) j["label"] = ValueJson(c.label);
+      j["sentences"] = c.sentences;
+    }
+    list.push_back(j);
+  }
+  return Json{{"a", a_name}, {"b", b_name}, {"same", changes.empty()},
+              {"changes", list}};
+}
+
+}  // namespace mybook::booktool
