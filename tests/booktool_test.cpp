@@ -1,8 +1,6 @@
 // booktool run in process: build from JSON, info, check, the export/build
 // round trip, the exit statuses and messages of its failures, and the
 // password staying secret.
-#include "tools/booktool/booktool.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,33 +18,18 @@
 #include "tests/support/sample_books.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
+#include "tests/support/tool_run.h"
 
 namespace mybook {
 namespace {
 
 using testing::ReadFileBytes;
 using testing::ReadString;
+using testing::Tool;
+using testing::ToolRun;
 using testing::WriteFileBytes;
 
 const std::string kSmallBook = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book.json";
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"booktool"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  ToolRun run;
-  run.status = booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(),
-                                     out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 // The labelled values of the first block of `info`.
 std::map<std::string, std::string> InfoFields(const std::string& info) {
