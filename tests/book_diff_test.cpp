@@ -11,20 +11,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 #include "tests/support/tool_run.h"
 
 namespace mybook {
 namespace {
 
 using nlohmann::json;
-using testing::ReadFileBytes;
-using testing::Tool;
-using testing::ToolRun;
-using testing::WriteFileBytes;
+using test::ReadFileBytes;
+using test::Tool;
+using test::ToolRun;
+using test::WriteFileBytes;
 
-const std::string kSample = std::string(MYBOOK_EXAMPLES) + "/sample_book.json";
+const std::string kSample = MYBOOK_SAMPLE_JSON;
 
 json ReadJson(const std::string& path) {
   const std::vector<unsigned char> bytes = ReadFileBytes(path);
@@ -54,7 +54,7 @@ class BookDiffTest : public ::testing::Test {
     return dir_.File(name);
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
   std::string base_;
 };
 

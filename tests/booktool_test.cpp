@@ -12,22 +12,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "image/book_builder.h"
-#include "image/record_equal.h"
+#include "testing/book_builder.h"
+#include "testing/record_equal.h"
 #include "image/record_region.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 #include "tests/support/tool_run.h"
 
 namespace mybook {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::ReadString;
-using testing::Tool;
-using testing::ToolRun;
-using testing::WriteFileBytes;
+using test::ReadFileBytes;
+using test::ReadString;
+using test::Tool;
+using test::ToolRun;
+using test::WriteFileBytes;
 
 const std::string kSmallBook = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book.json";
 
@@ -76,7 +76,7 @@ class BookToolTest : public ::testing::Test {
     return File(name);
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(BookToolTest, InfoAndCheckOfBuiltFixture) {
@@ -149,11 +149,11 @@ TEST_F(BookToolTest, ExportBuildExportRoundTrips) {
 // an offset into the header and every field set: export then build gives
 // the same tree and the same strings.
 TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
-  const std::pair<const char*, testing::SampleBook> samples[] = {
-      {"varied", testing::VariedBook()},
-      {"uniform", testing::UniformBook(2, 3)},
-      {"empty", testing::EmptyBook()},
-      {"worked", testing::WorkedExampleBook()},
+  const std::pair<const char*, test::SampleBook> samples[] = {
+      {"varied", test::VariedBook()},
+      {"uniform", test::UniformBook(2, 3)},
+      {"empty", test::EmptyBook()},
+      {"worked", test::WorkedExampleBook()},
   };
   for (const auto& [name, sample] : samples) {
     SCOPED_TRACE(name);
@@ -164,7 +164,7 @@ TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
               std::string(name) + "-rebuilt.dat");
 
     CMyBook book;
-    ASSERT_TRUE(book.Load(testing::P(testing::Path16(rebuilt)), 0, nullptr));
+    ASSERT_TRUE(book.Load(test::P(test::Path16(rebuilt)), 0, nullptr));
     EXPECT_TRUE(*book.GetBook() == sample.tree);
     for (const auto& [offset, text] : sample.strings) {
       EXPECT_EQ(ReadString(book.GetString(offset)), text) << "offset " << offset;
@@ -216,20 +216,21 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
     std::vector<std::string> args;
     std::string json;  // written to `json` first when not empty
     int status;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
-      {"no subcommand", {}, "", 2, "subcommand"},
+      {"no subcommand", {}, "", 2, "a command is required"},
       {"no book", {"info"}, "", 2, "book"},
       {"build without output", {"build", kSmallBook}, "", 2, "--output"},
       {"password file without -e",
        {"check", book, "--password-file", kSmallBook}, "", 2, "--encrypted"},
       {"encrypted without password", {"info", "-e", book}, "", 2,
        "MYBOOK_PASSWORD"},
-      {"missing book", {"info", File("none.dat")}, "", 1, "cannot load"},
-      {"not a book", {"check", kSmallBook}, "", 1, "cannot load"},
+      {"missing book", {"info", File("none.dat")}, "", 1,
+       "cannot open " + File("none.dat") + ": No such file or directory"},
+      {"not a book", {"check", kSmallBook}, "", 1, "not a book"},
       {"missing JSON", {"build", File("none.json"), "-o", out}, "", 1,
-       "cannot read"},
+       "cannot open"},
       {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1, "not JSON"},
       {"misspelt key", {"build", json, "-o", out},
        R"({"Lessons": [{"KeySentences": [{"Englsh": "x"}]}]})", 1,
@@ -300,7 +301,7 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   const std::string password_file = File("password");
   WriteFileBytes(password_file, {'p', 'w', '\n'});
   const std::string encrypted = File("small.enc");
-  ToolRun run = Tool({"build", kSmallBook, "-o", encrypted, "-e", "--password-file", password_file});
+  ToolRun run = Tool({"build", kSmallBook, "-o", encrypted, "--encrypt", "--password-file", password_file});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadFileBytes(encrypted), ReadFileBytes(plain));
   EXPECT_EQ(ReadFileBytes(encrypted).size() % 8, 0u);

@@ -7,23 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/memory_sink.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 #include "tests/support/tool_run.h"
 
 namespace mybook {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::Tool;
-using testing::ToolRun;
-using testing::WriteFileBytes;
+using test::ReadFileBytes;
+using test::Tool;
+using test::ToolRun;
+using test::WriteFileBytes;
 
-const std::string kSample = std::string(MYBOOK_EXAMPLES) + "/sample_book.json";
+const std::string kSample = MYBOOK_SAMPLE_JSON;
 const std::string kHostile =
     std::string(MYBOOK_TOOL_TESTDATA) + "/hostile_book.json";
 
@@ -52,7 +53,7 @@ class HtmlPageTest : public ::testing::Test {
     return dir_.File(name);
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(HtmlPageTest, SamplePageHoldsEverySentenceInItsSection) {
@@ -105,7 +106,7 @@ TEST_F(HtmlPageTest, SamplePageHoldsEverySentenceInItsSection) {
 
 TEST_F(HtmlPageTest, HostileTextArrivesAsText) {
   CMyBook book;
-  ASSERT_TRUE(book.Load(testing::P(testing::Path16(Build(kHostile, "hostile.dat"))),
+  ASSERT_TRUE(book.Load(test::P(test::Path16(Build(kHostile, "hostile.dat"))),
                         0, nullptr));
   MyBookULong length = 0;
   const unsigned char* image = book.GetBaseAddrForFriend(&length);
@@ -113,9 +114,10 @@ TEST_F(HtmlPageTest, HostileTextArrivesAsText) {
   tagSentenceBinary& first = book.GetBookForFriend()->Lessons[0].KeySentences[0];
   first.English.Offset = 0xFFFFFFF0u;
   first.WaveFileName.Offset = length - 1;
-  std::ostringstream out;
-  booktool::WriteHtmlPage(*book.GetBook(), image, length, out);
-  const std::string page = out.str();
+  std::vector<unsigned char> bytes;
+  MemorySink out(&bytes);
+  booktool::WriteHtmlPage(*book.GetBook(), image, length, &out);
+  const std::string page(bytes.begin(), bytes.end());
 
   EXPECT_EQ(Count(page, "<script"), 0u);
   EXPECT_EQ(Count(page, "<img"), 0u);

@@ -4,18 +4,25 @@
 
 #include "tools/booktool/booktool.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
-ToolRun Tool(const std::vector<std::string>& args) {
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input,
+             bool terminal) {
   std::vector<const char*> argv = {"booktool"};
   for (const std::string& a : args) argv.push_back(a.c_str());
+  std::istringstream in(input);
   std::ostringstream out, err;
+  booktool::Console console;
+  console.in = &in;
+  console.out = &out;
+  console.err = &err;
+  console.out_terminal = terminal;
   ToolRun run;
   run.status = booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(),
-                                     out, err);
+                                     console);
   run.out = out.str();
   run.err = err.str();
   return run;
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test

@@ -1,11 +1,11 @@
-// booktool run in process, with what it printed and its exit status.
+// booktool run in process, as the tool's tests drive it.
 #ifndef MYBOOK_TESTS_SUPPORT_TOOL_RUN_H_
 #define MYBOOK_TESTS_SUPPORT_TOOL_RUN_H_
 
 #include <string>
 #include <vector>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 struct ToolRun {
   int status = -1;
@@ -13,9 +13,11 @@ struct ToolRun {
   std::string err;
 };
 
-// booktool with `args` (without the program name).
-ToolRun Tool(const std::vector<std::string>& args);
+// Runs booktool with `args` and `input` on stdin. No stream is a terminal,
+// except stdout when `terminal` is set.
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input = "",
+             bool terminal = false);
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_TOOL_RUN_H_

@@ -77,13 +77,14 @@ constexpr std::size_t kFlushAt = 256 * 1024;
 
 class PageWriter {
  public:
-  PageWriter(const unsigned char* image, std::uint32_t length, std::ostream& out)
+  PageWriter(const unsigned char* image, std::uint32_t length, ByteSink* out)
       : image_(image), length_(length), out_(out) {
     buffer_.reserve(kFlushAt + 4096);
   }
 
   void Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    out_->Put(reinterpret_cast<const unsigned char*>(buffer_.data()),
+              buffer_.size());
     buffer_.clear();
   }
 
@@ -146,7 +147,7 @@ class PageWriter {
 
   const unsigned char* image_;
   std::uint32_t length_;
-  std::ostream& out_;
+  ByteSink* out_;
   std::string buffer_;
 };
 
@@ -257,7 +258,7 @@ void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
 }  // namespace
 
 void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
-                   std::uint32_t length, std::ostream& out) {
+                   std::uint32_t length, ByteSink* out) {
   PageWriter w(image, length, out);
   const std::u16string name = TitleText(book.BookName);
   std::size_t sentences = 0;

@@ -12,16 +12,16 @@
 #define MYBOOK_TOOLS_BOOKTOOL_HTML_PAGE_H_
 
 #include <cstdint>
-#include <ostream>
 
 #include "book/MyBook.h"
+#include "image/byte_sink.h"
 
 namespace mybook::booktool {
 
-// Writes the page of `book`, parsed from the `length`-byte `image`, to `out`
-// as it goes: the memory used beyond the book is a small fixed buffer.
+// Writes the page of `book`, parsed from the `length`-byte `image`, into
+// `out` as it goes: the memory used beyond the book is a small fixed buffer.
 void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
-                   std::uint32_t length, std::ostream& out);
+                   std::uint32_t length, ByteSink* out);
 
 }  // namespace mybook::booktool
 

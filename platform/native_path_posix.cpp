@@ -1,0 +1,23 @@
+// UTF-16 paths to UTF-8 file names, through utfcpp.
+#include "platform/native_path_posix.h"
+
+#include <iterator>
+
+#include <utf8.h>
+
+namespace mybook {
+
+bool ToNativePath(const MyBookChar* path, std::string* out) {
+  if (!path) return false;
+  const MyBookChar* end = path;
+  while (*end) ++end;
+  out->clear();
+  try {
+    utf8::utf16to8(path, end, std::back_inserter(*out));
+  } catch (const utf8::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mybook

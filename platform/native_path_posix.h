@@ -1,0 +1,20 @@
+// The one conversion from the library's UTF-16 paths to POSIX file names
+// (UTF-8). Private to the *_posix.cpp files: nothing outside platform/
+// sees a native path.
+#ifndef MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_
+#define MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_
+
+#include <string>
+
+#include "book/MyBook.h"
+
+namespace mybook {
+
+// Converts the NUL-terminated `path`. Returns false, leaving `out` in an
+// unspecified state, for a null path and for one that is not valid UTF-16
+// (an unpaired surrogate); such a path names no file.
+bool ToNativePath(const MyBookChar* path, std::string* out);
+
+}  // namespace mybook
+
+#endif  // MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_

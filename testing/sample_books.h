@@ -1,0 +1,43 @@
+// Book images made with the builder, with the tree each one parses into.
+#ifndef MYBOOK_TESTING_SAMPLE_BOOKS_H_
+#define MYBOOK_TESTING_SAMPLE_BOOKS_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "book/MyBook.h"
+
+namespace mybook::test {
+
+struct SampleBook {
+  tagBookInfo tree;                  // what the image parses into
+  std::vector<unsigned char> image;  // the plain book file
+  std::uint32_t region_size = 0;     // where the string pool starts
+  // The text at each pool offset the tree refers to.
+  std::map<std::uint32_t, std::u16string> strings;
+};
+
+// Every kind of record and every field with a distinct value: negative and
+// all-ones numbers, a 100-unit title without NUL, title units behind the
+// terminator, Aux2 and Extra bits, empty lists of every kind (an empty
+// dialog, an article without paragraphs, an empty paragraph, an empty
+// lesson), strings at odd offsets and a string with CR LF inside, and one
+// sentence whose English offset is 0.
+SampleBook VariedBook();
+
+// A book with `lessons` lessons of `sentences_per_section` sentences in each
+// section (one dialog and one article of one paragraph), all strings shared.
+SampleBook UniformBook(int lessons, int sentences_per_section);
+
+// The book with no lessons: its 228-byte header alone.
+SampleBook EmptyBook();
+
+// A book of one lesson with one sentence in each section, the worked
+// example of the text report.
+SampleBook WorkedExampleBook();
+
+}  // namespace mybook::test
+
+#endif  // MYBOOK_TESTING_SAMPLE_BOOKS_H_
