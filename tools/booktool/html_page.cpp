@@ -39,7 +39,7 @@ table { border-collapse: collapse; width: 100%; table-layout: fixed; margin: .3r
 th, td { border: 1px solid #c9d1da; padding: .25rem .4rem; text-align: left;
          vertical-align: top; overflow-wrap: anywhere; white-space: pre-wrap; }
 thead th { background: #e8eef5; font-weight: 600; }
-col.id { width: 6rem; } col.role { width: 3.2rem; } col.en, col.cn { width: 29%; }
+col.id { width: 6rem; } col.role { width: 4.5rem; } col.en, col.cn { width: 29%; }
 col.part { width: 14%; } col.wave { width: 8rem; } col.asr { width: 7rem; }
 tbody.paragraph { border-top: 3px solid #3d5a80; }
 tr.para th { background: #f4f6f8; font-weight: normal; font-style: italic; }
