@@ -49,6 +49,16 @@ Pairing Pair(const std::vector<T>& a, const std::vector<T>& b, IdFn id) {
   p.a_of_b.assign(b.size(), npos);
   p.a_matched.assign(a.size(), false);
   p.moved.assign(b.size(), false);
+  // The usual case, the same ids in the same order, needs no lookup.
+  bool same_order = a.size() == b.size();
+  for (std::size_t i = 0; same_order && i < a.size(); ++i) {
+    same_order = id(a[i]) == id(b[i]);
+  }
+  if (same_order) {
+    for (std::size_t i = 0; i < a.size(); ++i) p.a_of_b[i] = i;
+    p.a_matched.assign(a.size(), true);
+    return p;
+  }
   std::map<std::pair<std::int64_t, std::size_t>, std::size_t> a_by_key;
   std::map<std::int64_t, std::size_t> seen;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -117,16 +127,24 @@ class Differ {
     fields->push_back(FieldChange{name, std::move(x), std::move(y)});
   }
 
-  static FieldValue String(const BookContent& book, const StringRef& ref) {
-    const ImageString s = ReadImageString(book.image, book.length, ref.Offset);
+  static ImageStringBytes Find(const BookContent& book, const StringRef& ref) {
+    return FindImageString(book.image, book.length, ref.Offset);
+  }
+
+  static FieldValue String(const ImageStringBytes& s) {
     FieldValue v;
     if (!s.inside) {
       v.kind = FieldValue::kOutsideImage;
       return v;
     }
-    v = Text(s.units);
+    v.kind = FieldValue::kText;
+    AppendUnits(s, &v.text);
     v.terminated = s.terminated;
     return v;
+  }
+
+  static FieldValue String(const BookContent& book, const StringRef& ref) {
+    return String(Find(book, ref));
   }
 
   void Changed(std::vector<PlaceStep> place, std::vector<FieldChange> fields) {
@@ -274,7 +292,12 @@ class Differ {
     const StringRef* ys[] = {&y.English, &y.PartEnglish, &y.Chinese, &y.AsrBnf,
                              &y.WaveFileName};
     for (int f = 0; f < 5; ++f) {
-      Field(&fields, kStringRefNames[f], String(a_, *xs[f]), String(b_, *ys[f]));
+      // Compared where they lie; copied out only when they differ.
+      const ImageStringBytes sx = Find(a_, *xs[f]);
+      const ImageStringBytes sy = Find(b_, *ys[f]);
+      if (!SameString(sx, sy)) {
+        fields.push_back(FieldChange{kStringRefNames[f], String(sx), String(sy)});
+      }
     }
     for (int f = 0; f < 5; ++f) {
       Field(&fields, kExtraNames[f], Number(xs[f]->Extra), Number(ys[f]->Extra));

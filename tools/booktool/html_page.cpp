@@ -104,19 +104,21 @@ class PageWriter {
     return Escaped(units, false);
   }
 
-  ImageString Read(std::uint32_t offset) const {
-    return ReadImageString(image_, length_, offset);
+  ImageStringBytes Find(const StringRef& ref) const {
+    return FindImageString(image_, length_, ref.Offset);
   }
 
   // One sentence string, or the mark of an offset outside the image.
   PageWriter& String(const StringRef& ref) {
-    const std::uint32_t offset = ref.Offset;
-    const ImageString s = Read(offset);
+    const ImageStringBytes s = Find(ref);
     if (!s.inside) {
+      const std::uint32_t offset = ref.Offset;
       return Raw("<span class=\"bad\">offset ").Int(offset)
           .Raw(" lies outside the image (").Int(length_).Raw(" bytes)</span>");
     }
-    Text(s.units);
+    units_.clear();
+    AppendUnits(s, &units_);
+    Text(units_);
     if (!s.terminated) {
       Raw("<span class=\"bad\"> (no NUL before the image ends)</span>");
     }
@@ -138,7 +140,12 @@ class PageWriter {
         case '>': buffer_.append("&gt;"); break;
         case '"': buffer_.append("&quot;"); break;
         case '\'': buffer_.append("&#39;"); break;
-        default: utf8::append(c, std::back_inserter(buffer_));
+        default:
+          if (c < 0x80) {
+            buffer_.push_back(static_cast<char>(c));
+          } else {
+            utf8::append(c, std::back_inserter(buffer_));
+          }
       }
     });
     if (buffer_.size() >= kFlushAt) Flush();
@@ -149,6 +156,7 @@ class PageWriter {
   std::uint32_t length_;
   ByteSink* out_;
   std::string buffer_;
+  std::u16string units_;  // the string being written, reused
 };
 
 const char* Plural(std::size_t n, const char* one, const char* many) {
@@ -169,9 +177,8 @@ void Sentence(PageWriter& w, const tagSentenceBinary& s) {
       .Raw("</td><td class=\"wave\">").String(s.WaveFileName)
       .Raw("</td><td class=\"asr\">");
   // An empty grammar shows as an empty cell rather than an empty box.
-  const std::uint32_t asr = s.AsrBnf.Offset;
-  const ImageString grammar = w.Read(asr);
-  if (!grammar.inside || !grammar.units.empty()) {
+  const ImageStringBytes grammar = w.Find(s.AsrBnf);
+  if (!grammar.inside || grammar.size != 0) {
     w.Raw("<details><summary>grammar</summary>").String(s.AsrBnf).Raw("</details>");
   }
   w.Raw("</td></tr>\n");
