@@ -19,20 +19,13 @@ namespace mybook {
 namespace {
 
 using test::ReadFileBytes;
+using test::Replace;
 using test::Tool;
 using test::ToolRun;
 using test::WriteFileBytes;
 
 const std::string kTestData = MYBOOK_TOOL_TESTDATA;
 const std::string kDir = "$DIR";
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
-       at += to.size()) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -78,9 +78,9 @@ tagBookInfo WithoutOffsets(tagBookInfo book) {
 // Positions in VariedBook's image, from the layout: its first lesson starts
 // behind the header and holds two key sentences, then its dialogs.
 constexpr std::uint32_t kLesson0 = kBookHeaderSize;
-constexpr std::uint32_t kAux1At = kLesson0 + 404;
-constexpr std::uint32_t kKeyCountAt = kLesson0 + 432;
-constexpr std::uint32_t kKey0At = kLesson0 + 436;
+constexpr std::uint32_t kAux1At = kLesson0 + ImageOffsetOf<tagLessonInfo>("Aux1");
+constexpr std::uint32_t kKeyCountAt = kLesson0 + kKeySentenceCountAt;
+constexpr std::uint32_t kKey0At = kKeyCountAt + kCountSize;
 constexpr std::uint32_t kKey1At = kKey0At + kSentenceSize;
 constexpr std::uint32_t kDialogsAt = kKey1At + kSentenceSize;
 constexpr std::uint32_t kDialog0IdAt = kDialogsAt + 4;

@@ -25,4 +25,13 @@ ToolRun Tool(const std::vector<std::string>& args, const std::string& input,
   return run;
 }
 
+std::string Replace(std::string text, const std::string& from,
+                    const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
+       at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 }  // namespace mybook::test

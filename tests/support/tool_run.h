@@ -18,6 +18,10 @@ struct ToolRun {
 ToolRun Tool(const std::vector<std::string>& args, const std::string& input = "",
              bool terminal = false);
 
+// `text` with every `from` replaced by `to`.
+std::string Replace(std::string text, const std::string& from,
+                    const std::string& to);
+
 }  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_TOOL_RUN_H_

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
+#include "image/record_fields.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/image_strings.h"
 
@@ -92,6 +96,24 @@ Pairing Pair(const std::vector<T>& a, const std::vector<T>& b, IdFn id) {
   return p;
 }
 
+// Calls visit(name, x_value, y_value) for each field of `x` and `y` in
+// image order. A packed record's fields are copied out, as VisitFields does.
+template <class Record, class Visitor>
+void VisitValuePairs(const Record& x, const Record& y, Visitor&& visit) {
+  if constexpr (kIsPacked<Record>) {
+    auto pair = [&](const auto& field) {
+      typename std::decay_t<decltype(field)>::Type vx, vy;
+      std::memcpy(&vx, &(x.*field.member), sizeof vx);
+      std::memcpy(&vy, &(y.*field.member), sizeof vy);
+      visit(field.name, std::as_const(vx), std::as_const(vy));
+    };
+    std::apply([&](const auto&... field) { (pair(field), ...); },
+               FieldList<Record>::kFields);
+  } else {
+    VisitFieldPairs(x, y, visit);
+  }
+}
+
 class Differ {
  public:
   Differ(const BookContent& a, const BookContent& b, std::vector<BookChange>* out)
@@ -100,12 +122,7 @@ class Differ {
   void Book() {
     const tagBookInfo& x = *a_.tree;
     const tagBookInfo& y = *b_.tree;
-    std::vector<FieldChange> fields;
-    Field(&fields, "BookId", Number(x.BookId), Number(y.BookId));
-    Field(&fields, "BookName", Text(TitleText(x.BookName)), Text(TitleText(y.BookName)));
-    Field(&fields, "Grade", Number(x.Grade), Number(y.Grade));
-    Reserves(&fields, x, y);
-    Changed({}, std::move(fields));
+    Changed({}, ChangedFields(x, y));
     List({}, "Lessons", "lesson", x.Lessons, y.Lessons,
          [](const tagLessonInfo& l) { return l.LessonId; },
          [this](const std::vector<PlaceStep>& at, const tagLessonInfo& l,
@@ -113,18 +130,53 @@ class Differ {
   }
 
  private:
-  template <class R>
-  static void Reserves(std::vector<FieldChange>* fields, const R& x, const R& y) {
-    Field(fields, "Reserve1", Number(x.Reserve1), Number(y.Reserve1));
-    Field(fields, "Reserve2", Number(x.Reserve2), Number(y.Reserve2));
-    Field(fields, "Reserve3", Number(x.Reserve3), Number(y.Reserve3));
-    Field(fields, "Reserve4", Number(x.Reserve4), Number(y.Reserve4));
-  }
-
-  static void Field(std::vector<FieldChange>* fields, const char* name,
+  static void Field(std::vector<FieldChange>* fields, std::string name,
                     FieldValue x, FieldValue y) {
     if (x == y) return;
-    fields->push_back(FieldChange{name, std::move(x), std::move(y)});
+    fields->push_back(FieldChange{std::move(name), std::move(x), std::move(y)});
+  }
+
+  // The fields of `x` and `y` that differ, as their field lists name them;
+  // their lists are left to the walk. Strings are compared where they lie
+  // and copied out only when they differ; their offsets are layout, not
+  // content, but their Extra goes with them.
+  template <class Record>
+  std::vector<FieldChange> ChangedFields(const Record& x, const Record& y) const {
+    std::vector<FieldChange> fields;
+    VisitValuePairs(x, y, [&](const char* name, const auto& vx, const auto& vy) {
+      using T = FieldType<decltype(vx)>;
+      if constexpr (IsList<T>::value) {
+        return;
+      } else if constexpr (kIsTitle<T>) {
+        Field(&fields, name, Text(TitleText(vx)), Text(TitleText(vy)));
+      } else if constexpr (std::is_same_v<T, StringRef>) {
+        const ImageStringBytes sx = Find(a_, vx);
+        const ImageStringBytes sy = Find(b_, vy);
+        if (!SameString(sx, sy)) {
+          fields.push_back(FieldChange{name, String(sx), String(sy)});
+        }
+        Field(&fields, std::string(name) + ".Extra", Number(vx.Extra),
+              Number(vy.Extra));
+      } else if constexpr (std::is_same_v<T, MyBookChar>) {
+        Field(&fields, name, Role(vx), Role(vy));
+      } else if constexpr (sizeof(T) == 8) {
+        Field(&fields, name, Hex(vx), Hex(vy));
+      } else {
+        Field(&fields, name, Number(vx), Number(vy));
+      }
+    });
+    return fields;
+  }
+
+  static FieldValue Role(MyBookChar role) {
+    return Text(role == 0 ? std::u16string()
+                          : std::u16string(1, static_cast<char16_t>(role)));
+  }
+
+  static FieldValue Hex(std::int64_t n) {
+    FieldValue v = Number(n);
+    v.kind = FieldValue::kHex;
+    return v;
   }
 
   static ImageStringBytes Find(const BookContent& book, const StringRef& ref) {
@@ -230,15 +282,7 @@ class Differ {
 
   void Lesson(const std::vector<PlaceStep>& at, const tagLessonInfo& x,
               const tagLessonInfo& y) {
-    std::vector<FieldChange> fields;
-    Field(&fields, "LessonEn", Text(TitleText(x.LessonEn)), Text(TitleText(y.LessonEn)));
-    Field(&fields, "LessonCn", Text(TitleText(x.LessonCn)), Text(TitleText(y.LessonCn)));
-    Field(&fields, "Aux1", Number(x.Aux1), Number(y.Aux1));
-    FieldValue aux_x = Number(x.Aux2), aux_y = Number(y.Aux2);
-    aux_x.kind = aux_y.kind = FieldValue::kHex;
-    Field(&fields, "Aux2", aux_x, aux_y);
-    Reserves(&fields, x, y);
-    Changed(at, std::move(fields));
+    Changed(at, ChangedFields(x, y));
 
     Sentences(at, "KeySentences", "key sentence", x.KeySentences, y.KeySentences);
     List(at, "Dialogs", "dialog", x.Dialogs, y.Dialogs,
@@ -256,10 +300,7 @@ class Differ {
 
   void Article(const std::vector<PlaceStep>& at, const tagReadingArticleInfo& x,
                const tagReadingArticleInfo& y) {
-    std::vector<FieldChange> fields;
-    Field(&fields, "ReadingTitleEn", Text(TitleText(x.ReadingTitleEn)),
-          Text(TitleText(y.ReadingTitleEn)));
-    Changed(at, std::move(fields));
+    Changed(at, ChangedFields(x, y));
     List(at, "Paragraphs", "paragraph", x.Paragraphs, y.Paragraphs,
          [](const std::vector<tagSentenceBinary>&) { return 0; },
          [this](const std::vector<PlaceStep>& p_at,
@@ -281,34 +322,8 @@ class Differ {
 
   void Sentence(const std::vector<PlaceStep>& at, const tagSentenceBinary& x,
                 const tagSentenceBinary& y) {
-    std::vector<FieldChange> fields;
-    Field(&fields, "Interval", Number(x.Interval), Number(y.Interval));
-    auto role = [](MyBookChar r) {
-      return Text(r == 0 ? std::u16string() : std::u16string(1, static_cast<char16_t>(r)));
-    };
-    Field(&fields, "Role", role(x.Role), role(y.Role));
-    const StringRef* xs[] = {&x.English, &x.PartEnglish, &x.Chinese, &x.AsrBnf,
-                             &x.WaveFileName};
-    const StringRef* ys[] = {&y.English, &y.PartEnglish, &y.Chinese, &y.AsrBnf,
-                             &y.WaveFileName};
-    for (int f = 0; f < 5; ++f) {
-      // Compared where they lie; copied out only when they differ.
-      const ImageStringBytes sx = Find(a_, *xs[f]);
-      const ImageStringBytes sy = Find(b_, *ys[f]);
-      if (!SameString(sx, sy)) {
-        fields.push_back(FieldChange{kStringRefNames[f], String(sx), String(sy)});
-      }
-    }
-    for (int f = 0; f < 5; ++f) {
-      Field(&fields, kExtraNames[f], Number(xs[f]->Extra), Number(ys[f]->Extra));
-    }
-    Reserves(&fields, x, y);
-    Changed(at, std::move(fields));
+    Changed(at, ChangedFields(x, y));
   }
-
-  static constexpr const char* kExtraNames[5] = {
-      "English.Extra", "PartEnglish.Extra", "Chinese.Extra", "AsrBnf.Extra",
-      "WaveFileName.Extra"};
 
   const BookContent& a_;
   const BookContent& b_;

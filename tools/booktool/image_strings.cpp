@@ -8,9 +8,6 @@
 
 namespace mybook::booktool {
 
-const char* const kStringRefNames[5] = {"English", "PartEnglish", "Chinese",
-                                        "AsrBnf", "WaveFileName"};
-
 std::u16string TitleText(const MyBookChar (&title)[kMyBookTitleUnits]) {
   return std::u16string(
       title, std::find(title, title + kMyBookTitleUnits, MyBookChar{0}));
@@ -63,9 +60,8 @@ std::vector<std::string> FindStringProblems(const tagBookInfo& book,
   std::vector<std::string> problems;
   ForEachNamedSentence(book, [&](const std::string& path,
                                  const tagSentenceBinary& s) {
-    int field = 0;
-    ForEachStringRef(s, [&](const StringRef& ref) {
-      const std::string name = path + "." + kStringRefNames[field++];
+    ForEachNamedStringRef(s, [&](const char* field, const StringRef& ref) {
+      const std::string name = path + "." + field;
       const std::uint32_t offset = ref.Offset;
       const ImageString text = ReadImageString(image, length, offset);
       if (!text.inside) {

@@ -31,7 +31,7 @@ class EchoOff {
     active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
   }
   ~EchoOff() {
-    if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
@@ -43,8 +43,10 @@ class EchoOff {
 
 // One line typed at the terminal, without its line end.
 void Prompt(const Console& console, const char* question, std::string* line) {
-  *console.err << question << std::flush;
+  // The echo goes off before the question shows, so that nothing typed in
+  // answer to it can be echoed or flushed away.
   EchoOff quiet;
+  *console.err << question << std::flush;
   std::getline(*console.in, *line);
   if (!line->empty() && line->back() == '\r') line->pop_back();
   if (console.in->fail()) {
