@@ -3,8 +3,6 @@
 #include "tools/booktool/book_diff.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -377,12 +375,7 @@ Json PlacePath(const BookChange& c, bool first) {
 std::string ValueText(const FieldValue& v) {
   switch (v.kind) {
     case FieldValue::kNumber: return std::to_string(v.number);
-    case FieldValue::kHex: {
-      char hex[19];
-      std::snprintf(hex, sizeof(hex), "0x%016" PRIx64,
-                    static_cast<std::uint64_t>(v.number));
-      return hex;
-    }
+    case FieldValue::kHex: return HexText(static_cast<std::uint64_t>(v.number));
     case FieldValue::kText:
       return QuotedText(v.text) +
              (v.terminated ? "" : " (no NUL before the image ends)");

@@ -5,9 +5,11 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <utf8.h>
 
+#include "image/record_fields.h"
 #include "image/sentence_walk.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/image_strings.h"
@@ -163,8 +165,21 @@ const char* Plural(std::size_t n, const char* one, const char* many) {
   return n == 1 ? one : many;
 }
 
-void Field(PageWriter& w, const char* name, long long value) {
-  w.Raw("<div><dt>").Raw(name).Raw("</dt><dd>").Int(value).Raw("</dd></div>");
+void Field(PageWriter& w, const char* name, const std::string& value) {
+  w.Raw("<div><dt>").Raw(name).Raw("</dt><dd>").Raw(value).Raw("</dd></div>");
+}
+
+// The numbers of a record, as its field list names them; its titles head
+// its block and its lists follow it.
+template <class Record>
+void Numbers(PageWriter& w, const Record& record) {
+  VisitFields(record, [&](const char* name, const auto& value) {
+    using T = FieldType<decltype(value)>;
+    if constexpr (std::is_integral_v<T>) {
+      Field(w, name, sizeof(T) == 8 ? HexText(static_cast<std::uint64_t>(value))
+                                    : std::to_string(value));
+    }
+  });
 }
 
 void Sentence(PageWriter& w, const tagSentenceBinary& s) {
@@ -226,13 +241,7 @@ void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
       .Int(static_cast<long long>(number)).Raw(": <span lang=\"en\">")
       .Text(TitleText(lesson.LessonEn)).Raw("</span> <span lang=\"zh-CN\">")
       .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n<dl class=\"fields\">");
-  Field(w, "LessonId", lesson.LessonId);
-  Field(w, "Aux1", lesson.Aux1);
-  Field(w, "Aux2", lesson.Aux2);
-  Field(w, "Reserve1", lesson.Reserve1);
-  Field(w, "Reserve2", lesson.Reserve2);
-  Field(w, "Reserve3", lesson.Reserve3);
-  Field(w, "Reserve4", lesson.Reserve4);
+  Numbers(w, lesson);
   w.Raw("</dl>\n");
 
   w.Raw("<h3>Key sentences <span lang=\"zh-CN\">重点句子</span></h3>\n");
@@ -279,15 +288,10 @@ void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
       .PlainText(name).Raw("</title>\n<style>").Raw(kStyle)
       .Raw("</style>\n</head>\n<body>\n<header>\n<h1>")
       .Text(name).Raw("</h1>\n<dl class=\"fields\">");
-  Field(w, "BookId", book.BookId);
-  Field(w, "Grade", book.Grade);
-  Field(w, "Reserve1", book.Reserve1);
-  Field(w, "Reserve2", book.Reserve2);
-  Field(w, "Reserve3", book.Reserve3);
-  Field(w, "Reserve4", book.Reserve4);
-  Field(w, "Lessons", static_cast<long long>(book.Lessons.size()));
-  Field(w, "Sentences", static_cast<long long>(sentences));
-  Field(w, "Image size", length);
+  Numbers(w, book);
+  Field(w, "Lessons", std::to_string(book.Lessons.size()));
+  Field(w, "Sentences", std::to_string(sentences));
+  Field(w, "Image size", std::to_string(length) + " bytes");
   w.Raw("</dl>\n</header>\n<nav>\n<h2>Contents</h2>\n");
   if (book.Lessons.empty()) w.Raw("<p class=\"none\">The book has no lessons.</p>\n");
   else w.Raw("<ol>\n");

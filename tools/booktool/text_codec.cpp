@@ -2,6 +2,8 @@
 // utfcpp stops at the first invalid unit and the tool must not.
 #include "tools/booktool/text_codec.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <iterator>
 
 #include <utf8.h>
@@ -130,6 +132,12 @@ void Utf16LeShower::Finish(std::string* out) {
   odd_byte_ = -1;
   AppendShown(units_, controls_, out, keep_);
   units_.clear();
+}
+
+std::string HexText(std::uint64_t bits) {
+  char hex[19];
+  std::snprintf(hex, sizeof(hex), "0x%016" PRIx64, bits);
+  return hex;
 }
 
 Json TextToJson(const std::u16string& units) {

@@ -89,6 +89,10 @@ class Utf16LeShower {
   int odd_byte_ = -1;
 };
 
+// A 64-bit field without meaning (Aux2) as the tool shows it: "0x" and 16
+// hexadecimal digits, since 64-bit numbers lose bits in many JSON readers.
+std::string HexText(std::uint64_t bits);
+
 // A JSON string when `units` are valid UTF-16, else an array of numbers.
 Json TextToJson(const std::u16string& units);
 
