@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -95,6 +96,19 @@ TEST_F(HtmlPageTest, SamplePageHoldsEverySentenceInItsSection) {
                       "<td class=\"asr\"><details><summary>grammar</summary>hello"
                       "</details></td></tr>"),
             std::string::npos);
+
+  // The encrypted book and the book on stdin give the same page.
+  setenv("MYBOOK_PASSWORD", "secret", 1);
+  ASSERT_EQ(Tool({"encrypt", book, "-o", dir_.File("sample.enc")}).status, 0);
+  const ToolRun encrypted = Tool({"html", "-e", dir_.File("sample.enc")});
+  unsetenv("MYBOOK_PASSWORD");
+  EXPECT_EQ(encrypted.status, 0) << encrypted.err;
+  EXPECT_EQ(encrypted.out, page);
+  const std::vector<unsigned char> bytes = ReadFileBytes(book);
+  const ToolRun piped = Tool({"html", "-"}, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, page);
+  std::remove(dir_.File("sample.enc").c_str());
 
   // -o writes the same page; a page that cannot be written leaves nothing.
   ASSERT_EQ(Tool({"html", book, "-o", dir_.File("sample.html")}).status, 0);
