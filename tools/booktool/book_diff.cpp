@@ -37,6 +37,13 @@ bool operator==(const FieldValue& x, const FieldValue& y) {
          x.terminated == y.terminated;
 }
 
+// The id elements are matched by; a paragraph has none.
+std::int32_t Id(const tagLessonInfo& l) { return l.LessonId; }
+std::int32_t Id(const tagDialogInfo& d) { return d.DialogId; }
+std::int32_t Id(const tagReadingArticleInfo& a) { return a.ReadingArticleId; }
+std::int32_t Id(const tagSentenceBinary& s) { return s.SentenceId; }
+std::int32_t Id(const std::vector<tagSentenceBinary>&) { return 0; }
+
 // The pairing of two lists: for each element of `b` in order, the element
 // of `a` it goes with (npos: added); elements of `a` left over are removed.
 struct Pairing {
@@ -45,8 +52,8 @@ struct Pairing {
   std::vector<bool> moved;  // per element of b
 };
 
-template <class T, class IdFn>
-Pairing Pair(const std::vector<T>& a, const std::vector<T>& b, IdFn id) {
+template <class T>
+Pairing Pair(const std::vector<T>& a, const std::vector<T>& b) {
   Pairing p;
   p.a_of_b.assign(b.size(), npos);
   p.a_matched.assign(a.size(), false);
@@ -54,7 +61,7 @@ Pairing Pair(const std::vector<T>& a, const std::vector<T>& b, IdFn id) {
   // The usual case, the same ids in the same order, needs no lookup.
   bool same_order = a.size() == b.size();
   for (std::size_t i = 0; same_order && i < a.size(); ++i) {
-    same_order = id(a[i]) == id(b[i]);
+    same_order = Id(a[i]) == Id(b[i]);
   }
   if (same_order) {
     for (std::size_t i = 0; i < a.size(); ++i) p.a_of_b[i] = i;
@@ -64,11 +71,11 @@ Pairing Pair(const std::vector<T>& a, const std::vector<T>& b, IdFn id) {
   std::map<std::pair<std::int64_t, std::size_t>, std::size_t> a_by_key;
   std::map<std::int64_t, std::size_t> seen;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    a_by_key[{id(a[i]), seen[id(a[i])]++}] = i;
+    a_by_key[{Id(a[i]), seen[Id(a[i])]++}] = i;
   }
   seen.clear();
   for (std::size_t j = 0; j < b.size(); ++j) {
-    const auto found = a_by_key.find({id(b[j]), seen[id(b[j])]++});
+    const auto found = a_by_key.find({Id(b[j]), seen[Id(b[j])]++});
     if (found == a_by_key.end()) continue;
     p.a_of_b[j] = found->second;
     p.a_matched[found->second] = true;
@@ -122,7 +129,6 @@ class Differ {
     const tagBookInfo& y = *b_.tree;
     Changed({}, ChangedFields(x, y));
     List({}, "Lessons", "lesson", x.Lessons, y.Lessons,
-         [](const tagLessonInfo& l) { return l.LessonId; },
          [this](const std::vector<PlaceStep>& at, const tagLessonInfo& l,
                 const tagLessonInfo& m) { Lesson(at, l, m); });
   }
@@ -208,11 +214,11 @@ class Differ {
   // Pairs `a` with `b`, reports what was added, removed or moved in the
   // order of `b` (a removed element where it stood), and calls
   // compare(place, x, y) for each pair.
-  template <class T, class IdFn, class CompareFn>
+  template <class T, class CompareFn>
   void List(const std::vector<PlaceStep>& parent, const char* list,
             const char* noun, const std::vector<T>& a, const std::vector<T>& b,
-            IdFn id, CompareFn compare, bool has_id = true) {
-    const Pairing p = Pair(a, b, id);
+            CompareFn compare, bool has_id = true) {
+    const Pairing p = Pair(a, b);
     std::size_t next_a = 0;
     auto removed_before = [&](std::size_t end) {
       for (; next_a < end; ++next_a) {
@@ -230,7 +236,7 @@ class Differ {
       }
       removed_before(i);
       std::vector<PlaceStep> at = parent;
-      at.push_back(PlaceStep{list, noun, i, j, has_id, has_id ? id(b[j]) : 0});
+      at.push_back(PlaceStep{list, noun, i, j, has_id, Id(b[j])});
       if (p.moved[j]) {
         BookChange c;
         c.kind = BookChange::kMoved;
@@ -255,12 +261,6 @@ class Differ {
     out_->push_back(std::move(c));
   }
 
-  static std::int32_t Id(const tagLessonInfo& l) { return l.LessonId; }
-  static std::int32_t Id(const tagDialogInfo& d) { return d.DialogId; }
-  static std::int32_t Id(const tagReadingArticleInfo& a) { return a.ReadingArticleId; }
-  static std::int32_t Id(const tagSentenceBinary& s) { return s.SentenceId; }
-  static std::int32_t Id(const std::vector<tagSentenceBinary>&) { return 0; }
-
   static void Label(const tagLessonInfo& l, const BookContent&, BookChange* c) {
     c->has_label = true;
     c->label = Text(TitleText(l.LessonEn));
@@ -284,14 +284,12 @@ class Differ {
 
     Sentences(at, "KeySentences", "key sentence", x.KeySentences, y.KeySentences);
     List(at, "Dialogs", "dialog", x.Dialogs, y.Dialogs,
-         [](const tagDialogInfo& d) { return d.DialogId; },
          [this](const std::vector<PlaceStep>& d_at, const tagDialogInfo& d,
                 const tagDialogInfo& e) {
            Sentences(d_at, "Sentences", "sentence", d.Sentences, e.Sentences);
          });
     Sentences(at, "FreeDialog", "free dialog sentence", x.FreeDialog, y.FreeDialog);
     List(at, "ReadingArticles", "article", x.ReadingArticles, y.ReadingArticles,
-         [](const tagReadingArticleInfo& a) { return a.ReadingArticleId; },
          [this](const std::vector<PlaceStep>& a_at, const tagReadingArticleInfo& a,
                 const tagReadingArticleInfo& b) { Article(a_at, a, b); });
   }
@@ -300,7 +298,6 @@ class Differ {
                const tagReadingArticleInfo& y) {
     Changed(at, ChangedFields(x, y));
     List(at, "Paragraphs", "paragraph", x.Paragraphs, y.Paragraphs,
-         [](const std::vector<tagSentenceBinary>&) { return 0; },
          [this](const std::vector<PlaceStep>& p_at,
                 const std::vector<tagSentenceBinary>& p,
                 const std::vector<tagSentenceBinary>& q) {
@@ -313,7 +310,6 @@ class Differ {
                  const char* noun, const std::vector<tagSentenceBinary>& x,
                  const std::vector<tagSentenceBinary>& y) {
     List(at, list, noun, x, y,
-         [](const tagSentenceBinary& s) { return s.SentenceId; },
          [this](const std::vector<PlaceStep>& s_at, const tagSentenceBinary& s,
                 const tagSentenceBinary& t) { Sentence(s_at, s, t); });
   }

@@ -285,9 +285,12 @@ void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
       .Raw(kPolicy)
       .Raw("\">\n<meta name=\"viewport\" content=\"width=device-width, "
            "initial-scale=1\">\n<title>")
-      .PlainText(name).Raw("</title>\n<style>").Raw(kStyle)
-      .Raw("</style>\n</head>\n<body>\n<header>\n<h1>")
-      .Text(name).Raw("</h1>\n<dl class=\"fields\">");
+      .PlainText(name);
+  if (name.empty()) w.Raw("(a book without a name)");
+  w.Raw("</title>\n<style>").Raw(kStyle)
+      .Raw("</style>\n</head>\n<body>\n<header>\n<h1>").Text(name);
+  if (name.empty()) w.Raw("<span class=\"none\">(a book without a name)</span>");
+  w.Raw("</h1>\n<dl class=\"fields\">");
   Numbers(w, book);
   Field(w, "Lessons", std::to_string(book.Lessons.size()));
   Field(w, "Sentences", std::to_string(sentences));
