@@ -127,17 +127,16 @@ class Differ {
   void Book() {
     const tagBookInfo& x = *a_.tree;
     const tagBookInfo& y = *b_.tree;
-    Changed({}, ChangedFields(x, y));
-    List({}, "Lessons", "lesson", x.Lessons, y.Lessons,
-         [this](const std::vector<PlaceStep>& at, const tagLessonInfo& l,
-                const tagLessonInfo& m) { Lesson(at, l, m); });
+    Changed(ChangedFields(x, y));
+    List("Lessons", "lesson", x.Lessons, y.Lessons,
+         [this](const tagLessonInfo& l, const tagLessonInfo& m) { Lesson(l, m); });
   }
 
  private:
-  static void Field(std::vector<FieldChange>* fields, std::string name,
+  static void Field(std::vector<FieldChange>* fields, const char* name,
                     FieldValue x, FieldValue y) {
     if (x == y) return;
-    fields->push_back(FieldChange{std::move(name), std::move(x), std::move(y)});
+    fields->push_back(FieldChange{name, std::move(x), std::move(y)});
   }
 
   // The fields of `x` and `y` that differ, as their field lists name them;
@@ -159,8 +158,10 @@ class Differ {
         if (!SameString(sx, sy)) {
           fields.push_back(FieldChange{name, String(sx), String(sy)});
         }
-        Field(&fields, std::string(name) + ".Extra", Number(vx.Extra),
-              Number(vy.Extra));
+        if (vx.Extra != vy.Extra) {
+          fields.push_back(FieldChange{std::string(name) + ".Extra",
+                                       Number(vx.Extra), Number(vy.Extra)});
+        }
       } else if constexpr (std::is_same_v<T, MyBookChar>) {
         Field(&fields, name, Role(vx), Role(vy));
       } else if constexpr (sizeof(T) == 8) {
@@ -203,59 +204,61 @@ class Differ {
     return String(Find(book, ref));
   }
 
-  void Changed(std::vector<PlaceStep> place, std::vector<FieldChange> fields) {
+  // A change of the fields of the element at path_.
+  void Changed(std::vector<FieldChange> fields) {
     if (fields.empty()) return;
     BookChange c;
-    c.place = std::move(place);
+    c.place = path_;
     c.fields = std::move(fields);
     out_->push_back(std::move(c));
   }
 
   // Pairs `a` with `b`, reports what was added, removed or moved in the
-  // order of `b` (a removed element where it stood), and calls
-  // compare(place, x, y) for each pair.
+  // order of `b` (a removed element where it stood), and calls compare(x, y)
+  // for each pair with path_ leading to it.
   template <class T, class CompareFn>
-  void List(const std::vector<PlaceStep>& parent, const char* list,
-            const char* noun, const std::vector<T>& a, const std::vector<T>& b,
-            CompareFn compare, bool has_id = true) {
+  void List(const char* list, const char* noun, const std::vector<T>& a,
+            const std::vector<T>& b, CompareFn compare, bool has_id = true) {
     const Pairing p = Pair(a, b);
     std::size_t next_a = 0;
     auto removed_before = [&](std::size_t end) {
       for (; next_a < end; ++next_a) {
         if (!p.a_matched[next_a]) {
-          Whole(BookChange::kRemoved, parent, list, noun, next_a, npos,
-                has_id, a[next_a], a_);
+          Whole(BookChange::kRemoved, PlaceStep{list, noun, next_a, npos, has_id,
+                                                Id(a[next_a])},
+                a[next_a], a_);
         }
       }
     };
     for (std::size_t j = 0; j < b.size(); ++j) {
       const std::size_t i = p.a_of_b[j];
       if (i == npos) {
-        Whole(BookChange::kAdded, parent, list, noun, npos, j, has_id, b[j], b_);
+        Whole(BookChange::kAdded, PlaceStep{list, noun, npos, j, has_id, Id(b[j])},
+              b[j], b_);
         continue;
       }
       removed_before(i);
-      std::vector<PlaceStep> at = parent;
-      at.push_back(PlaceStep{list, noun, i, j, has_id, Id(b[j])});
+      path_.push_back(PlaceStep{list, noun, i, j, has_id, Id(b[j])});
       if (p.moved[j]) {
         BookChange c;
         c.kind = BookChange::kMoved;
-        c.place = at;
+        c.place = path_;
         out_->push_back(std::move(c));
       }
-      compare(at, a[i], b[j]);
+      compare(a[i], b[j]);
+      path_.pop_back();
     }
     removed_before(a.size());
   }
 
+  // An element that only one book holds, from `book`.
   template <class T>
-  void Whole(BookChange::Kind kind, const std::vector<PlaceStep>& parent,
-             const char* list, const char* noun, std::size_t i, std::size_t j,
-             bool has_id, const T& element, const BookContent& book) {
+  void Whole(BookChange::Kind kind, const PlaceStep& step, const T& element,
+             const BookContent& book) {
     BookChange c;
     c.kind = kind;
-    c.place = parent;
-    c.place.push_back(PlaceStep{list, noun, i, j, has_id, Id(element)});
+    c.place = path_;
+    c.place.push_back(step);
     c.sentences = SentenceCount(element);
     Label(element, book, &c);
     out_->push_back(std::move(c));
@@ -278,50 +281,43 @@ class Differ {
   template <class T>
   static void Label(const T&, const BookContent&, BookChange*) {}
 
-  void Lesson(const std::vector<PlaceStep>& at, const tagLessonInfo& x,
-              const tagLessonInfo& y) {
-    Changed(at, ChangedFields(x, y));
-
-    Sentences(at, "KeySentences", "key sentence", x.KeySentences, y.KeySentences);
-    List(at, "Dialogs", "dialog", x.Dialogs, y.Dialogs,
-         [this](const std::vector<PlaceStep>& d_at, const tagDialogInfo& d,
-                const tagDialogInfo& e) {
-           Sentences(d_at, "Sentences", "sentence", d.Sentences, e.Sentences);
+  void Lesson(const tagLessonInfo& x, const tagLessonInfo& y) {
+    Changed(ChangedFields(x, y));
+    Sentences("KeySentences", "key sentence", x.KeySentences, y.KeySentences);
+    List("Dialogs", "dialog", x.Dialogs, y.Dialogs,
+         [this](const tagDialogInfo& d, const tagDialogInfo& e) {
+           Changed(ChangedFields(d, e));
+           Sentences("Sentences", "sentence", d.Sentences, e.Sentences);
          });
-    Sentences(at, "FreeDialog", "free dialog sentence", x.FreeDialog, y.FreeDialog);
-    List(at, "ReadingArticles", "article", x.ReadingArticles, y.ReadingArticles,
-         [this](const std::vector<PlaceStep>& a_at, const tagReadingArticleInfo& a,
-                const tagReadingArticleInfo& b) { Article(a_at, a, b); });
+    Sentences("FreeDialog", "free dialog sentence", x.FreeDialog, y.FreeDialog);
+    List("ReadingArticles", "article", x.ReadingArticles, y.ReadingArticles,
+         [this](const tagReadingArticleInfo& a, const tagReadingArticleInfo& b) {
+           Article(a, b);
+         });
   }
 
-  void Article(const std::vector<PlaceStep>& at, const tagReadingArticleInfo& x,
-               const tagReadingArticleInfo& y) {
-    Changed(at, ChangedFields(x, y));
-    List(at, "Paragraphs", "paragraph", x.Paragraphs, y.Paragraphs,
-         [this](const std::vector<PlaceStep>& p_at,
-                const std::vector<tagSentenceBinary>& p,
+  void Article(const tagReadingArticleInfo& x, const tagReadingArticleInfo& y) {
+    Changed(ChangedFields(x, y));
+    List("Paragraphs", "paragraph", x.Paragraphs, y.Paragraphs,
+         [this](const std::vector<tagSentenceBinary>& p,
                 const std::vector<tagSentenceBinary>& q) {
-           Sentences(p_at, "", "sentence", p, q);
+           Sentences("", "sentence", p, q);
          },
          /*has_id=*/false);
   }
 
-  void Sentences(const std::vector<PlaceStep>& at, const char* list,
-                 const char* noun, const std::vector<tagSentenceBinary>& x,
+  void Sentences(const char* list, const char* noun,
+                 const std::vector<tagSentenceBinary>& x,
                  const std::vector<tagSentenceBinary>& y) {
-    List(at, list, noun, x, y,
-         [this](const std::vector<PlaceStep>& s_at, const tagSentenceBinary& s,
-                const tagSentenceBinary& t) { Sentence(s_at, s, t); });
-  }
-
-  void Sentence(const std::vector<PlaceStep>& at, const tagSentenceBinary& x,
-                const tagSentenceBinary& y) {
-    Changed(at, ChangedFields(x, y));
+    List(list, noun, x, y, [this](const tagSentenceBinary& s, const tagSentenceBinary& t) {
+      Changed(ChangedFields(s, t));
+    });
   }
 
   const BookContent& a_;
   const BookContent& b_;
   std::vector<BookChange>* out_;
+  std::vector<PlaceStep> path_;  // from the book down to the pair compared
 };
 
 // ---- Reports ----
