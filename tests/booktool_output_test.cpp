@@ -84,13 +84,14 @@ struct Case {
   const char* name;  // the expected file: testdata/expected/NAME.txt
   std::vector<std::string> args;
   bool terminal;           // stdout is a terminal
-  std::string stdin_file;  // fed to stdin when not empty
+  std::string stdin_file;  // fed to stdin: @NAME a fixture, else the text
 };
 
 TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
   const std::string d = kDir + "/";
   std::vector<std::string> cuts = {"check"};
   for (const Cut& cut : kCuts) cuts.push_back(d + cut.name);
+  const std::vector<std::string> json_build = {"build", "-", "-o", d + "out.dat"};
   const Case cases[] = {
       {"help", {"help"}},
       {"help-view", {"help", "view"}},
@@ -106,7 +107,7 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       {"view-odd", {"view", d + "odd.dat"}},
       {"view-odd-terminal", {"view", d + "odd.dat"}, true},
       {"info-odd-terminal", {"info", d + "odd.dat"}, true},
-      {"view-stdin", {"view", "-", "--lesson", "1"}, false, "small.dat"},
+      {"view-stdin", {"view", "-", "--lesson", "1"}, false, "@small.dat"},
       {"export-small", {"export", d + "small.dat"}},
       {"dump-small", {"dump", d + "small.dat"}},
       {"dump-odd-terminal", {"dump", d + "odd.dat"}, true},
@@ -123,6 +124,21 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       {"device-output", {"save", d + "small.dat", "-o", "/dev/null"}},
       {"binary-to-terminal", {"save", d + "small.dat", "-o", "-"}, true},
       {"encrypt-to-terminal", {"encrypt", d + "small.dat", "-o", "-"}, true},
+      // Hostile JSON: every fault is a message with its place.
+      {"json-overflow", json_build, false, R"({"Grade": 2, "BookId": 1e400})"},
+      {"json-negative-overflow", json_build, false,
+       R"({"Lessons": [{}, {"Dialogs": [{"DialogId": -1e400}]}]})"},
+      {"json-duplicate-key", json_build, false, R"({"BookId": 1, "BookId": 2})"},
+      {"json-duplicate-nested-key", json_build, false,
+       R"({"Lessons": [{"FreeDialog": [{"English": "a", "English": "b"}]}]})"},
+      {"json-out-of-range", json_build, false,
+       R"({"Lessons": [{}, {"LessonId": 2147483648}]})"},
+      {"json-negative-offset", json_build, false,
+       R"({"Lessons": [{"KeySentences": [{"Chinese": {"Offset": -1}}]}]})"},
+      {"json-fraction", json_build, false, R"({"Grade": 1.5})"},
+      {"json-lesson-not-object", json_build, false, R"({"Lessons": [{}, 7]})"},
+      {"json-syntax", json_build, false, "{\"Lessons\": [{\"LessonId\": 1,}]}"},
+      {"json-trailing", json_build, false, "{} {}"},
   };
   const bool update = std::getenv("MYBOOK_UPDATE_EXPECTED") != nullptr;
   for (const Case& c : cases) {
@@ -130,7 +146,11 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(Replace(a, kDir, dir_->path()));
     std::string input;
-    if (!c.stdin_file.empty()) input = ReadText(dir_->File(c.stdin_file));
+    if (c.stdin_file.rfind("@", 0) == 0) {
+      input = ReadText(dir_->File(c.stdin_file.substr(1)));
+    } else {
+      input = c.stdin_file;
+    }
     const ToolRun run = Tool(args, input, c.terminal);
     const std::string shown =
         "status: " + std::to_string(run.status) + "\n--- stdout\n" +

@@ -22,6 +22,8 @@
 
 #include "testing/book_builder.h"
 #include "testing/encrypt_image.h"
+#include "testing/memory_sink.h"
+#include "tools/booktool/book_json.h"
 #include "testing/record_equal.h"
 #include "image/record_region.h"
 #include "testing/sample_books.h"
@@ -164,6 +166,32 @@ TEST_F(BookToolTest, ExportBuildExportRoundTrips) {
   EXPECT_EQ(lesson["ReadingArticles"][0]["Paragraphs"][0], nlohmann::json::array());
 }
 
+// The export is written straight from the records, in blocks: the same
+// text as the tree of the book dumped whole, on books with odd offsets,
+// lone surrogates, control characters, title tails and every field set.
+TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
+  const auto expect_same = [](const tagBookInfo& tree, const unsigned char* image,
+                              std::uint32_t length) {
+    std::vector<unsigned char> text;
+    MemorySink sink(&text);
+    booktool::WriteBookJson(tree, image, length, &sink);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              booktool::ExportBook(tree, image, length)
+                      .dump(2, ' ', /*ensure_ascii=*/false) + "\n");
+  };
+  for (const test::SampleBook& sample :
+       {test::VariedBook(), test::UniformBook(2, 3), test::EmptyBook()}) {
+    expect_same(sample.tree, sample.image.data(),
+                static_cast<std::uint32_t>(sample.image.size()));
+  }
+  Build(std::string(MYBOOK_TOOL_TESTDATA) + "/odd_book.json", "odd.dat");
+  CMyBook book;
+  ASSERT_TRUE(book.Load(dir_.Path16("odd.dat").c_str(), 0, nullptr));
+  MyBookULong length = 0;
+  const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  expect_same(*book.GetBook(), image, length);
+}
+
 // Books made with the builder, with odd offsets, pad bytes, shared strings,
 // an offset into the header and every field set: export then build gives
 // the same tree and the same strings.
@@ -250,7 +278,8 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
       {"not a book", {"check", kSmallBook}, "", 1, "not a book"},
       {"missing JSON", {"build", File("none.json"), "-o", out}, "", 1,
        "cannot open"},
-      {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1, "not JSON"},
+      {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1,
+       "BookId: parse error at line 1, column 12: syntax error"},
       {"misspelt key", {"build", json, "-o", out},
        R"({"Lessons": [{"KeySentences": [{"Englsh": "x"}]}]})", 1,
        "Lessons[0].KeySentences[0].Englsh: unknown key"},

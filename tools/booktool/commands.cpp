@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "testing/encrypt_image.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
+#include "image/book_parser.h"
 #include "image/book_writer.h"
 #include "testing/scratch_dir.h"
 #include "tools/booktool/book_diff.h"
@@ -22,7 +24,10 @@
 #include "tools/booktool/book_json.h"
 #include "tools/booktool/html_page.h"
 #include "tools/booktool/image_strings.h"
+#include "tools/booktool/json_reader.h"
+#include "tools/booktool/parse_fault_text.h"
 #include "tools/booktool/password.h"
+#include "tools/booktool/progress.h"
 #include "tools/booktool/pool_layout.h"
 #include "tools/booktool/tool_error.h"
 #include "tools/booktool/tool_files.h"
@@ -83,6 +88,19 @@ std::string LoadablePath(const std::string& path, const Console& console,
   return copy;
 }
 
+// Why the image that `book` holds after a failed Load does not parse, from
+// the library's parser itself.
+std::string ParseFaultOf(CMyBook& book) {
+  MyBookULong length = 0;
+  const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  tagBookInfo tree;
+  ParseFault fault;
+  if (ParseBookImage(image, length, &tree, &fault)) {
+    return "the book could not be loaded";  // the file changed under us
+  }
+  return DescribeParseFault(fault, length);
+}
+
 void LoadBook(const std::string& path, const Decryption& decryption,
               const Password* password, const Console& console,
               LoadedBook* loaded, std::vector<unsigned char>* bytes = nullptr) {
@@ -97,8 +115,7 @@ void LoadBook(const std::string& path, const Decryption& decryption,
     if (decryption.encrypted) {
       throw BookError(name + ": wrong password, or a damaged encrypted book");
     }
-    std::string message =
-        name + ": not a book: its records run past the end of the file";
+    std::string message = name + ": not a book: " + ParseFaultOf(loaded->book);
     if (size % 8 == 0) message += "; the file may be encrypted: use -e";
     throw BookError(message);
   }
@@ -180,9 +197,11 @@ int RunExport(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
-  out.Write(ExportBook(*loaded.book.GetBook(), loaded.image, loaded.length)
-                .dump(2, ' ', /*ensure_ascii=*/false) +
-            "\n");
+  Progress progress(console, "exporting");
+  WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
+                [&](std::size_t done, std::size_t total) {
+                  progress.Update(done, total, "lessons");
+                });
   out.Commit();
   return kExitOk;
 }
@@ -191,19 +210,20 @@ int RunBuild(const std::string& json_path, const std::string& output,
              bool encrypt, const std::string& password_file,
              const Console& console) {
   const std::string name = ShownName(json_path);
-  const std::vector<unsigned char> text = ReadWholeFile(json_path, console);
-  Json json;
-  try {
-    json = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    throw BookError(name + ": not JSON: " + e.what());
-  }
+  std::ifstream file;
+  std::istream& in = OpenInput(json_path, console, &file);
+  // Lesson by lesson: no JSON tree of the whole book is ever held.
   ImportedBook book;
   try {
-    book = ImportBook(json);
+    const Json header = ReadJsonDocument(
+        in, [&](const Json& lesson, const std::string& path) {
+          ImportLesson(lesson, path, &book);
+        });
+    ImportHeader(header, &book);
   } catch (const BookError& e) {
     throw BookError(name + ": " + e.what());
   }
+  if (in.bad()) throw BookError("cannot read " + name);
   const std::vector<unsigned char> image = LayOutBook(&book);
   if (!encrypt) {
     WriteBytes(output, console, OutputFile::kBinary, image);
@@ -224,7 +244,10 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     ReadPassword(decryption.password_file, console, PasswordUse::kOpen, &password);
   }
   int status = kExitOk;
-  for (const std::string& path : paths) {
+  Progress progress(console, "checking");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    progress.Update(i, paths.size(), "files");
+    const std::string& path = paths[i];
     const std::string name = ShownName(path);
     std::vector<std::string> problems;
     try {
@@ -237,6 +260,7 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     } catch (const BookError& e) {
       problems.push_back(e.what());
     }
+    progress.Clear();
     for (const std::string& p : problems) {
       *console.err << (console.err_terminal ? EscapeControls(p) : p) << '\n';
     }

@@ -122,14 +122,11 @@ void OutputFile::Commit() {
   if (!file || !file->Commit()) throw BookError(WriteFailure(path_, errno));
 }
 
-std::vector<unsigned char> ReadWholeFile(const std::string& path,
-                                         const Console& console) {
-  std::vector<unsigned char> bytes;
-  if (IsStandardStream(path)) {
-    bytes.assign(std::istreambuf_iterator<char>(*console.in), {});
-    if (console.in->bad()) throw BookError(OpenFailure(path));
-    return bytes;
-  }
+namespace {
+
+// Opens `path` for reading, with the reason of a failure; a directory is
+// refused although open(2) takes it.
+int OpenForReading(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw BookError(OpenFailure(path));
   struct stat st;
@@ -138,7 +135,33 @@ std::vector<unsigned char> ReadWholeFile(const std::string& path,
     errno = EISDIR;
     throw BookError(OpenFailure(path));
   }
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  return fd;
+}
+
+}  // namespace
+
+std::istream& OpenInput(const std::string& path, const Console& console,
+                        std::ifstream* file) {
+  if (IsStandardStream(path)) return *console.in;
+  ::close(OpenForReading(path));
+  file->open(path, std::ios::binary);
+  if (!*file) throw BookError(OpenFailure(path));
+  return *file;
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::string& path,
+                                         const Console& console) {
+  std::vector<unsigned char> bytes;
+  if (IsStandardStream(path)) {
+    bytes.assign(std::istreambuf_iterator<char>(*console.in), {});
+    if (console.in->bad()) throw BookError(OpenFailure(path));
+    return bytes;
+  }
+  const int fd = OpenForReading(path);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+  }
   unsigned char block[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, block, sizeof(block));

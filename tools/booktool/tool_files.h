@@ -7,6 +7,7 @@
 #define MYBOOK_TOOLS_BOOKTOOL_TOOL_FILES_H_
 
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ class OutputFile final : public ByteSink {
   std::ostream* stream_ = nullptr;
   std::unique_ptr<OutputStream> file_;
 };
+
+// The stream of `path` ("-": stdin), opened into `file` when it is not
+// stdin. Throws BookError.
+std::istream& OpenInput(const std::string& path, const Console& console,
+                        std::ifstream* file);
 
 // The whole contents of `path` ("-": stdin). Throws BookError.
 std::vector<unsigned char> ReadWholeFile(const std::string& path,
