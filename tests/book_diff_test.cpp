@@ -220,10 +220,11 @@ TEST_F(BookDiffTest, SameContentInOtherBytesHasNoDifferences) {
       {"diff", "-e", encrypted, encrypted},
   };
   for (const std::vector<std::string>& args : same) {
-    SCOPED_TRACE(args[1] + " " + args[2]);
+    SCOPED_TRACE(args.end()[-2] + " " + args.back());
     const ToolRun text = Tool(args);
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("\nno differences\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out, "--- " + args.end()[-2] + "\n+++ " + args.back() +
+                            "\nno differences\n");
     std::vector<std::string> json_args = args;
     json_args.insert(json_args.begin() + 1, "--json");
     const ToolRun machine = Tool(json_args);
