@@ -30,10 +30,9 @@ h2 { font-size: 1.35rem; border-bottom: 2px solid #3d5a80; padding-bottom: .2rem
 h3 { font-size: 1.1rem; margin: 1.4rem 0 .4rem; color: #3d5a80; }
 h4 { font-size: 1rem; margin: 1rem 0 .3rem; }
 .rid, .count { color: #5c6670; font-weight: normal; font-size: .85em; }
-dl.fields { display: flex; flex-wrap: wrap; gap: .1rem 1.4rem; margin: .3rem 0 .8rem; }
-dl.fields div { display: flex; gap: .4rem; }
-dl.fields dt { color: #5c6670; }
-dl.fields dd { margin: 0; }
+ul.fields { display: flex; flex-wrap: wrap; gap: .1rem 1.4rem; margin: .3rem 0 .8rem;
+            padding: 0; list-style: none; }
+ul.fields .name { color: #5c6670; margin-right: .4rem; }
 nav ol { columns: 2 24rem; padding-left: 2.2rem; }
 nav li { break-inside: avoid; }
 a { color: #1d4f91; }
@@ -166,7 +165,7 @@ const char* Plural(std::size_t n, const char* one, const char* many) {
 }
 
 void Field(PageWriter& w, const char* name, const std::string& value) {
-  w.Raw("<div><dt>").Raw(name).Raw("</dt><dd>").Raw(value).Raw("</dd></div>");
+  w.Raw("<li><span class=\"name\">").Raw(name).Raw("</span>").Raw(value).Raw("</li>");
 }
 
 // The numbers of a record, as its field list names them; its titles head
@@ -240,9 +239,9 @@ void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
   w.Raw("<section class=\"lesson\" id=\"").Raw(anchor).Raw("\"><h2>Lesson ")
       .Int(static_cast<long long>(number)).Raw(": <span lang=\"en\">")
       .Text(TitleText(lesson.LessonEn)).Raw("</span> <span lang=\"zh-CN\">")
-      .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n<dl class=\"fields\">");
+      .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n<ul class=\"fields\">");
   Numbers(w, lesson);
-  w.Raw("</dl>\n");
+  w.Raw("</ul>\n");
 
   w.Raw("<h3>Key sentences <span lang=\"zh-CN\">重点句子</span></h3>\n");
   SentenceTable(w, lesson.KeySentences, "No key sentences.");
@@ -290,12 +289,12 @@ void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
   w.Raw("</title>\n<style>").Raw(kStyle)
       .Raw("</style>\n</head>\n<body>\n<header>\n<h1>").Text(name);
   if (name.empty()) w.Raw("<span class=\"none\">(a book without a name)</span>");
-  w.Raw("</h1>\n<dl class=\"fields\">");
+  w.Raw("</h1>\n<ul class=\"fields\">");
   Numbers(w, book);
   Field(w, "Lessons", std::to_string(book.Lessons.size()));
   Field(w, "Sentences", std::to_string(sentences));
   Field(w, "Image size", std::to_string(length) + " bytes");
-  w.Raw("</dl>\n</header>\n<nav>\n<h2>Contents</h2>\n");
+  w.Raw("</ul>\n</header>\n<nav>\n<h2>Contents</h2>\n");
   if (book.Lessons.empty()) w.Raw("<p class=\"none\">The book has no lessons.</p>\n");
   else w.Raw("<ol>\n");
   for (std::size_t l = 0; l < book.Lessons.size(); ++l) {
