@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "tools/booktool/text_codec.h"
 
 namespace mybook::booktool {
 
@@ -23,6 +24,11 @@ std::size_t SentenceCount(const tagLessonInfo& lesson);
 // `book` was parsed from the `length`-byte `image`.
 void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, std::ostream& out);
+
+// The same facts for programs: the header's fields under their names, the
+// sizes and counts, and an object per lesson.
+Json BookInfoJson(const tagBookInfo& book, const unsigned char* image,
+                  std::uint32_t length);
 
 }  // namespace mybook::booktool
 

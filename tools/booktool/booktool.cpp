@@ -133,6 +133,8 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   CLI::App* info = app.add_subcommand(
       "info", "print the header, the counts and the sizes of a book");
   AddBookSource(info, &source);
+  bool json = false;
+  info->add_flag("--json", json, "print one JSON object");
 
   CLI::App* view = app.add_subcommand(
       "view", "print a book as readable text: titles and every sentence");
@@ -167,6 +169,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
       "-e,--encrypted", source.decryption.encrypted, "the books are encrypted");
   check->add_option("--password-file", source.decryption.password_file, kPasswordHelp)
       ->needs(check_encrypted);
+  check->add_flag("--json", json, "print one JSON object per book, one a line");
 
   CLI::App* dump = app.add_subcommand(
       "dump", "write the text report of a book (UTF-8 on stdout, the "
@@ -279,11 +282,11 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
 
   return RunReported(err, kExitBookProblem, [&]() -> int {
     if (*html) return RunHtml(source, output, console);
-    if (*info) return RunInfo(source, console);
+    if (*info) return RunInfo(source, json, console);
     if (*view) return RunView(source, view_options, console);
     if (*export_json) return RunExport(source, output, console);
     if (*build) return RunBuild(json_path, output, encrypt, password_file, console);
-    if (*check) return RunCheck(check_paths, source.decryption, console);
+    if (*check) return RunCheck(check_paths, source.decryption, json, console);
     if (*dump) {
       const ReportEncoding encoding = utf8    ? ReportEncoding::kUtf8
                                       : utf16 ? ReportEncoding::kUtf16

@@ -88,17 +88,41 @@ std::string LoadablePath(const std::string& path, const Console& console,
   return copy;
 }
 
+// A plain book the parser refuses, with where.
+class UnparsedBook : public BookError {
+ public:
+  UnparsedBook(const std::string& message, const ParseFault& fault,
+               std::uint32_t length)
+      : BookError(message), fault(fault), length(length) {}
+  ParseFault fault;
+  std::uint32_t length;
+};
+
+// The fault's place as a path of the JSON export: Lessons[0].Dialogs[1].Sentences.
+std::string FaultPath(const ParseFault& fault) {
+  std::string path;
+  for (const ParseFault::Step& step : fault.place) {
+    if (*step.list) path += (path.empty() ? "" : ".") + std::string(step.list);
+    path += "[" + std::to_string(step.index) + "]";
+  }
+  if (*fault.field) path += (path.empty() ? "" : ".") + std::string(fault.field);
+  return path;
+}
+
 // Why the image that `book` holds after a failed Load does not parse, from
 // the library's parser itself.
-std::string ParseFaultOf(CMyBook& book) {
+[[noreturn]] void ThrowParseFault(const std::string& name, CMyBook& book,
+                                  std::uint64_t size) {
   MyBookULong length = 0;
   const unsigned char* image = book.GetBaseAddrForFriend(&length);
   tagBookInfo tree;
   ParseFault fault;
   if (ParseBookImage(image, length, &tree, &fault)) {
-    return "the book could not be loaded";  // the file changed under us
+    throw BookError(name + ": the book could not be loaded");  // it changed under us
   }
-  return DescribeParseFault(fault, length);
+  std::string message = name + ": not a book: " + DescribeParseFault(fault, length);
+  if (size % 8 == 0) message += "; the file may be encrypted: use -e";
+  throw UnparsedBook(message, fault, length);
 }
 
 void LoadBook(const std::string& path, const Decryption& decryption,
@@ -115,9 +139,7 @@ void LoadBook(const std::string& path, const Decryption& decryption,
     if (decryption.encrypted) {
       throw BookError(name + ": wrong password, or a damaged encrypted book");
     }
-    std::string message = name + ": not a book: " + ParseFaultOf(loaded->book);
-    if (size % 8 == 0) message += "; the file may be encrypted: use -e";
-    throw BookError(message);
+    ThrowParseFault(name, loaded->book, size);
   }
   MyBookULong length = 0;
   loaded->image = loaded->book.GetBaseAddrForFriend(&length);
@@ -167,9 +189,15 @@ const char* OrStdout(const std::string& output) {
 
 }  // namespace
 
-int RunInfo(const BookSource& source, const Console& console) {
+int RunInfo(const BookSource& source, bool json, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
+  if (json) {
+    Json info = {{"File", ShownName(source.path)}};
+    info.update(BookInfoJson(*loaded.book.GetBook(), loaded.image, loaded.length));
+    *console.out << info.dump(2, ' ', /*ensure_ascii=*/false) << '\n';
+    return kExitOk;
+  }
   std::ostringstream text;
   PrintBookInfo(*loaded.book.GetBook(), loaded.image, loaded.length, text);
   PrintText(text.str(), console);
@@ -210,20 +238,29 @@ int RunBuild(const std::string& json_path, const std::string& output,
              bool encrypt, const std::string& password_file,
              const Console& console) {
   const std::string name = ShownName(json_path);
-  std::ifstream file;
-  std::istream& in = OpenInput(json_path, console, &file);
-  // Lesson by lesson: no JSON tree of the whole book is ever held.
+  // Lesson by lesson: no JSON tree of the whole book is ever held. A file
+  // is read where it is mapped; stdin or a pipe as a stream.
   ImportedBook book;
+  const LessonHandler import_lesson = [&](const Json& lesson,
+                                          const std::string& path) {
+    ImportLesson(lesson, path, &book);
+  };
+  const MappedFile mapped(json_path);
+  std::ifstream file;
+  std::istream* in = nullptr;
   try {
-    const Json header = ReadJsonDocument(
-        in, [&](const Json& lesson, const std::string& path) {
-          ImportLesson(lesson, path, &book);
-        });
+    Json header;
+    if (mapped.mapped()) {
+      header = ReadJsonDocument(mapped.data(), mapped.size(), import_lesson);
+    } else {
+      in = &OpenInput(json_path, console, &file);
+      header = ReadJsonDocument(*in, import_lesson);
+    }
     ImportHeader(header, &book);
   } catch (const BookError& e) {
     throw BookError(name + ": " + e.what());
   }
-  if (in.bad()) throw BookError("cannot read " + name);
+  if (in && in->bad()) throw BookError("cannot read " + name);
   const std::vector<unsigned char> image = LayOutBook(&book);
   if (!encrypt) {
     WriteBytes(output, console, OutputFile::kBinary, image);
@@ -238,7 +275,7 @@ int RunBuild(const std::string& json_path, const std::string& output,
 }
 
 int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption,
-             const Console& console) {
+             bool json, const Console& console) {
   Password password;
   if (decryption.encrypted) {
     ReadPassword(decryption.password_file, console, PasswordUse::kOpen, &password);
@@ -250,25 +287,38 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     const std::string& path = paths[i];
     const std::string name = ShownName(path);
     std::vector<std::string> problems;
+    Json faults = Json::array();
     try {
       LoadedBook loaded;
       LoadBook(path, decryption, &password, console, &loaded);
       for (const std::string& p : FindStringProblems(
                *loaded.book.GetBook(), loaded.image, loaded.length)) {
         problems.push_back(name + ": " + p);
+        const std::size_t colon = p.find(": ");
+        faults.push_back({{"Place", p.substr(0, colon)},
+                          {"Message", p.substr(colon + 2)}});
       }
+    } catch (const UnparsedBook& e) {
+      problems.push_back(e.what());
+      faults.push_back({{"Place", FaultPath(e.fault)},
+                        {"Offset", e.fault.offset},
+                        {"Needed", e.fault.needed},
+                        {"Message", DescribeParseFault(e.fault, e.length)}});
     } catch (const BookError& e) {
       problems.push_back(e.what());
+      faults.push_back({{"Message", e.what()}});
     }
     progress.Clear();
+    if (!problems.empty()) status = kExitBookProblem;
+    if (json) {
+      const Json report = {{"File", name}, {"Ok", problems.empty()}, {"Faults", faults}};
+      *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
+      continue;
+    }
     for (const std::string& p : problems) {
       *console.err << (console.err_terminal ? EscapeControls(p) : p) << '\n';
     }
-    if (problems.empty()) {
-      PrintText(name + ": ok\n", console);
-    } else {
-      status = kExitBookProblem;
-    }
+    if (problems.empty()) PrintText(name + ": ok\n", console);
   }
   return status;
 }

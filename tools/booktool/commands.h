@@ -25,7 +25,8 @@ struct BookSource {
   Decryption decryption;
 };
 
-int RunInfo(const BookSource& source, const Console& console);
+// With `json`, one JSON object of the same facts.
+int RunInfo(const BookSource& source, bool json, const Console& console);
 
 int RunView(const BookSource& source, const ViewOptions& options,
             const Console& console);
@@ -41,9 +42,11 @@ int RunBuild(const std::string& json_path, const std::string& output,
              const Console& console);
 
 // Exit 0 with one "PATH: ok" line on stdout for each sound book; one line
-// per problem on stderr and exit 1 when any book has one.
+// per problem on stderr and exit 1 when any book has one. With `json`, one
+// line on stdout per book instead: {"File", "Ok", "Faults": [{"Place",
+// "Message", ...}]}.
 int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption,
-             const Console& console);
+             bool json, const Console& console);
 
 enum class ReportEncoding { kDefault, kUtf8, kUtf16 };
 

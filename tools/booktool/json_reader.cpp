@@ -151,4 +151,12 @@ Json ReadJsonDocument(std::istream& in, const LessonHandler& on_lesson) {
   return root;
 }
 
+Json ReadJsonDocument(const char* text, std::size_t n,
+                      const LessonHandler& on_lesson) {
+  Json root;
+  PathBuilder builder(&root, on_lesson);
+  Json::sax_parse(text, text + n, &builder);
+  return root;
+}
+
 }  // namespace mybook::booktool

@@ -26,6 +26,10 @@ using LessonHandler =
 // `on_lesson` instead. Throws BookError naming the place of a fault.
 Json ReadJsonDocument(std::istream& in, const LessonHandler& on_lesson = {});
 
+// The same over the `n` bytes at `text`.
+Json ReadJsonDocument(const char* text, std::size_t n,
+                      const LessonHandler& on_lesson = {});
+
 }  // namespace mybook::booktool
 
 #endif  // MYBOOK_TOOLS_BOOKTOOL_JSON_READER_H_

@@ -2,6 +2,7 @@
 #include "tools/booktool/tool_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,30 @@ std::istream& OpenInput(const std::string& path, const Console& console,
   file->open(path, std::ios::binary);
   if (!*file) throw BookError(OpenFailure(path));
   return *file;
+}
+
+MappedFile::MappedFile(const std::string& path) {
+  if (IsStandardStream(path)) return;
+  const int fd = OpenForReading(path);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ == 0) {
+      mapped_empty_ = true;
+    } else {
+      void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<char*>(p);
+        ::madvise(p, size_, MADV_SEQUENTIAL);
+      }
+    }
+  }
+  ::close(fd);
+  if (!data_ && !mapped_empty_) size_ = 0;
+}
+
+MappedFile::~MappedFile() {
+  if (data_) ::munmap(data_, size_);
 }
 
 std::vector<unsigned char> ReadWholeFile(const std::string& path,

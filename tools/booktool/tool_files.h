@@ -60,6 +60,26 @@ class OutputFile final : public ByteSink {
 std::istream& OpenInput(const std::string& path, const Console& console,
                         std::ifstream* file);
 
+// A regular file mapped into memory for reading, or nothing: a pipe, a
+// device or stdin cannot be mapped. Throws BookError when the file cannot
+// be opened.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  bool mapped() const { return data_ != nullptr || mapped_empty_; }
+  const char* data() const { return data_ ? data_ : ""; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_empty_ = false;
+};
+
 // The whole contents of `path` ("-": stdin). Throws BookError.
 std::vector<unsigned char> ReadWholeFile(const std::string& path,
                                          const Console& console);
