@@ -1,7 +1,12 @@
-// booktool's html page and diff on the typical and the large book, each
-// beside the limit that bounds it in the same run, and the heap that the
-// page and the diff take beyond the loaded books. Ends with the table of
-// ratios and exits non-zero when a target is missed.
+// booktool on the benchmark books, each operation beside the limit that
+// bounds it, measured in the same run where it can be: export to JSON and
+// build of that JSON back into a book (timed and their peak heap counted;
+// the export's time limit is the book's size at 50 MB/s, its memory limit
+// three times the book plus the JSON's largest string; build is held to the
+// same memory and to a time comparable to the export's), and the html page
+// and the diff (against writing the page's bytes and loading both books;
+// their heap beyond the loaded books). Ends with the table of ratios and
+// fails when a target is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +28,42 @@
 
 namespace mybook::bench {
 namespace {
+
+constexpr double kExportBytesPerSecond = 50e6;
+
+// booktool with `args`; its messages are dropped.
+int RunTool(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"booktool"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::istringstream in;
+  std::ostringstream out, err;
+  booktool::Console console;
+  console.in = &in;
+  console.out = &out;
+  console.err = &err;
+  return booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(), console);
+}
+
+// booktool with `args`, which must exit 0; `bytes` is what it reads.
+void Tool(benchmark::State& state, std::vector<std::string> args, std::size_t bytes) {
+  for (auto _ : state) {
+    if (RunTool(args) != 0) state.SkipWithError("booktool failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// A limit that is a figure, not a measurement: `seconds` per iteration.
+void Fixed(benchmark::State& state, double seconds) {
+  for (auto _ : state) state.SetIterationTime(seconds);
+}
+
+// The peak heap of one run of booktool with `args`.
+long long PeakHeap(const std::vector<std::string>& args) {
+  StartHeapCount();
+  RunTool(args);
+  StopHeapCount();
+  return HeapPeak();
+}
 
 // Bytes straight to a file descriptor, as the tool's output file does.
 class FileWriteSink final : public ByteSink {
@@ -66,18 +107,6 @@ struct Loaded {
   }
 };
 
-int Tool(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"booktool"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::istringstream in;
-  std::ostringstream out, err;
-  booktool::Console console;
-  console.in = &in;
-  console.out = &out;
-  console.err = &err;
-  return booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(), console);
-}
-
 void HtmlPage(benchmark::State& state, const BenchBook* b) {
   const Loaded loaded(*b);
   const std::string path = ScratchDir() + "/" + b->name + ".page.html";
@@ -87,25 +116,6 @@ void HtmlPage(benchmark::State& state, const BenchBook* b) {
                             &sink);
   }
   state.SetBytesProcessed(state.iterations() * b->image.size());
-}
-
-// The whole command: load, page, and the output's atomic replacement.
-void HtmlCommand(benchmark::State& state, const BenchBook* b) {
-  const std::string page = ScratchDir() + "/" + b->name + ".command.html";
-  for (auto _ : state) {
-    if (Tool({"html", b->path, "-o", page}) != 0) state.SkipWithError("html failed");
-  }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
-}
-
-// A book against a copy of itself: every pair is compared to the end.
-void DiffCommand(benchmark::State& state, const BenchBook* b) {
-  for (auto _ : state) {
-    if (Tool({"diff", b->path, b->path + ".copy"}) != 0) {
-      state.SkipWithError("diff found differences");
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * 2 * b->image.size());
 }
 
 // What any diff must do first: load both books.
@@ -166,6 +176,24 @@ int main(int argc, char** argv) {
   const std::string& dir = ScratchDir();
   const BenchBook typical = MakeBenchBook("typical", 40, dir);
   const BenchBook large = MakeBenchBook("large", 2000, dir);
+
+  const std::string json = dir + "/large.json";
+  const std::string rebuilt = dir + "/rebuilt.dat";
+  const std::vector<std::string> export_args = {"export", large.path, "-o", json};
+  const std::vector<std::string> build_args = {"build", json, "-o", rebuilt};
+  if (RunTool(export_args) != 0 || RunTool(build_args) != 0) {
+    std::fprintf(stderr, "booktool failed on the large book\n");
+    return 1;
+  }
+  const std::size_t book = large.image.size();
+  benchmark::RegisterBenchmark("Export/large", Tool, export_args, book)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Build/large", Tool, build_args, book)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ExportLimit/large", Fixed, book / kExportBytesPerSecond)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+
   std::size_t large_page = 0;
   for (const BenchBook* b : {&typical, &large}) {
     const std::string n = "/" + b->name;
@@ -179,9 +207,17 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("PageLimit" + n).c_str(), WriteLimit, page, false)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("HtmlCommand" + n).c_str(), HtmlCommand, b)
+    // The whole command: load, page, and the output's atomic replacement.
+    benchmark::RegisterBenchmark(("HtmlCommand" + n).c_str(), Tool,
+                                 std::vector<std::string>{"html", b->path, "-o",
+                                                          b->path + ".html"},
+                                 b->image.size())
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("DiffCommand" + n).c_str(), DiffCommand, b)
+    // A book against a copy of itself: every pair is compared to the end.
+    benchmark::RegisterBenchmark(("DiffCommand" + n).c_str(), Tool,
+                                 std::vector<std::string>{"diff", b->path,
+                                                          b->path + ".copy"},
+                                 2 * b->image.size())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("TwoLoads" + n).c_str(), TwoLoads, b)
         ->Unit(benchmark::kMillisecond);
@@ -189,8 +225,16 @@ int main(int argc, char** argv) {
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  // The bench book's strings are short: its largest is far below a
+  // kilobyte, so the memory limit is three times the book.
+  const double memory_limit = 3.0 * static_cast<double>(book) + 1024;
+  const long long export_peak = PeakHeap(export_args);
+  const long long build_peak = PeakHeap(build_args);
   ReportMemory(large, large_page);
   const bool met = reporter.PrintTargets({
+      {"export (large), against the book at 50 MB/s", "Export/large", "ExportLimit/large", 1.0},
+      {"build (large), against export", "Build/large", "Export/large", 3.0},
       {"html page of a loaded book (large)", "HtmlPage/large", "PageLimit/large", 4.0},
       {"html page of a loaded book (typical)", "HtmlPage/typical", "PageLimit/typical", 0},
       {"booktool html, load to saved page (large)", "HtmlCommand/large",
@@ -199,6 +243,10 @@ int main(int argc, char** argv) {
       {"booktool diff of two books (typical)", "DiffCommand/typical",
        "TwoLoads/typical", 0},
   });
+  std::printf("| export peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
+              export_peak / memory_limit);
+  std::printf("| build peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
+              build_peak / memory_limit);
   benchmark::Shutdown();
-  return met ? 0 : 1;
+  return met && export_peak <= memory_limit && build_peak <= memory_limit ? 0 : 1;
 }

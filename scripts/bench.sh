@@ -9,6 +9,6 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 status=0
 build/bench/bench/book_bench --benchmark_min_time=2 "$@" || status=1
-# booktool's html page and diff.
+# booktool: export, build, the html page and the diff.
 build/bench/bench/tool_bench --benchmark_min_time=2 "$@" || status=1
 exit $status

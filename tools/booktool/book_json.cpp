@@ -267,7 +267,7 @@ class ObjectReader {
   }
 
   const Json* Get(const char* key) {
-    asked_.insert(key);
+    asked_.push_back(key);
     auto it = value_.find(key);
     return it == value_.end() ? nullptr : &*it;
   }
@@ -321,7 +321,9 @@ class ObjectReader {
 
   void Finish() const {
     for (auto it = value_.begin(); it != value_.end(); ++it) {
-      if (!asked_.count(it.key())) {
+      if (std::none_of(asked_.begin(), asked_.end(), [&](const char* asked) {
+            return it.key() == asked;
+          })) {
         throw BookError(Where(it.key()) + ": unknown key");
       }
     }
@@ -330,7 +332,7 @@ class ObjectReader {
  private:
   const Json& value_;
   std::string path_;
-  std::set<std::string> asked_;
+  std::vector<const char*> asked_;  // a record has a dozen fields at most
 };
 
 // Every record is read from an object keyed by its field list's names.

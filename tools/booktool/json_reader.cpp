@@ -97,9 +97,11 @@ class PathBuilder {
     }
     Frame& f = stack_.back();
     if (f.value->is_object()) {
-      Json& slot = (*f.value)[f.key];
-      slot = std::move(v);
-      return &slot;
+      // key() has made sure that the key is new: no second search.
+      auto& members = static_cast<Json::object_t::Container&>(
+          f.value->get_ref<Json::object_t&>());
+      members.emplace_back(f.key, std::move(v));  // the key stays for paths
+      return &members.back().second;
     }
     f.value->push_back(std::move(v));
     return &f.value->back();
