@@ -37,11 +37,7 @@ void ForEachSentence(Book& book, Fn&& fn) {
 // record order. A change to `ref` reaches the sentence.
 template <class Sentence, class Fn>
 void ForEachNamedStringRef(Sentence& s, Fn&& fn) {
-  VisitFields(s, [&fn](const char* name, auto& field) {
-    if constexpr (std::is_same_v<FieldType<decltype(field)>, StringRef>) {
-      fn(name, field);
-    }
-  });
+  VisitFieldsOfType<StringRef>(s, fn);
 }
 
 template <class Sentence, class Fn>

@@ -1,3 +1,5 @@
+// The sample books, built with the image builder from trees whose every
+// value is chosen, so that tests can compare what a load gives field by field.
 #include "testing/sample_books.h"
 
 #include "testing/book_builder.h"

@@ -461,6 +461,16 @@ TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A link to a file not yet there: the file is made, the link stays.
+    const std::string dangling = File(command[0] + ".dangling");
+    ASSERT_EQ(::symlink((command[0] + ".new").c_str(), dangling.c_str()), 0);
+    args.back() = dangling;
+    run = Tool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(::lstat(dangling.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(ReadFileBytes(File(command[0] + ".new")).empty());
   }
 }
 

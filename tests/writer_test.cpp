@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/encrypt_image.h"
+#include "image/book_writer.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
-#include "testing/record_equal.h"
 #include "image/sentence_walk.h"
+#include "testing/encrypt_image.h"
+#include "testing/memory_sink.h"
+#include "testing/record_equal.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/file_size_limit.h"
 #include "testing/sample_books.h"
@@ -213,6 +215,14 @@ TEST_P(SaveTest, SavesTheBookAndLoadsBackWithTheSameStrings) {
   EXPECT_EQ(test::HeldImage(book), image) << "the image changed";
 
   const Bytes saved = ReadFileBytes(out);
+  // The writer alone, into memory, writes what the file holds.
+  BookFileLayout layout;
+  ASSERT_TRUE(LayOutBookFile(tree, image.data(), static_cast<std::uint32_t>(image.size()),
+                             &layout));
+  Bytes written;
+  MemorySink sink(&written);
+  WriteBookFile(tree, image.data(), static_cast<std::uint32_t>(image.size()), layout, sink);
+  EXPECT_EQ(written, saved);
   if (const std::optional<Bytes> expected = c.expected(sample)) {
     EXPECT_EQ(saved, *expected);
   }

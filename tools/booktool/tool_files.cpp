@@ -23,6 +23,23 @@ std::string Reason(int error) {
   return error == 0 ? "input/output error" : std::strerror(error);
 }
 
+// The file a dangling link names, which writing through the link creates;
+// `path` itself when it is no dangling link.
+std::string ThroughDanglingLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+      ::stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+    return path;
+  }
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+  target.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  if (target[0] == '/' || slash == std::string::npos) return target;
+  return path.substr(0, slash + 1) + target;
+}
+
 std::string WriteFailure(const std::string& path, int error) {
   return "cannot write " + ShownName(path) + ": " + Reason(error);
 }
@@ -91,7 +108,8 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
     if (!file_) throw BookError(WriteFailure(path, errno));
     return;
   }
-  const std::u16string path16 = LibraryPath(path);
+  // A temporary renamed over a dangling link would replace the link.
+  const std::u16string path16 = LibraryPath(ThroughDanglingLink(path));
   errno = 0;
   file_ = OutputStream::OpenTemporaryFor(path16.c_str());
   if (!file_) {
