@@ -1,7 +1,6 @@
 // Labelled lines, one value each, indented under a heading per block.
 #include "tools/booktool/book_info.h"
 
-#include <algorithm>
 #include <iomanip>
 #include <string>
 #include <tuple>
@@ -41,11 +40,6 @@ struct Counts {
   }
 };
 
-std::u16string Title(const MyBookChar* title) {
-  return std::u16string(
-      title, std::find(title, title + kMyBookTitleUnits, MyBookChar{0}));
-}
-
 template <class Value>
 void Line(std::ostream& out, const char* label, const Value& value) {
   out << '\t' << std::left << std::setw(25) << label << ": " << value << '\n';
@@ -54,10 +48,10 @@ void Line(std::ostream& out, const char* label, const Value& value) {
 std::string InfoValue(std::int32_t v) { return std::to_string(v); }
 Json JsonValue(std::int32_t v) { return Json(v); }
 Json JsonValue(const MyBookChar (&title)[kMyBookTitleUnits]) {
-  return TextToJson(Title(title));
+  return TextToJson(TitleText(title));
 }
 std::string InfoValue(const MyBookChar (&title)[kMyBookTitleUnits]) {
-  return DisplayText(Title(title));
+  return DisplayText(TitleText(title));
 }
 
 // The info labels of a record's fields, one per field of its field list in
@@ -174,6 +168,25 @@ RefCounts CountRefs(const tagBookInfo& book, const unsigned char* image,
 }
 
 }  // namespace
+
+std::size_t SentenceCount(const tagSentenceBinary&) { return 1; }
+std::size_t SentenceCount(const std::vector<tagSentenceBinary>& paragraph) {
+  return paragraph.size();
+}
+std::size_t SentenceCount(const tagDialogInfo& dialog) {
+  return dialog.Sentences.size();
+}
+std::size_t SentenceCount(const tagReadingArticleInfo& article) {
+  std::size_t n = 0;
+  for (const auto& p : article.Paragraphs) n += p.size();
+  return n;
+}
+std::size_t SentenceCount(const tagLessonInfo& lesson) {
+  std::size_t n = lesson.KeySentences.size() + lesson.FreeDialog.size();
+  for (const tagDialogInfo& d : lesson.Dialogs) n += SentenceCount(d);
+  for (const tagReadingArticleInfo& a : lesson.ReadingArticles) n += SentenceCount(a);
+  return n;
+}
 
 Json BookInfoJson(const tagBookInfo& book, const unsigned char* image,
                   std::uint32_t length) {

@@ -8,8 +8,6 @@
 #include "tools/booktool/book_json.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <set>
 #include <type_traits>
 
@@ -39,10 +37,7 @@ Json TitleToJson(const MyBookChar* title) {
 }
 
 Json Aux2ToJson(std::int64_t aux2) {
-  char hex[19];
-  std::snprintf(hex, sizeof(hex), "0x%016" PRIx64,
-                static_cast<std::uint64_t>(aux2));
-  return Json(hex);
+  return Json(HexText(static_cast<std::uint64_t>(aux2)));
 }
 
 // Every record becomes an object keyed by its field list's names, in image

@@ -89,6 +89,24 @@ bool NamesPasswordOption(const char* arg) {
          std::strncmp(arg, "--password=", 11) == 0;
 }
 
+// Runs `command`, turning its failures into a message on `err` and an exit
+// status: 2 for a usage error, `trouble` for a book or file problem.
+template <class Command>
+int RunReported(std::ostream& err, int trouble, Command&& command) {
+  try {
+    return command();
+  } catch (const UsageError& e) {
+    err << "booktool: " << e.what() << '\n';
+    return kExitUsage;
+  } catch (const BookError& e) {
+    err << "booktool: " << e.what() << '\n';
+    return trouble;
+  } catch (const std::bad_alloc&) {
+    err << "booktool: out of memory\n";
+    return trouble;
+  }
+}
+
 }  // namespace
 
 int RunBookTool(int argc, const char* const* argv, const Console& console) {
@@ -103,7 +121,8 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
       "A file name of - means stdin or stdout. Passwords come from "
       "--password-file FILE, the MYBOOK_PASSWORD variable or, on a terminal, "
       "a prompt; never from the command line.\n"
-      "Exit status: 0 success, 1 a book or file problem, 2 a usage error.\n"
+      "Exit status: 0 success, 1 a book or file problem, 2 a usage error; "
+      "diff: 0 the same, 1 different, 2 trouble.\n"
       "Run 'booktool help COMMAND' for the options of one command.");
 
   BookSource source;
@@ -186,6 +205,25 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
       ->required();
   AddPasswordFile(decrypt, &source.decryption.password_file);
 
+  CLI::App* html = app.add_subcommand(
+      "html", "write a book as one HTML page to read and print in a browser");
+  AddBookSource(html, &source);
+  html->add_option("-o,--output", output, "HTML file (default: stdout)");
+
+  CLI::App* diff = app.add_subcommand(
+      "diff", "show what changed from book A to book B, ignoring string offsets");
+  BookSource second;
+  diff->add_option("a", source.path, "the first book, - for stdin")->required();
+  diff->add_option("b", second.path, "the second book")->required();
+  bool both_encrypted = false;
+  diff->add_flag("-e,--encrypted", both_encrypted, "both books are encrypted");
+  diff->add_flag("--encrypted-a", source.decryption.encrypted, "book A is encrypted");
+  diff->add_flag("--encrypted-b", second.decryption.encrypted, "book B is encrypted");
+  diff->add_option("--password-file", source.decryption.password_file,
+                   kPasswordHelp);
+  bool diff_json = false;
+  diff->add_flag("--json", diff_json, "the changes as JSON");
+
   CLI::App* help = app.add_subcommand("help", "print the help of booktool or of one command");
   std::string help_topic;
   help->add_option("command", help_topic, "the command");
@@ -228,7 +266,22 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
     return kExitOk;
   }
 
-  try {
+  if (*diff) {
+    // diff(1)'s statuses: any trouble is 2, never taken for "different".
+    return RunReported(err, kExitDiffTrouble, [&] {
+      if (both_encrypted) {
+        source.decryption.encrypted = second.decryption.encrypted = true;
+      }
+      if (!source.decryption.password_file.empty() &&
+          !source.decryption.encrypted && !second.decryption.encrypted) {
+        throw UsageError("--password-file needs -e, --encrypted-a or --encrypted-b");
+      }
+      return RunDiff(source, second, diff_json, console);
+    });
+  }
+
+  return RunReported(err, kExitBookProblem, [&]() -> int {
+    if (*html) return RunHtml(source, output, console);
     if (*info) return RunInfo(source, json, console);
     if (*view) return RunView(source, view_options, console);
     if (*export_json) return RunExport(source, output, console);
@@ -246,17 +299,8 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
       source.decryption.encrypted = true;
       return RunSave(source, output, console);
     }
-  } catch (const UsageError& e) {
-    err << "booktool: " << e.what() << '\n';
     return kExitUsage;
-  } catch (const BookError& e) {
-    err << "booktool: " << e.what() << '\n';
-    return kExitBookProblem;
-  } catch (const std::bad_alloc&) {
-    err << "booktool: out of memory\n";
-    return kExitBookProblem;
-  }
-  return kExitUsage;
+  });
 }
 
 }  // namespace mybook::booktool

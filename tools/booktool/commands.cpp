@@ -14,8 +14,10 @@
 #include "image/book_parser.h"
 #include "image/book_writer.h"
 #include "testing/scratch_dir.h"
+#include "tools/booktool/book_diff.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
+#include "tools/booktool/html_page.h"
 #include "tools/booktool/image_strings.h"
 #include "tools/booktool/json_reader.h"
 #include "tools/booktool/parse_fault_text.h"
@@ -367,6 +369,42 @@ int RunEncrypt(const std::string& plain, const std::string& output,
   out.Write(cipher.data(), cipher.size());
   out.Commit();
   return kExitOk;
+}
+
+int RunHtml(const BookSource& source, const std::string& output,
+            const Console& console) {
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  OutputFile out(OrStdout(output), console, OutputFile::kText);
+  WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
+  out.Commit();
+  return kExitOk;
+}
+
+int RunDiff(const BookSource& a, const BookSource& b, bool json,
+            const Console& console) {
+  Password password;
+  if (a.decryption.encrypted || b.decryption.encrypted) {
+    ReadPassword(a.decryption.password_file, console, PasswordUse::kOpen, &password);
+  }
+  LoadedBook first, second;
+  LoadBook(a.path, a.decryption, &password, console, &first);
+  LoadBook(b.path, b.decryption, &password, console, &second);
+  const std::vector<BookChange> changes =
+      DiffBooks(BookContent{first.book.GetBook(), first.image, first.length},
+                BookContent{second.book.GetBook(), second.image, second.length});
+  const std::string a_name = ShownName(a.path);
+  const std::string b_name = ShownName(b.path);
+  if (json) {
+    *console.out << BookDiffToJson(changes, a_name, b_name).dump(2, ' ', false)
+                 << '\n';
+  } else {
+    std::ostringstream text;
+    PrintBookDiff(changes, a_name, b_name, text);
+    PrintText(text.str(), console);
+  }
+  if (changes.empty()) return kExitOk;
+  return kExitBooksDiffer;
 }
 
 }  // namespace mybook::booktool

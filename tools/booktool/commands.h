@@ -65,6 +65,17 @@ int RunSave(const BookSource& source, const std::string& output,
 int RunEncrypt(const std::string& plain, const std::string& output,
                const std::string& password_file, const Console& console);
 
+// The book as one HTML page (see html_page.h), written to `output` (stdout
+// when empty or "-") as it is made.
+int RunHtml(const BookSource& source, const std::string& output,
+            const Console& console);
+
+// What changed from book `a` to book `b` (see book_diff.h), as text or with
+// `json` as JSON on stdout. Both are read with one password. Exit 0 when
+// they hold the same content, 1 when they differ.
+int RunDiff(const BookSource& a, const BookSource& b, bool json,
+            const Console& console);
+
 }  // namespace mybook::booktool
 
 #endif  // MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_

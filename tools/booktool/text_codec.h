@@ -15,6 +15,33 @@ namespace mybook::booktool {
 
 using Json = nlohmann::ordered_json;
 
+// Calls fn(code_point, paired) for each character of `units` in order: a
+// surrogate pair gives its code point; an unpaired surrogate gives its own
+// unit with `paired` false.
+template <class Fn>
+void ForEachCodePoint(std::u16string_view units, Fn&& fn) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() &&
+        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      fn(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u), true);
+      ++i;
+    } else {
+      fn(u, !(u >= 0xD800 && u <= 0xDFFF));
+    }
+  }
+}
+
+// True for a character that a reader cannot see for what it is and that is
+// therefore shown as an escape: a control character other than tab and line
+// feed, a bidirectional embedding, override or isolate (which reorders the
+// text around it), and the noncharacters U+FFFE and U+FFFF.
+bool IsHiddenCharacter(char32_t code_point);
+
+// Appends the escape that shows one code unit or character: \u followed by
+// four upper-case hexadecimal digits (\uD800).
+void AppendUnitEscape(char32_t code_point, std::string* out);
+
 // Appends `units` to `out` as UTF-8. Returns false when they are not valid
 // UTF-16; each unpaired surrogate is then written as U+FFFD.
 bool AppendUtf8(const std::u16string& units, std::string* out);
@@ -37,6 +64,10 @@ std::string ShowText(std::u16string_view units,
 // `units` for display, control characters as they are.
 std::string DisplayText(const std::u16string& units);
 
+// `units` in double quotes on one line: a quote and a backslash behind a
+// backslash, tab and line feed as \\t and \\n, hidden characters and
+// unpaired surrogates as their escapes.
+std::string QuotedText(const std::u16string& units);
 // UTF-8 text made fit for a terminal: C0 and C1 controls and DEL escaped,
 // except line feeds and tabs.
 std::string EscapeControls(std::string_view utf8);
@@ -57,6 +88,10 @@ class Utf16LeShower {
   std::u16string units_;
   int odd_byte_ = -1;
 };
+
+// A 64-bit field without meaning (Aux2) as the tool shows it: "0x" and 16
+// hexadecimal digits, since 64-bit numbers lose bits in many JSON readers.
+std::string HexText(std::uint64_t bits);
 
 // A JSON string when `units` are valid UTF-16, else an array of numbers.
 Json TextToJson(const std::u16string& units);
