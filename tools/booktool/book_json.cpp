@@ -340,7 +340,7 @@ class ObjectReader {
 // Every record is read from an object keyed by its field list's names.
 class Importer {
  public:
-  explicit Importer(std::vector<ImportedString>* strings) : strings_(strings) {}
+  explicit Importer(ImportedStrings* strings) : strings_(strings) {}
 
   template <class Record>
   Record Object(const Json& j, const std::string& path) {
@@ -440,7 +440,7 @@ class Importer {
     return static_cast<std::int64_t>(std::stoull(s.substr(2), nullptr, 16));
   }
 
-  std::vector<ImportedString>* strings_;
+  ImportedStrings* strings_;
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ void ForEachRef(tagBookInfo& tree, Fn&& fn) {
 }  // namespace
 
 std::vector<unsigned char> LayOutBook(ImportedBook* book) {
-  const std::vector<ImportedString>& strings = book->strings;
+  const ImportedStrings& strings = book->strings;
   const std::uint64_t region = RecordRegionSize(book->tree);
   if (region > kMaxImageSize) throw BookError("the records are too large for a book");
 
