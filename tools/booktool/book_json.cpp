@@ -340,7 +340,7 @@ class ObjectReader {
 // Every record is read from an object keyed by its field list's names.
 class Importer {
  public:
-  explicit Importer(ImportedStrings* strings) : strings_(strings) {}
+  explicit Importer(PoolStrings* strings) : strings_(strings) {}
 
   template <class Record>
   Record Object(const Json& j, const std::string& path) {
@@ -368,30 +368,31 @@ class Importer {
 
   // An object of the reference's fields and its Text, or the bare text.
   void Field(ObjectReader& r, const char* key, StringRef& ref) {
-    ImportedString s;
+    std::u16string text;
+    bool has_offset = false;
+    std::uint32_t offset = 0;
     ref = StringRef();
     if (const Json* v = r.Get(key)) {
       if (v->is_object()) {
         ObjectReader fields(*v, r.Where(key));
-        if (const Json* offset = fields.Get("Offset")) {
-          s.has_offset = true;
-          s.offset = static_cast<std::uint32_t>(
-              IntegerFromJson(*offset, fields.Where("Offset"), 0, UINT32_MAX));
+        if (const Json* o = fields.Get("Offset")) {
+          has_offset = true;
+          offset = static_cast<std::uint32_t>(
+              IntegerFromJson(*o, fields.Where("Offset"), 0, UINT32_MAX));
         }
         if (const Json* extra = fields.Get("Extra")) {
           ref.Extra = static_cast<std::uint32_t>(
               IntegerFromJson(*extra, fields.Where("Extra"), 0, UINT32_MAX));
         }
-        if (const Json* text = fields.Get("Text")) {
-          s.text = TextFromJson(*text, fields.Where("Text"));
+        if (const Json* t = fields.Get("Text")) {
+          text = TextFromJson(*t, fields.Where("Text"));
         }
         fields.Finish();
       } else {
-        s.text = TextFromJson(*v, r.Where(key));
+        text = TextFromJson(*v, r.Where(key));
       }
     }
-    ref.Offset = s.offset;
-    strings_->push_back(std::move(s));
+    ref.Offset = strings_->Add(text, has_offset, offset);
   }
 
   template <class T>
@@ -440,7 +441,7 @@ class Importer {
     return static_cast<std::int64_t>(std::stoull(s.substr(2), nullptr, 16));
   }
 
-  ImportedStrings* strings_;
+  PoolStrings* strings_;
 };
 
 }  // namespace

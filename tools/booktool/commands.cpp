@@ -249,7 +249,7 @@ int RunBuild(const std::string& json_path, const std::string& output,
     throw BookError(name + ": " + e.what());
   }
   if (in && in->bad()) throw BookError("cannot read " + name);
-  const std::vector<unsigned char> image = LayOutBook(&book);
+  const std::vector<unsigned char> image = LayOutBook(&book.tree, &book.strings);
   if (!encrypt) {
     WriteBytes(output, console, OutputFile::kBinary, image);
     return kExitOk;
