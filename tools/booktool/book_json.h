@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,12 @@ struct ImportedBook {
   PoolStrings strings;
 };
 
-// The book in parts, as a document read lesson by lesson delivers it:
-// each lesson in turn, then the rest of the book, whose Lessons must then
-// be empty. Throws BookError naming the offending key.
-void ImportLesson(const Json& lesson, const std::string& path,
-                  ImportedBook* book);
-void ImportHeader(const Json& header, ImportedBook* book);
+// The book in the JSON document in `in`, or in the `n` bytes at `text`, read
+// as the parser goes: no tree of the document is built, and each text goes
+// into book->strings as its sentence ends. Throws BookError naming the
+// place of the first fault.
+void ImportBook(std::istream& in, ImportedBook* book);
+void ImportBook(const char* text, std::size_t n, ImportedBook* book);
 
 }  // namespace mybook::booktool
 
