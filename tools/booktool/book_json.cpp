@@ -489,29 +489,36 @@ class Importer final : public JsonEvents {
     return -1;
   }
 
+  // The field of `Record` named `key`, or -1; the one after `last` is
+  // tried first, since keys mostly come in field order.
   template <class Record>
-  static int RecordField(const Record& record, const std::string& key) {
-    int i = 0;
-    int found = -1;
-    VisitFields(record, [&](const char* name, const auto&) {
-      if (found < 0 && key == name) found = i;
-      ++i;
-    });
-    return found;
+  static int RecordField(int last, const std::string& key) {
+    static const std::vector<std::string_view> names = [] {
+      std::vector<std::string_view> list;
+      const Record record{};
+      VisitFields(record, [&](const char* name, const auto&) { list.push_back(name); });
+      return list;
+    }();
+    const auto n = static_cast<int>(names.size());
+    if (last + 1 < n && names[static_cast<std::size_t>(last + 1)] == key) return last + 1;
+    for (int i = 0; i < n; ++i) {
+      if (names[static_cast<std::size_t>(i)] == key) return i;
+    }
+    return -1;
   }
 
   int FieldOf(const Frame& f, const std::string& key) const {
     switch (f.expect) {
       case Expect::kBook:
-        return RecordField(*static_cast<const tagBookInfo*>(f.target), key);
+        return RecordField<tagBookInfo>(f.field, key);
       case Expect::kLesson:
-        return RecordField(*static_cast<const tagLessonInfo*>(f.target), key);
+        return RecordField<tagLessonInfo>(f.field, key);
       case Expect::kDialog:
-        return RecordField(*static_cast<const tagDialogInfo*>(f.target), key);
+        return RecordField<tagDialogInfo>(f.field, key);
       case Expect::kArticle:
-        return RecordField(*static_cast<const tagReadingArticleInfo*>(f.target), key);
+        return RecordField<tagReadingArticleInfo>(f.field, key);
       case Expect::kSentence:
-        return RecordField(*static_cast<const tagSentenceBinary*>(f.target), key);
+        return RecordField<tagSentenceBinary>(f.field, key);
       case Expect::kTitle:
         return KeyIndex(key, {"Text", "Tail"});
       case Expect::kRef:
