@@ -145,7 +145,7 @@ struct tagBookInfo {
 
 /// @cond INTERNAL
 namespace mybook {
-class OutputStream;
+class ByteSink;
 }
 /// @endcond
 
@@ -283,7 +283,7 @@ class MYBOOK_API CMyBook {
                                tagBookInfo* book);
   int InputSentenceBinary(const unsigned char* record,
                           tagSentenceBinary* sentence);
-  void OutputSentenceBinary(mybook::OutputStream* stream,
+  void OutputSentenceBinary(mybook::ByteSink* sink,
                             tagSentenceBinary* sentence);
 
   tagBookInfo m_bookInfo;
