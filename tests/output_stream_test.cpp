@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::Path16;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
+using test::Path16;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
 
 // More than the stream's buffer, so that blocks go out both buffered and
 // directly.
@@ -32,7 +32,7 @@ Bytes Pattern(std::size_t n) {
 }
 
 TEST(OutputStreamTest, WritesInOrderAndTruncates) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("out.bin");
   WriteFileBytes(path, Bytes(300000, 0xAA));  // longer than what follows
   const Bytes big = Pattern(100000);
@@ -51,7 +51,7 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
 }
 
 TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(5000);
   WriteFileBytes(path, old_bytes);
@@ -73,13 +73,13 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
 }
 
 TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(3000);
   WriteFileBytes(path, old_bytes);
   const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
   {
-    testing::FileSizeLimit limit(4096);
+    test::FileSizeLimit limit(4096);
     auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write(big.data(), big.size());
@@ -92,7 +92,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
 
   // Buffered bytes that fail only at Commit count as well.
   {
-    testing::FileSizeLimit limit(10);
+    test::FileSizeLimit limit(10);
     auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write(big.data(), 100);
@@ -104,7 +104,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
 }
 
 TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   std::filesystem::create_directory(dir.File("sub"));
   const std::string cases[] = {
       "",
@@ -124,7 +124,7 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
 
 TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
@@ -135,7 +135,7 @@ TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
 // Replacing keeps what writing into the old file would have kept: its
 // permissions, and a link that leads to it.
 TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string real = dir.File("real.dat");
   const std::string link = dir.File("link.dat");
   WriteFileBytes(real, Pattern(100));
@@ -158,7 +158,7 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
 // The temporary's name does not grow with the target's, so a target whose
 // name is as long as a name may be can still be replaced.
 TEST(OutputStreamTest, LongestFileNameCanBeReplaced) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File(std::string(255, 'n'));
   WriteFileBytes(path, {9});
   auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());

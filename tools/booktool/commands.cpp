@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "book/MyBook.h"
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "platform/output_stream.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
