@@ -128,6 +128,12 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q libssl3 <<<"$depends" && pass "the .deb depends on $depends" ||
   fail "the .deb's Depends: '$depends'"
+# What apt would do with it on this machine (a dry run: nothing is installed).
+if apt-get install -s "$deb" >"$work/apt.log" 2>&1 && grep -q '^Inst mybook ' "$work/apt.log"; then
+  pass "apt-get would install the .deb"
+else
+  fail "apt-get install -s: $(tail -n 5 "$work/apt.log")"
+fi
 "$root/usr/bin/booktool" info "$book" >/dev/null &&
   pass "booktool from the unpacked .deb runs" || fail "booktool from the unpacked .deb"
 
