@@ -205,8 +205,8 @@ class MYBOOK_API CMyBook {
   /// A failed Load leaves the tree as it was, but the image may already be
   /// replaced (released, or overwritten by the new file), so a tree that
   /// still held an earlier book no longer matches its image: call Unload
-  /// before loading again or reading the tree's strings. Only a file that
-  /// cannot be opened leaves the object wholly unchanged.
+  /// before loading again or reading the tree's strings. A file that cannot
+  /// be opened leaves the object wholly unchanged.
   ///
   /// Every pointer from GetString and GetBaseAddrForFriend taken before the
   /// call becomes invalid.
@@ -227,7 +227,7 @@ class MYBOOK_API CMyBook {
 
   /// Empties the tree and zeroes its header fields. The image stays held:
   /// GetString and GetBaseAddrForFriend go on answering from it, and the
-  /// pointers they gave stay valid. Does nothing more on an empty object.
+  /// pointers they gave stay valid.
   void Unload();
 
   /// The tree for reading.
