@@ -79,6 +79,13 @@ quiet cmake -S "$src/tests/consumers/subproject" -B "$work/subproject" -G Ninja 
   -DMYBOOK_SOURCE_DIR="$src" -DHOST_SOURCE="$src/examples/list_lessons.cpp"
 quiet cmake --build "$work/subproject"
 expect_listing "add_subdirectory host" "$("$work/subproject/list_lessons" "$book")"
+# Embedded, mybook adds nothing to the host's own install.
+quiet cmake --install "$work/subproject" --prefix "$work/subproject-prefix"
+if [ -z "$(find "$work/subproject-prefix" -type f 2>/dev/null)" ]; then
+  pass "embedded mybook installs nothing of its own"
+else
+  fail "embedded mybook installs: $(find "$work/subproject-prefix" -type f)"
+fi
 
 echo "== installed files"
 for elf in "$libdir"/libmybook.so.*.* "$libdir"/libfileop.so.*.* "$prefix/bin/booktool" \
