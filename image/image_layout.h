@@ -15,6 +15,7 @@ namespace mybook {
 constexpr std::uint32_t kTitleBytes = ImageSize<decltype(tagBookInfo::BookName)>();
 constexpr std::uint32_t kCountSize = ImageSize<std::vector<tagSentenceBinary>>();
 constexpr std::uint32_t kSentenceSize = ImageSize<tagSentenceBinary>();
+constexpr std::uint32_t kStringRefSize = ImageSize<StringRef>();
 
 // The book header, up to and including the lesson count.
 constexpr std::uint32_t kBookHeaderSize = FixedImageSize<tagBookInfo>();

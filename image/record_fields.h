@@ -254,6 +254,19 @@ void VisitFields(Record& record, Visitor&& visit) {
       FieldList<std::remove_const_t<Record>>::kFields);
 }
 
+// VisitFields for the fields of type T alone; the others are not touched.
+template <class T, class Record, class Visitor>
+void VisitFieldsOfType(Record& record, Visitor&& visit) {
+  auto one = [&](const auto& field) {
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type,
+                                 T>) {
+      VisitField(record, field, visit);
+    }
+  };
+  std::apply([&](const auto&... field) { (one(field), ...); },
+             FieldList<std::remove_const_t<Record>>::kFields);
+}
+
 // Calls `visit(name, a_value, b_value)` for each field of the records `a`
 // and `b` of one type, in image order.
 template <class Record, class Visitor>

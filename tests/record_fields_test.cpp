@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <tuple>
@@ -95,6 +96,15 @@ TEST(RecordFieldsTest, PackedRecordsHoldEachFieldAtItsImageOffset) {
   for (const Member& m : MembersOf(ref)) {
     EXPECT_EQ(m.offset, ImageOffsetOf<StringRef>(m.name.c_str())) << m.name;
   }
+}
+
+// The build decides the byte order once; a wrong decision would make the
+// whole-record copies below write big-endian records.
+TEST(RecordFieldsTest, BuildKnowsTheHostByteOrder) {
+  const std::uint16_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  EXPECT_EQ(kHostIsLittleEndian, first == 1);
 }
 
 TEST(RecordFieldsTest, FieldByFieldCodecMatchesTheWholeRecordCopy) {
