@@ -157,6 +157,11 @@ class ByteSink;
 /// tree through GetBookForFriend, save it with BinToFile or report it with
 /// Dump; Unload before the next Load; destroy.
 ///
+/// **Paths** are NUL-terminated UTF-16. A backslash separates the names of a
+/// path as a slash does, on every platform: Load, BinToFile, Dump and
+/// MyCreateDirectoryWithFileName all take `dir\book.dat` as the file
+/// `book.dat` in the directory `dir`.
+///
 /// **Lifetime of pointers.** A pointer from GetString or
 /// GetBaseAddrForFriend stays valid until the next Load (whether it
 /// succeeds or fails), the next copy-assignment into this object, or the
@@ -258,10 +263,21 @@ class MYBOOK_API CMyBook {
   unsigned char* GetBaseAddrForFriend(MyBookULong* length);
 
   /// Saves the book as a plain book file: the tree's records and the held
-  /// image's strings. Creates the directories that `path` names. The file is
-  /// written beside the target and renamed over it only when complete, so a
-  /// failed save leaves an existing file as it was. The object is not
-  /// changed. Reports nothing.
+  /// image's strings. Creates the directories that `path` names. The object
+  /// is not changed. Reports nothing. A book whose file would be longer than
+  /// Load reads (2 GiB - 1 bytes) is not saved.
+  ///
+  /// The file is written as a new file beside the old one that then
+  /// replaces it at once, so that a failed save leaves an existing file as it
+  /// was and no reader sees half a book; the new file keeps the old one's
+  /// permissions, owner and group, and is readable by its owner alone until
+  /// it is complete. Where that cannot be done, the old file is written over
+  /// in place, as a plain write would do: when its directory may not be
+  /// written, when the new file's longer name would pass the system's path
+  /// limit, when the new file could not be given the old one's owner or
+  /// group (another user's file that may be written, in a sticky directory
+  /// or not), and when the file has other hard links, which then see the new
+  /// content. A save in place that fails leaves the file short.
   /// @param path the file to write, a NUL-terminated UTF-16 path.
   void BinToFile(const MyBookChar* path);
 

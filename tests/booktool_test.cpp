@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/book_builder.h"
+#include "tools/booktool/image_strings.h"
 #include "testing/record_equal.h"
 #include "image/record_region.h"
 #include "testing/sample_books.h"
@@ -222,6 +223,33 @@ TEST_F(BookToolTest, CheckReportsEachBadReference) {
   const std::string json = Export(book, "bad.json");
   EXPECT_EQ(ReadJson(json)["Lessons"][0]["KeySentences"][0]["Chinese"]["Text"], "AB");
   EXPECT_EQ(Tool({"check", Build(json, "mended.dat")}).status, 0);
+}
+
+// The tool names each sentence as the JSON export places it, in every
+// section and at every depth.
+TEST(NamedSentenceTest, PathsFollowTheJsonLayout) {
+  tagBookInfo book;
+  book.Lessons.resize(2);
+  tagLessonInfo& lesson = book.Lessons[1];
+  lesson.KeySentences.resize(2);
+  lesson.Dialogs.resize(2);
+  lesson.Dialogs[1].Sentences.resize(1);
+  lesson.FreeDialog.resize(1);
+  lesson.ReadingArticles.resize(1);
+  lesson.ReadingArticles[0].Paragraphs.resize(2);
+  lesson.ReadingArticles[0].Paragraphs[1].resize(2);
+  std::vector<std::string> paths;
+  booktool::ForEachNamedSentence(
+      book, [&](const std::string& path, const tagSentenceBinary&) { paths.push_back(path); });
+  const std::vector<std::string> expected = {
+      "Lessons[1].KeySentences[0]",
+      "Lessons[1].KeySentences[1]",
+      "Lessons[1].Dialogs[1].Sentences[0]",
+      "Lessons[1].FreeDialog[0]",
+      "Lessons[1].ReadingArticles[0].Paragraphs[1][0]",
+      "Lessons[1].ReadingArticles[0].Paragraphs[1][1]",
+  };
+  EXPECT_EQ(paths, expected);
 }
 
 TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
