@@ -3,7 +3,6 @@
 // table of ratios against the targets and exits non-zero when one is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "bench/bench_books.h"
 #include "bench/heap_counter.h"
 #include "bench/ratio_reporter.h"
+#include "bench/write_limit.h"
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
 #include "testing/encrypt_image.h"
@@ -221,27 +221,6 @@ void SaveBook(benchmark::State& state, const BenchBook* b, bool grow) {
   state.SetBytesProcessed(state.iterations() * b->image.size());
 }
 
-// The limit of a write: `n` bytes from a buffer to a new file; with `durable`
-// as a save makes it, through a temporary file, fsync and rename.
-void WriteLimit(benchmark::State& state, std::size_t n, bool durable) {
-  const std::vector<unsigned char> bytes(n, 0x5A);
-  const std::string path = ScratchDir() + "/limit." + std::to_string(n);
-  const std::string temp = path + ".tmp";
-  for (auto _ : state) {
-    const int fd = ::open((durable ? temp : path).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (std::size_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, bytes.data() + done, n - done);
-      if (w <= 0) break;
-      done += static_cast<std::size_t>(w);
-    }
-    if (durable) ::fsync(fd);
-    ::close(fd);
-    if (durable) ::rename(temp.c_str(), path.c_str());
-  }
-  state.SetBytesProcessed(state.iterations() * n);
-}
-
 std::size_t DumpSize(const BenchBook& b) {
   CMyBook book;
   book.Load(P(b.path16), 0, nullptr);
@@ -270,14 +249,7 @@ void ReportLoadMemory(const BenchBook& b) {
 
 int main(int argc, char** argv) {
   using namespace mybook::bench;
-  // Keep freed memory in the heap: by default glibc returns the tree of a
-  // large book to the system at Unload and takes it back, page by page,
-  // at the next Load, and serves large buffers by fresh mappings. That
-  // cost is the allocator's policy, not the library's, and differs between
-  // the typical and the large book; a host that loads large books tunes it
-  // the same way.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  KeepFreedMemory();
   benchmark::Initialize(&argc, argv);
   const std::string& dir = ScratchDir();
   const BenchBook typical = MakeBenchBook("typical", 40, dir);

@@ -48,13 +48,12 @@ configure_file(cmake/mybook.pc.in ${PROJECT_BINARY_DIR}/mybook.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/mybook.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-if(TARGET booktool)
-  if(NOT WIN32 AND NOT APPLE)
-    mybook_relative_libdir(${CMAKE_INSTALL_BINDIR} booktool_libdir)
-    set_target_properties(booktool PROPERTIES
-      INSTALL_RPATH "$ORIGIN/${booktool_libdir}")
-  endif()
-  install(TARGETS booktool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# booktool and its manual page install with the tool; it finds the
+# libraries from the directory it is installed in.
+if(TARGET booktool AND NOT WIN32 AND NOT APPLE)
+  mybook_relative_libdir(${CMAKE_INSTALL_BINDIR} booktool_libdir)
+  set_target_properties(booktool PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${booktool_libdir}")
 endif()
 
 install(FILES docs/host-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

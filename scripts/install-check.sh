@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
-bash scripts/install-deps.sh dpkg-dev file binutils
+bash scripts/install-deps.sh dpkg-dev file binutils help2man
 
 if [ $# -gt 0 ]; then
   work=$1 keep=1
@@ -129,7 +129,8 @@ for wanted in /usr/include/book/MyBook.h /usr/bin/booktool \
               '/usr/lib/.*/cmake/mybook/mybookConfig\.cmake' \
               '/usr/lib/.*/cmake/mybook/mybookConfigVersion\.cmake' \
               '/usr/lib/.*/cmake/mybook/mybookTargets\.cmake' \
-              '/usr/lib/.*/pkgconfig/mybook\.pc' /usr/share/doc/mybook/host-guide.md; do
+              '/usr/lib/.*/pkgconfig/mybook\.pc' /usr/share/doc/mybook/host-guide.md \
+              '/usr/share/man/man1/booktool\.1'; do
   grep -Eq "^\.${wanted}" <<<"$contents" || fail "the .deb lacks $wanted"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
