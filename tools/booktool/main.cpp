@@ -1,10 +1,9 @@
 // booktool: the command-line tool for the people who make and check books.
 // Usage: booktool COMMAND ...; booktool help.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "tools/booktool/booktool.h"
+#include "tools/booktool/terminal.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -12,8 +11,10 @@ int main(int argc, char** argv) {
   console.in = &std::cin;
   console.out = &std::cout;
   console.err = &std::cerr;
-  console.in_terminal = ::isatty(STDIN_FILENO) == 1;
-  console.out_terminal = ::isatty(STDOUT_FILENO) == 1;
-  console.err_terminal = ::isatty(STDERR_FILENO) == 1;
+  using mybook::booktool::IsTerminal;
+  using mybook::booktool::StandardStream;
+  console.in_terminal = IsTerminal(StandardStream::kIn);
+  console.out_terminal = IsTerminal(StandardStream::kOut);
+  console.err_terminal = IsTerminal(StandardStream::kErr);
   return mybook::booktool::RunBookTool(argc, argv, console);
 }
