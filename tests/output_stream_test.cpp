@@ -19,6 +19,7 @@ namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using testing::Path16;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
@@ -35,7 +36,7 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
   const std::string path = dir.File("out.bin");
   WriteFileBytes(path, Bytes(300000, 0xAA));  // longer than what follows
   const Bytes big = Pattern(100000);
-  auto out = OutputStream::Open(path);
+  auto out = OutputStream::Open(Path16(path).c_str());
   ASSERT_TRUE(out);
   out->Write("abc", 3);
   out->Write(big.data(), big.size());
@@ -55,7 +56,7 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   const Bytes old_bytes = Pattern(5000);
   WriteFileBytes(path, old_bytes);
   {
-    auto out = OutputStream::OpenTemporaryFor(path);
+    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write("new", 3);
     EXPECT_EQ(ReadFileBytes(path), old_bytes);
@@ -66,7 +67,7 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 
   // A stream dropped without Commit leaves the target and no temporary.
-  OutputStream::OpenTemporaryFor(path)->Write("lost", 4);
+  OutputStream::OpenTemporaryFor(Path16(path).c_str())->Write("lost", 4);
   EXPECT_EQ(ReadFileBytes(path), Bytes({'n', 'e', 'w'}));
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 }
@@ -79,7 +80,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
   {
     testing::FileSizeLimit limit(4096);
-    auto out = OutputStream::OpenTemporaryFor(path);
+    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write(big.data(), big.size());
     out->Write("x", 1);
@@ -92,7 +93,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   // Buffered bytes that fail only at Commit count as well.
   {
     testing::FileSizeLimit limit(10);
-    auto out = OutputStream::OpenTemporaryFor(path);
+    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write(big.data(), 100);
     EXPECT_TRUE(out->ok());
@@ -113,8 +114,10 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
       dir.File("missing/book.dat"),
   };
   for (const std::string& path : cases) {
-    EXPECT_FALSE(OutputStream::OpenTemporaryFor(path)) << path;
+    EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str())) << path;
   }
+  EXPECT_FALSE(OutputStream::OpenTemporaryFor(nullptr));
+  EXPECT_FALSE(OutputStream::Open(nullptr));
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"sub"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
@@ -125,7 +128,7 @@ TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(OutputStream::OpenTemporaryFor(path));
+  EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str()));
   EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3}));
 }
 
@@ -139,7 +142,7 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   std::filesystem::create_symlink("real.dat", link);
 
-  auto out = OutputStream::OpenTemporaryFor(link);
+  auto out = OutputStream::OpenTemporaryFor(Path16(link).c_str());
   ASSERT_TRUE(out);
   out->Write("via link", 8);
   ASSERT_TRUE(out->Commit());
@@ -158,7 +161,7 @@ TEST(OutputStreamTest, LongestFileNameCanBeReplaced) {
   testing::TempDir dir;
   const std::string path = dir.File(std::string(255, 'n'));
   WriteFileBytes(path, {9});
-  auto out = OutputStream::OpenTemporaryFor(path);
+  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
   ASSERT_TRUE(out);
   out->Write("ok", 2);
   ASSERT_TRUE(out->Commit());
