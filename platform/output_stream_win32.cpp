@@ -11,10 +11,25 @@
 #include <cstdint>
 #include <string>
 
+#if defined(MYBOOK_WRITE_FAULTS)
+#include <limits>
+
+#include "platform/write_faults.h"
+
+namespace mybook::testing {
+namespace {
+std::uint64_t file_size_limit = std::numeric_limits<std::uint64_t>::max();
+}  // namespace
+void LimitFileSize(std::uint64_t bytes) { file_size_limit = bytes; }
+void RemoveFileSizeLimit() { file_size_limit = std::numeric_limits<std::uint64_t>::max(); }
+}  // namespace mybook::testing
+#endif
+
 namespace mybook {
 
 struct OutputStream::File {
   HANDLE handle = INVALID_HANDLE_VALUE;
+  std::uint64_t size = 0;    // bytes written; files are written in order
   std::wstring temp_path;    // empty unless the file is a temporary
   std::wstring target_path;  // what a temporary replaces
 };
@@ -26,6 +41,14 @@ constexpr std::uint64_t kTemporaryAttempts = 64;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A file with the read-only attribute is not written, whoever asks: the
+// attribute is checked here so that a privileged process keeps to it too.
+bool IsReadOnlyFile(const wchar_t* path) {
+  const DWORD attributes = ::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
 
 // The directory part of `path` with its separator, or a drive prefix ("C:"),
 // or "" for a bare name.
@@ -42,6 +65,7 @@ std::wstring DirectoryPrefixOf(const std::wstring& path) {
 // without sharing. It is probed without truncation. A missing file in an
 // existing directory is a new file.
 bool MayReplace(const std::wstring& path) {
+  if (IsReadOnlyFile(path.c_str())) return false;
   HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
@@ -76,7 +100,7 @@ void OutputStream::FileCloser::operator()(File* file) const {
 }
 
 OutputStream::FilePtr OutputStream::OpenFile(const MyBookChar* path) {
-  if (!path || !*path) return nullptr;
+  if (!path || !*path || IsReadOnlyFile(path)) return nullptr;
   FilePtr file(new File);
   file->handle = ::CreateFileW(path, GENERIC_WRITE, kShareAll, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -114,11 +138,18 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
 bool OutputStream::WriteFile(File& file, const unsigned char* data,
                              std::size_t n) {
   while (n > 0) {
-    const DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+    DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+#if defined(MYBOOK_WRITE_FAULTS)
+    const std::uint64_t room = testing::file_size_limit > file.size
+                                   ? testing::file_size_limit - file.size : 0;
+    if (room < want) want = static_cast<DWORD>(room);
+    if (want == 0) return false;  // the disk is full
+#endif
     DWORD done = 0;
     if (!::WriteFile(file.handle, data, want, &done, nullptr) || done == 0) {
       return false;
     }
+    file.size += done;
     data += done;
     n -= done;
   }

@@ -17,6 +17,7 @@
 #include "image/book_builder.h"
 #include "image/record_equal.h"
 #include "image/record_region.h"
+#include "tests/support/environment.h"
 #include "tests/support/sample_books.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -76,7 +77,7 @@ nlohmann::json ReadJson(const std::string& path) {
 
 class BookToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("MYBOOK_PASSWORD"); }
+  void SetUp() override { testing::RemoveEnvironment("MYBOOK_PASSWORD"); }
 
   std::string File(const std::string& name) const { return dir_.File(name); }
 
@@ -291,7 +292,7 @@ TEST_F(BookToolTest, PasswordIsPassedButNeverShown) {
   const std::string secret = "canary-7f3a";
   const std::string password_file = File("password");
   WriteFileBytes(password_file, std::vector<unsigned char>(secret.begin(), secret.end()));
-  setenv("MYBOOK_PASSWORD", secret.c_str(), 1);
+  testing::SetEnvironment("MYBOOK_PASSWORD", secret.c_str());
 
   for (const auto& args : {std::vector<std::string>{"info", "-e", book},
                            std::vector<std::string>{"export", "--encrypted", book,
@@ -325,7 +326,7 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   run = Tool({"save", encrypted, "-e", "--password-file", password_file, "-o", File("saved.dat")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(File("saved.dat")), ReadFileBytes(plain));
-  setenv("MYBOOK_PASSWORD", "wrong", 1);
+  testing::SetEnvironment("MYBOOK_PASSWORD", "wrong");
   EXPECT_EQ(Tool({"save", encrypted, "-e", "-o", File("wrong.dat")}).status, 1);
 
   run = Tool({"dump", plain, "-o", File("report.txt")});

@@ -17,9 +17,9 @@ TEST(FileOpTest, OpensReadsAndSizesRegularFiles) {
   testing::TempDir dir;
   const std::vector<unsigned char> bytes(5000, 0x5A);
   testing::WriteFileBytes(dir.File("f"), bytes);
-  void* file = _FileOp_CreateFileForRead(Path16(dir.File("f")).c_str());
+  void* file = _FileOp_CreateFileForRead(testing::P(Path16(dir.File("f"))));
   ASSERT_NE(file, nullptr);
-  std::uint32_t high = 7;
+  MyBookULong high = 7;  // the kernel's DWORD on Windows
   EXPECT_EQ(GetFileSize(file, &high), 5000u);
   EXPECT_EQ(high, 0u);
   std::vector<unsigned char> got(6000);
@@ -37,7 +37,7 @@ TEST(FileOpTest, RefusesWhatIsNotARegularFile) {
   for (const std::u16string& path :
        {Path16(dir.path()), Path16(dir.File("missing")), std::u16string(),
         std::u16string(u"\xDBFF")}) {
-    EXPECT_EQ(_FileOp_CreateFileForRead(path.c_str()), nullptr);
+    EXPECT_EQ(_FileOp_CreateFileForRead(testing::P(path)), nullptr);
   }
   EXPECT_EQ(_FileOp_CreateFileForRead(nullptr), nullptr);
   EXPECT_EQ(GetFileSize(nullptr, nullptr), kInvalidFileSize);

@@ -3,8 +3,11 @@
 #include "platform/output_stream.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -36,7 +39,7 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
   const std::string path = dir.File("out.bin");
   WriteFileBytes(path, Bytes(300000, 0xAA));  // longer than what follows
   const Bytes big = Pattern(100000);
-  auto out = OutputStream::Open(Path16(path).c_str());
+  auto out = OutputStream::Open(testing::P(Path16(path)));
   ASSERT_TRUE(out);
   out->Write("abc", 3);
   out->Write(big.data(), big.size());
@@ -56,7 +59,7 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   const Bytes old_bytes = Pattern(5000);
   WriteFileBytes(path, old_bytes);
   {
-    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write("new", 3);
     EXPECT_EQ(ReadFileBytes(path), old_bytes);
@@ -67,7 +70,7 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 
   // A stream dropped without Commit leaves the target and no temporary.
-  OutputStream::OpenTemporaryFor(Path16(path).c_str())->Write("lost", 4);
+  OutputStream::OpenTemporaryFor(testing::P(Path16(path)))->Write("lost", 4);
   EXPECT_EQ(ReadFileBytes(path), Bytes({'n', 'e', 'w'}));
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 }
@@ -80,7 +83,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
   {
     testing::FileSizeLimit limit(4096);
-    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write(big.data(), big.size());
     out->Write("x", 1);
@@ -93,7 +96,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   // Buffered bytes that fail only at Commit count as well.
   {
     testing::FileSizeLimit limit(10);
-    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write(big.data(), 100);
     EXPECT_TRUE(out->ok());
@@ -114,7 +117,7 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
       dir.File("missing/book.dat"),
   };
   for (const std::string& path : cases) {
-    EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str())) << path;
+    EXPECT_FALSE(OutputStream::OpenTemporaryFor(testing::P(Path16(path)))) << path;
   }
   EXPECT_FALSE(OutputStream::OpenTemporaryFor(nullptr));
   EXPECT_FALSE(OutputStream::Open(nullptr));
@@ -123,18 +126,26 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
 }
 
 TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
+#if !defined(_WIN32)
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
   testing::TempDir dir;
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str()));
+  namespace fs = std::filesystem;
+  // On Windows, the read-only attribute.
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(OutputStream::OpenTemporaryFor(testing::P(Path16(path))));
   EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3}));
 }
 
 // Replacing keeps what writing into the old file would have kept: its
 // permissions, and a link that leads to it.
 TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows files have no permission bits, and symbolic links "
+                  "need a privilege that tests do not have";
+#else
   testing::TempDir dir;
   const std::string real = dir.File("real.dat");
   const std::string link = dir.File("link.dat");
@@ -142,7 +153,7 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   std::filesystem::create_symlink("real.dat", link);
 
-  auto out = OutputStream::OpenTemporaryFor(Path16(link).c_str());
+  auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(link)));
   ASSERT_TRUE(out);
   out->Write("via link", 8);
   ASSERT_TRUE(out->Commit());
@@ -153,6 +164,7 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"link.dat", "real.dat"}));
+#endif
 }
 
 // The temporary's name does not grow with the target's, so a target whose
@@ -161,7 +173,7 @@ TEST(OutputStreamTest, LongestFileNameCanBeReplaced) {
   testing::TempDir dir;
   const std::string path = dir.File(std::string(255, 'n'));
   WriteFileBytes(path, {9});
-  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+  auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
   ASSERT_TRUE(out);
   out->Write("ok", 2);
   ASSERT_TRUE(out->Commit());

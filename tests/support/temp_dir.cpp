@@ -1,33 +1,38 @@
 #include "tests/support/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <stdexcept>
-#include <vector>
 
 namespace mybook::testing {
 
+namespace fs = std::filesystem;
+
 TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "mybook-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("mybook-test-" + std::to_string(random()));
+    if (fs::create_directory(dir)) {
+      path_ = dir.u8string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a scratch directory");
 }
 
 std::set<std::string> TempDir::Entries() const {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(fs::u8path(path_))) {
+    names.insert(entry.path().filename().u8string());
   }
   return names;
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(fs::u8path(path_), ignored);
 }
 
 }  // namespace mybook::testing

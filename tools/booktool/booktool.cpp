@@ -33,6 +33,8 @@ int RunBookTool(int argc, const char* const* argv, std::ostream& out,
                 std::ostream& err) {
   CLI::App app{"Reads, checks and writes course books.", "booktool"};
   app.require_subcommand(1);
+  // Options start with a dash on every platform: "/tmp/x" is a path.
+  app.allow_windows_style_options(false);
 
   BookSource source;
   std::string output;

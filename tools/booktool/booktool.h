@@ -8,6 +8,7 @@
 
 namespace mybook::booktool {
 
+// The arguments are UTF-8.
 int RunBookTool(int argc, const char* const* argv, std::ostream& out,
                 std::ostream& err);
 

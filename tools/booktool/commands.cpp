@@ -1,21 +1,20 @@
 // Subcommands: load through CMyBook, report, convert, write atomically.
 #include "tools/booktool/commands.h"
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include <utf8.h>
-
-#include <sys/stat.h>
 
 #include "book/MyBook.h"
 #include "crypto/encrypt_image.h"
 #include "platform/output_stream.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
+#include "tools/booktool/file_identity.h"
 #include "tools/booktool/image_strings.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/pool_layout.h"
@@ -32,8 +31,11 @@ struct LoadedBook {
   std::uint32_t length = 0;
 };
 
-std::u16string Utf16Path(const std::string& utf8_path) {
-  std::u16string path;
+// A path in the library's code units (char16_t, or wchar_t on Windows).
+using LibraryPath = std::basic_string<MyBookChar>;
+
+LibraryPath Utf16Path(const std::string& utf8_path) {
+  LibraryPath path;
   try {
     utf8::utf8to16(utf8_path.begin(), utf8_path.end(), std::back_inserter(path));
   } catch (const utf8::exception&) {
@@ -43,7 +45,7 @@ std::u16string Utf16Path(const std::string& utf8_path) {
 }
 
 void LoadBook(const BookSource& source, LoadedBook* loaded) {
-  const std::u16string path = Utf16Path(source.path);
+  const LibraryPath path = Utf16Path(source.path);
   Password password;
   if (source.encrypted) ReadPassword(source.password_file, &password);
   if (!loaded->book.Load(path.c_str(), source.encrypted ? 1 : 0,
@@ -61,7 +63,7 @@ void LoadBook(const BookSource& source, LoadedBook* loaded) {
 void WriteOutputFile(const std::string& path, const void* data, std::size_t n) {
   // The library's streams take UTF-16 paths; a path that is no UTF-8 names
   // no file the tool could write.
-  std::u16string path16;
+  LibraryPath path16;
   if (!utf8::is_valid(path.begin(), path.end())) {
     throw BookError("cannot write " + path);
   }
@@ -74,10 +76,7 @@ void WriteOutputFile(const std::string& path, const void* data, std::size_t n) {
 }
 
 // A regular file at `path`.
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool Exists(const std::string& path) { return IdentityOf(path).has_value(); }
 
 }  // namespace
 
@@ -106,7 +105,7 @@ int RunExport(const BookSource& source, const std::string& output,
 
 int RunBuild(const std::string& json_path, const std::string& output,
              bool encrypt, const std::string& password_file) {
-  std::ifstream in(json_path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(json_path), std::ios::binary);
   if (!in) throw BookError("cannot read " + json_path);
   Json json;
   try {
@@ -151,9 +150,10 @@ namespace mybook::booktool {
 int RunDump(const BookSource& source, const std::string& output) {
   LoadedBook loaded;
   LoadBook(source, &loaded);
-  const std::u16string path = Utf16Path(output);
+  const LibraryPath path = Utf16Path(output);
   // Dump reports nothing: a report that is there afterwards is its success.
-  ::unlink(output.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::u8path(output), ignored);
   loaded.book.Dump(path.c_str());
   if (!Exists(output)) throw BookError("cannot write " + output);
   return kExitOk;
@@ -162,14 +162,12 @@ int RunDump(const BookSource& source, const std::string& output) {
 int RunSave(const BookSource& source, const std::string& output) {
   LoadedBook loaded;
   LoadBook(source, &loaded);
-  const std::u16string path = Utf16Path(output);
-  struct stat before;
-  const bool existed = ::stat(output.c_str(), &before) == 0;
+  const LibraryPath path = Utf16Path(output);
+  const std::optional<FileIdentity> before = IdentityOf(output);
   loaded.book.BinToFile(path.c_str());
-  struct stat after;
+  const std::optional<FileIdentity> after = IdentityOf(output);
   // A save replaces the file with a new one, or leaves the old one alone.
-  if (::stat(output.c_str(), &after) != 0 ||
-      (existed && after.st_ino == before.st_ino && after.st_dev == before.st_dev)) {
+  if (!after || (before && *after == *before)) {
     throw BookError("cannot write " + output);
   }
   return kExitOk;

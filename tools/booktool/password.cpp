@@ -2,6 +2,7 @@
 #include "tools/booktool/password.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -18,7 +19,7 @@ Password::~Password() {
 void ReadPassword(const std::string& file, Password* password) {
   std::string& bytes = password->bytes();
   if (!file.empty()) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
     if (!in) throw BookError("cannot read the password file " + file);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) throw BookError("cannot read the password file " + file);
