@@ -245,6 +245,8 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
       {"encrypted without password", {"info", "-e", book}, "", 2,
        "MYBOOK_PASSWORD"},
       {"missing book", {"info", File("none.dat")}, "", 1, "cannot load"},
+      // Options start with a dash on every platform, Windows included.
+      {"slash path", {"info", "/no/such/book.dat"}, "", 1, "cannot load"},
       {"not a book", {"check", kSmallBook}, "", 1, "cannot load"},
       {"missing JSON", {"build", File("none.json"), "-o", out}, "", 1,
        "cannot read"},
@@ -335,6 +337,13 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   const std::string head("B\0o\0o\0k\0I\0d\0:\0", 14);
   ASSERT_GE(report.size(), head.size());
   EXPECT_TRUE(std::equal(head.begin(), head.end(), report.begin()));
+
+  // Every platform writes the same bytes: the reference files come from the
+  // Linux build.
+  const std::string reference = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book";
+  EXPECT_EQ(ReadFileBytes(plain), ReadFileBytes(reference + ".dat"));
+  EXPECT_EQ(ReadFileBytes(encrypted), ReadFileBytes(reference + ".enc"));
+  EXPECT_EQ(report, ReadFileBytes(reference + ".txt"));
 
   EXPECT_EQ(Tool({"dump", plain, "-o", File("missing/report.txt")}).status, 1);
   EXPECT_EQ(Tool({"save", plain, "-o", dir_.path()}).status, 1);
