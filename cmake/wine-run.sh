@@ -11,7 +11,7 @@ export WINEPREFIX WINEARCH WINEDEBUG
 # caller's standard streams: a test runner waiting for its pipes to close
 # would otherwise wait for them too. A server that runs already is kept.
 mkdir -p "$WINEPREFIX"
-wineserver -p60 </dev/null >/dev/null 2>&1
+wineserver -p300 </dev/null >/dev/null 2>&1
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine cmd /c exit </dev/null >/dev/null 2>&1
 fi

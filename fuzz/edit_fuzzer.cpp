@@ -262,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ScratchDir& dir = ScratchDir::Get();
   dir.Remove("book.dat");
-  const std::u16string saved_path = dir.Path("book.dat");
+  const LibraryPath saved_path = dir.Path("book.dat");
   book.BinToFile(saved_path.c_str());
   CMyBook saved;
   Check(saved.Load(saved_path.c_str(), 0, nullptr) == 1, "the saved book loads");

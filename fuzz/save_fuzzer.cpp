@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Saved anew below a directory that does not exist yet, so that a save
   // that wrote nothing cannot pass on the last input's file.
   dir.Remove("out");
-  const std::u16string saved_path = dir.Path("out/sub/book.dat");
+  const LibraryPath saved_path = dir.Path("out/sub/book.dat");
   book.BinToFile(saved_path.c_str());
 
   const std::vector<unsigned char> saved = dir.Read("out/sub/book.dat");

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "book/MyBook.h"
+
 namespace mybook::fuzz {
+
+// A path in the library's code units (char16_t, or wchar_t on Windows).
+using LibraryPath = std::basic_string<MyBookChar>;
 
 class ScratchDir {
  public:
@@ -17,7 +22,7 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   // The UTF-16 path of `name` inside the directory; `name` may hold slashes.
-  std::u16string Path(const std::string& name) const;
+  LibraryPath Path(const std::string& name) const;
 
   // The bytes of the file `name` inside the directory; empty when it is
   // missing.

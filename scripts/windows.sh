@@ -17,9 +17,9 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 
 # --- packages: Wine needs the i386 architecture -----------------------------
+# (install-deps.sh refreshes the package lists before it installs.)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
-  $sudo apt-get update -qq
 fi
 bash scripts/install-deps.sh g++-mingw-w64-i686-posix wine wine32 dpkg-dev \
   googletest make perl patch
@@ -52,7 +52,14 @@ enable_debian_sources() {
   [ -s "$tmp/src.list" ] &&
     $sudo install -m 644 "$tmp/src.list" /etc/apt/sources.list.d/mybook-deb-src.list
   rm -rf "$tmp"
-  $sudo apt-get update -qq
+  # The lists are refreshed for the new entries; another apt holding their
+  # lock is waited for, up to five minutes.
+  local tries=0
+  until $sudo apt-get update -qq; do
+    tries=$((tries + 1))
+    [ $tries -lt 60 ] || return 1
+    sleep 5
+  done
 }
 
 # Builds libcrypto for the target from the source package openssl=$1 into

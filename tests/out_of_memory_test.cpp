@@ -191,6 +191,8 @@ struct SaveCase {
   bool link;  // the path is a link to the book
 };
 
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedSaveTest : public OutOfMemoryTest,
                        public ::testing::WithParamInterface<SaveCase> {};
 
