@@ -1,14 +1,13 @@
 #include "bench/bench_books.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
-#include "image/book_builder.h"
 #include "image/record_region.h"
+#include "testing/book_builder.h"
+#include "testing/scratch_dir.h"
 
 namespace mybook::bench {
 
@@ -73,17 +72,8 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
 }
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mybook-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchDir(), ignored);
-    });
-    return pattern;
-  }();
-  return dir;
+  static const test::ScratchDir dir("bench");
+  return dir.path();
 }
 
 }  // namespace mybook::bench

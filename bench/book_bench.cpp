@@ -18,7 +18,7 @@
 #include "bench/ratio_reporter.h"
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "image/book_parser.h"
 
 namespace mybook::bench {

@@ -4,7 +4,11 @@
 #include "dump/book_report.h"
 
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "image/record_fields.h"
 
 namespace mybook {
 
@@ -21,6 +25,47 @@ constexpr std::u16string_view kSentenceRule = u"-----------------------\r\n";
 constexpr std::u16string_view kReadingSentenceRule =
     u"---------------------\r\n";
 
+// The labels of the lines a record's block opens with, one per field of its
+// field list in the same order; an empty label leaves the field out (the
+// lesson's Aux fields, and the lists, which have sections of their own).
+// A sentence's lines come in an order of their own and are written below.
+template <class Record>
+struct ReportLabels;
+
+template <>
+struct ReportLabels<tagBookInfo> {
+  static constexpr std::u16string_view kLabels[] = {
+      u"BookId:",   u"BookName:", u"Grade:",    u"Reserve1:",
+      u"Reserve2:", u"Reserve3:", u"Reserve4:", {}};
+};
+
+template <>
+struct ReportLabels<tagLessonInfo> {
+  static constexpr std::u16string_view kLabels[] = {
+      u"LessonId:", u"LessonEn:", u"LessonCn:", {}, {}, u"Reserve1:",
+      u"Reserve2:", u"Reserve3:", u"Reserve4:", {}, {}, {}, {}};
+};
+
+template <>
+struct ReportLabels<tagDialogInfo> {
+  static constexpr std::u16string_view kLabels[] = {u"DialogId:", {}};
+};
+
+template <>
+struct ReportLabels<tagReadingArticleInfo> {
+  static constexpr std::u16string_view kLabels[] = {u"ReadingArticleId:",
+                                                    u"ReadingTitleEn:", {}};
+};
+
+template <class Record>
+constexpr bool kOneLabelPerField =
+    std::size(ReportLabels<Record>::kLabels) == kFieldCount<Record>;
+static_assert(kOneLabelPerField<tagBookInfo> &&
+                  kOneLabelPerField<tagLessonInfo> &&
+                  kOneLabelPerField<tagDialogInfo> &&
+                  kOneLabelPerField<tagReadingArticleInfo>,
+              "every field of a record has its label, or an empty one");
+
 constexpr bool kWithPartEnglish = true;
 constexpr bool kWithoutPartEnglish = false;
 
@@ -31,10 +76,7 @@ class ReportFormatter {
       : image_(image), image_len_(image_len), out_(out) {}
 
   void Book(const tagBookInfo& book) {
-    Number(u"BookId:", book.BookId);
-    Title(u"BookName:", book.BookName);
-    Number(u"Grade:", book.Grade);
-    Reserves(book.Reserve1, book.Reserve2, book.Reserve3, book.Reserve4);
+    LabelledFields(book);
     out_->Append(u"--------------------\r\n");
     for (const tagLessonInfo& lesson : book.Lessons) Lesson(lesson);
   }
@@ -42,11 +84,7 @@ class ReportFormatter {
  private:
   void Lesson(const tagLessonInfo& lesson) {
     out_->Append(u"\r\n\r\n\r\n");
-    Number(u"LessonId:", lesson.LessonId);
-    Title(u"LessonEn:", lesson.LessonEn);
-    Title(u"LessonCn:", lesson.LessonCn);
-    Reserves(lesson.Reserve1, lesson.Reserve2, lesson.Reserve3,
-             lesson.Reserve4);
+    LabelledFields(lesson);
     out_->Append(u"================================================\r\n");
 
     Heading(kKeySentencesHeading);
@@ -56,7 +94,7 @@ class ReportFormatter {
     // Each dialog closes with an empty line; the section adds none.
     Heading(kDialogPracticeHeading);
     for (const tagDialogInfo& dialog : lesson.Dialogs) {
-      Number(u"DialogId:", dialog.DialogId);
+      LabelledFields(dialog);
       out_->Append(u"----------------------\r\n");
       for (const tagSentenceBinary& s : dialog.Sentences) DialogSentence(s);
       out_->Append(u"\r\n");
@@ -71,8 +109,7 @@ class ReportFormatter {
 
     Heading(kReadingHeading);
     for (const tagReadingArticleInfo& article : lesson.ReadingArticles) {
-      Number(u"ReadingArticleId:", article.ReadingArticleId);
-      Title(u"ReadingTitleEn:", article.ReadingTitleEn);
+      LabelledFields(article);
       out_->Append(u"-----------\r\n");
       for (const std::vector<tagSentenceBinary>& paragraph :
            article.Paragraphs) {
@@ -110,6 +147,35 @@ class ReportFormatter {
     String(u"AsrBnf sentence:", s.AsrBnf.Offset);
     String(u"WaveFileName:", s.WaveFileName.Offset);
     out_->Append(rule);
+  }
+
+  // The labelled lines of `record`'s fields, in field list order.
+  template <class Record>
+  void LabelledFields(const Record& record) {
+    LabelledFields(record, std::make_index_sequence<kFieldCount<Record>>());
+  }
+
+  template <class Record, std::size_t... I>
+  void LabelledFields(const Record& record, std::index_sequence<I...>) {
+    (LabelledField<Record, I>(record), ...);
+  }
+
+  // Only numbers and titles have lines: a label on another field does not
+  // compile.
+  template <class Record, std::size_t I>
+  void LabelledField(const Record& record) {
+    constexpr std::u16string_view label = ReportLabels<Record>::kLabels[I];
+    if constexpr (!label.empty()) {
+      Line(label, record.*std::get<I>(FieldList<Record>::kFields).member);
+    }
+  }
+
+  void Line(std::u16string_view label, std::int32_t value) {
+    Number(label, value);
+  }
+  void Line(std::u16string_view label,
+            const MyBookChar (&title)[kMyBookTitleUnits]) {
+    Title(label, title);
   }
 
   // An empty line, then the heading's line.

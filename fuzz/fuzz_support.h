@@ -9,6 +9,7 @@
 #include <string>
 
 #include "book/MyBook.h"
+#include "testing/scratch_dir.h"
 
 namespace mybook::fuzz {
 
@@ -29,6 +30,10 @@ class MemoryFile {
   std::basic_string<MyBookChar> path_;
   void* native_;  // the platform's handle of the file
 };
+
+// The one scratch directory of this process, made on first use and removed,
+// with its files, at exit.
+const test::ScratchDir& FuzzScratchDir();
 
 // The password of every encrypted fuzz input and seed.
 inline constexpr unsigned char kPassword[] = "fuzz password";

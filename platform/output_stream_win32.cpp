@@ -16,13 +16,13 @@
 
 #include "platform/write_faults.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 namespace {
 std::uint64_t file_size_limit = std::numeric_limits<std::uint64_t>::max();
 }  // namespace
 void LimitFileSize(std::uint64_t bytes) { file_size_limit = bytes; }
 void RemoveFileSizeLimit() { file_size_limit = std::numeric_limits<std::uint64_t>::max(); }
-}  // namespace mybook::testing
+}  // namespace mybook::test
 #endif
 
 namespace mybook {
@@ -140,8 +140,8 @@ bool OutputStream::WriteFile(File& file, const unsigned char* data,
   while (n > 0) {
     DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
 #if defined(MYBOOK_WRITE_FAULTS)
-    const std::uint64_t room = testing::file_size_limit > file.size
-                                   ? testing::file_size_limit - file.size : 0;
+    const std::uint64_t room = test::file_size_limit > file.size
+                                   ? test::file_size_limit - file.size : 0;
     if (room < want) want = static_cast<DWORD>(room);
     if (want == 0) return false;  // the disk is full
 #endif

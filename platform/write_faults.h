@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 // Writes that would take a file past `bytes` write what fits and fail.
 void LimitFileSize(std::uint64_t bytes);
 void RemoveFileSizeLimit();
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_PLATFORM_WRITE_FAULTS_H_

@@ -14,20 +14,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "image/book_builder.h"
-#include "image/record_equal.h"
+#include "testing/book_builder.h"
+#include "testing/record_equal.h"
 #include "image/record_region.h"
 #include "tests/support/environment.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::ReadString;
-using testing::WriteFileBytes;
+using test::ReadFileBytes;
+using test::ReadString;
+using test::WriteFileBytes;
 
 const std::string kSmallBook = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book.json";
 
@@ -77,7 +77,7 @@ nlohmann::json ReadJson(const std::string& path) {
 
 class BookToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::RemoveEnvironment("MYBOOK_PASSWORD"); }
+  void SetUp() override { test::RemoveEnvironment("MYBOOK_PASSWORD"); }
 
   std::string File(const std::string& name) const { return dir_.File(name); }
 
@@ -94,7 +94,7 @@ class BookToolTest : public ::testing::Test {
     return File(name);
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(BookToolTest, InfoAndCheckOfBuiltFixture) {
@@ -167,11 +167,11 @@ TEST_F(BookToolTest, ExportBuildExportRoundTrips) {
 // an offset into the header and every field set: export then build gives
 // the same tree and the same strings.
 TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
-  const std::pair<const char*, testing::SampleBook> samples[] = {
-      {"varied", testing::VariedBook()},
-      {"uniform", testing::UniformBook(2, 3)},
-      {"empty", testing::EmptyBook()},
-      {"worked", testing::WorkedExampleBook()},
+  const std::pair<const char*, test::SampleBook> samples[] = {
+      {"varied", test::VariedBook()},
+      {"uniform", test::UniformBook(2, 3)},
+      {"empty", test::EmptyBook()},
+      {"worked", test::WorkedExampleBook()},
   };
   for (const auto& [name, sample] : samples) {
     SCOPED_TRACE(name);
@@ -182,7 +182,7 @@ TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
               std::string(name) + "-rebuilt.dat");
 
     CMyBook book;
-    ASSERT_TRUE(book.Load(testing::P(testing::Path16(rebuilt)), 0, nullptr));
+    ASSERT_TRUE(book.Load(test::P(test::Path16(rebuilt)), 0, nullptr));
     EXPECT_TRUE(*book.GetBook() == sample.tree);
     for (const auto& [offset, text] : sample.strings) {
       EXPECT_EQ(ReadString(book.GetString(offset)), text) << "offset " << offset;
@@ -294,7 +294,7 @@ TEST_F(BookToolTest, PasswordIsPassedButNeverShown) {
   const std::string secret = "canary-7f3a";
   const std::string password_file = File("password");
   WriteFileBytes(password_file, std::vector<unsigned char>(secret.begin(), secret.end()));
-  testing::SetEnvironment("MYBOOK_PASSWORD", secret.c_str());
+  test::SetEnvironment("MYBOOK_PASSWORD", secret.c_str());
 
   for (const auto& args : {std::vector<std::string>{"info", "-e", book},
                            std::vector<std::string>{"export", "--encrypted", book,
@@ -328,7 +328,7 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   run = Tool({"save", encrypted, "-e", "--password-file", password_file, "-o", File("saved.dat")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(File("saved.dat")), ReadFileBytes(plain));
-  testing::SetEnvironment("MYBOOK_PASSWORD", "wrong");
+  test::SetEnvironment("MYBOOK_PASSWORD", "wrong");
   EXPECT_EQ(Tool({"save", encrypted, "-e", "-o", File("wrong.dat")}).status, 1);
 
   run = Tool({"dump", plain, "-o", File("report.txt")});

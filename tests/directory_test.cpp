@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 std::vector<std::u16string> Prefixes(const MyBookChar* path) {
   std::vector<std::u16string> calls;
   ForEachDirectoryOfPath(path, [&](const MyBookChar* name) {
-    calls.push_back(testing::ReadString(name));
+    calls.push_back(test::ReadString(name));
   });
   return calls;
 }
@@ -39,7 +39,7 @@ TEST(DirectoryWalkTest, OnePrefixPerSeparatorOutermostFirst) {
       {u"", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Prefixes(testing::P(c.path)), c.calls) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(Prefixes(test::P(c.path)), c.calls) << std::string(c.path.begin(), c.path.end());
   }
   EXPECT_TRUE(Prefixes(nullptr).empty());
 }
@@ -50,7 +50,7 @@ TEST(DirectoryWalkTest, OnePrefixPerSeparatorOutermostFirst) {
 TEST(DirectoryWalkTest, PathsTooLongForTheCopyCreateNothing) {
   std::u16string longest(kDirectoryPathUnits - 1, u'x');
   longest[1] = u'/';
-  EXPECT_EQ(Prefixes(testing::P(longest)), std::vector<std::u16string>({u"x"}));
+  EXPECT_EQ(Prefixes(test::P(longest)), std::vector<std::u16string>({u"x"}));
 
   std::vector<MyBookChar> unterminated(kDirectoryPathUnits, u'x');
   unterminated[1] = u'/';
@@ -58,12 +58,12 @@ TEST(DirectoryWalkTest, PathsTooLongForTheCopyCreateNothing) {
 }
 
 TEST(DirectoryCreationTest, CreatesEveryDirectoryButNotTheFile) {
-  testing::TempDir dir;
-  CMyBook::MyCreateDirectoryWithFileName(testing::P(testing::Path16(dir.File("a/b/c/book.dat"))));
+  test::ScratchDir dir;
+  CMyBook::MyCreateDirectoryWithFileName(test::P(test::Path16(dir.File("a/b/c/book.dat"))));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("a/b/c")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("a/b/c/book.dat")));
   // Existing directories and a doubled separator are no trouble.
-  CMyBook::MyCreateDirectoryWithFileName(testing::P(testing::Path16(dir.File("a//b/d/"))));
+  CMyBook::MyCreateDirectoryWithFileName(test::P(test::Path16(dir.File("a//b/d/"))));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("a/b/d")));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("a/b/d")));
   CMyBook::MyCreateDirectoryWithFileName(nullptr);

@@ -5,19 +5,19 @@
 
 #include <vector>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
-using testing::Path16;
+using test::Path16;
 
 TEST(FileOpTest, OpensReadsAndSizesRegularFiles) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::vector<unsigned char> bytes(5000, 0x5A);
-  testing::WriteFileBytes(dir.File("f"), bytes);
-  void* file = _FileOp_CreateFileForRead(testing::P(Path16(dir.File("f"))));
+  test::WriteFileBytes(dir.File("f"), bytes);
+  void* file = _FileOp_CreateFileForRead(test::P(Path16(dir.File("f"))));
   ASSERT_NE(file, nullptr);
   MyBookULong high = 7;  // the kernel's DWORD on Windows
   EXPECT_EQ(GetFileSize(file, &high), 5000u);
@@ -33,11 +33,11 @@ TEST(FileOpTest, OpensReadsAndSizesRegularFiles) {
 }
 
 TEST(FileOpTest, RefusesWhatIsNotARegularFile) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   for (const std::u16string& path :
        {Path16(dir.path()), Path16(dir.File("missing")), std::u16string(),
         std::u16string(u"\xDBFF")}) {
-    EXPECT_EQ(_FileOp_CreateFileForRead(testing::P(path)), nullptr);
+    EXPECT_EQ(_FileOp_CreateFileForRead(test::P(path)), nullptr);
   }
   EXPECT_EQ(_FileOp_CreateFileForRead(nullptr), nullptr);
   EXPECT_EQ(GetFileSize(nullptr, nullptr), kInvalidFileSize);

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::Path16;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
+using test::Path16;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
 
 // More than the stream's buffer, so that blocks go out both buffered and
 // directly.
@@ -35,11 +35,11 @@ Bytes Pattern(std::size_t n) {
 }
 
 TEST(OutputStreamTest, WritesInOrderAndTruncates) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("out.bin");
   WriteFileBytes(path, Bytes(300000, 0xAA));  // longer than what follows
   const Bytes big = Pattern(100000);
-  auto out = OutputStream::Open(testing::P(Path16(path)));
+  auto out = OutputStream::Open(test::P(Path16(path)));
   ASSERT_TRUE(out);
   out->Write("abc", 3);
   out->Write(big.data(), big.size());
@@ -54,12 +54,12 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
 }
 
 TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(5000);
   WriteFileBytes(path, old_bytes);
   {
-    auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write("new", 3);
     EXPECT_EQ(ReadFileBytes(path), old_bytes);
@@ -70,20 +70,20 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 
   // A stream dropped without Commit leaves the target and no temporary.
-  OutputStream::OpenTemporaryFor(testing::P(Path16(path)))->Write("lost", 4);
+  OutputStream::OpenTemporaryFor(test::P(Path16(path)))->Write("lost", 4);
   EXPECT_EQ(ReadFileBytes(path), Bytes({'n', 'e', 'w'}));
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 }
 
 TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(3000);
   WriteFileBytes(path, old_bytes);
   const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
   {
-    testing::FileSizeLimit limit(4096);
-    auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
+    test::FileSizeLimit limit(4096);
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write(big.data(), big.size());
     out->Write("x", 1);
@@ -95,8 +95,8 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
 
   // Buffered bytes that fail only at Commit count as well.
   {
-    testing::FileSizeLimit limit(10);
-    auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
+    test::FileSizeLimit limit(10);
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write(big.data(), 100);
     EXPECT_TRUE(out->ok());
@@ -107,7 +107,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
 }
 
 TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   std::filesystem::create_directory(dir.File("sub"));
   const std::string cases[] = {
       "",
@@ -117,7 +117,7 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
       dir.File("missing/book.dat"),
   };
   for (const std::string& path : cases) {
-    EXPECT_FALSE(OutputStream::OpenTemporaryFor(testing::P(Path16(path)))) << path;
+    EXPECT_FALSE(OutputStream::OpenTemporaryFor(test::P(Path16(path)))) << path;
   }
   EXPECT_FALSE(OutputStream::OpenTemporaryFor(nullptr));
   EXPECT_FALSE(OutputStream::Open(nullptr));
@@ -129,13 +129,13 @@ TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
 #if !defined(_WIN32)
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
 #endif
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
   namespace fs = std::filesystem;
   // On Windows, the read-only attribute.
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_FALSE(OutputStream::OpenTemporaryFor(testing::P(Path16(path))));
+  EXPECT_FALSE(OutputStream::OpenTemporaryFor(test::P(Path16(path))));
   EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3}));
 }
 
@@ -146,14 +146,14 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
   GTEST_SKIP() << "Windows files have no permission bits, and symbolic links "
                   "need a privilege that tests do not have";
 #else
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string real = dir.File("real.dat");
   const std::string link = dir.File("link.dat");
   WriteFileBytes(real, Pattern(100));
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   std::filesystem::create_symlink("real.dat", link);
 
-  auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(link)));
+  auto out = OutputStream::OpenTemporaryFor(test::P(Path16(link)));
   ASSERT_TRUE(out);
   out->Write("via link", 8);
   ASSERT_TRUE(out->Commit());
@@ -170,10 +170,10 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
 // The temporary's name does not grow with the target's, so a target whose
 // name is as long as a name may be can still be replaced.
 TEST(OutputStreamTest, LongestFileNameCanBeReplaced) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File(std::string(255, 'n'));
   WriteFileBytes(path, {9});
-  auto out = OutputStream::OpenTemporaryFor(testing::P(Path16(path)));
+  auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
   ASSERT_TRUE(out);
   out->Write("ok", 2);
   ASSERT_TRUE(out->Commit());

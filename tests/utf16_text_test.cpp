@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "testing/memory_sink.h"
-#include "tests/support/text.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {

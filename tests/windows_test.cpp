@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "image/record_equal.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/record_equal.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
@@ -32,19 +32,19 @@ class WindowsTest : public ::testing::Test {
   // The scratch directory as Windows names it, with backslashes.
   std::wstring Dir() const { return fs::u8path(dir_.path()).wstring(); }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(WindowsTest, NonBmpAndNonAsciiNamesReachTheFilesAsTheyAre) {
-  const testing::SampleBook sample = testing::VariedBook();
+  const test::SampleBook sample = test::VariedBook();
   // A Chinese directory, and a file name with a surrogate pair (U+1F600).
   const std::wstring sub = Dir() + L"\\\u8BFE\u672C";
   const std::wstring book = sub + L"\\\xD83D\xDE00 book.dat";
   const std::wstring report = sub + L"\\\xD83D\xDE00 report.txt";
 
   CMyBook source;
-  testing::WriteFileBytes(dir_.File("in.dat"), sample.image);
-  ASSERT_EQ(source.Load(testing::P(testing::Path16(dir_.File("in.dat"))), 0, nullptr), 1);
+  test::WriteFileBytes(dir_.File("in.dat"), sample.image);
+  ASSERT_EQ(source.Load(test::P(test::Path16(dir_.File("in.dat"))), 0, nullptr), 1);
   source.BinToFile(book.c_str());
   source.Dump(report.c_str());
   ASSERT_TRUE(fs::is_regular_file(fs::path(book)));
@@ -77,14 +77,14 @@ TEST_F(WindowsTest, DriveAndUncPrefixesAreIgnored) {
 }
 
 TEST_F(WindowsTest, SaveOverAFileHeldWithoutSharingKeepsIt) {
-  const testing::SampleBook sample = testing::UniformBook(2, 2);
-  const Bytes old_bytes = testing::UniformBook(1, 1).image;
+  const test::SampleBook sample = test::UniformBook(2, 2);
+  const Bytes old_bytes = test::UniformBook(1, 1).image;
   const std::string path = dir_.File("held.dat");
-  testing::WriteFileBytes(path, old_bytes);
+  test::WriteFileBytes(path, old_bytes);
   const std::wstring wide = fs::u8path(path).wstring();
   CMyBook book;
-  testing::WriteFileBytes(dir_.File("in.dat"), sample.image);
-  ASSERT_EQ(book.Load(testing::P(testing::Path16(dir_.File("in.dat"))), 0, nullptr), 1);
+  test::WriteFileBytes(dir_.File("in.dat"), sample.image);
+  ASSERT_EQ(book.Load(test::P(test::Path16(dir_.File("in.dat"))), 0, nullptr), 1);
   const auto entries = dir_.Entries();
 
   const HANDLE held = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr,
@@ -92,11 +92,11 @@ TEST_F(WindowsTest, SaveOverAFileHeldWithoutSharingKeepsIt) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   book.BinToFile(wide.c_str());
   ::CloseHandle(held);
-  EXPECT_EQ(testing::ReadFileBytes(path), old_bytes);
+  EXPECT_EQ(test::ReadFileBytes(path), old_bytes);
   EXPECT_EQ(dir_.Entries(), entries) << "a temporary was left behind";
 
   book.BinToFile(wide.c_str());
-  EXPECT_EQ(testing::ReadFileBytes(path), sample.image);
+  EXPECT_EQ(test::ReadFileBytes(path), sample.image);
 }
 
 // The DLL's entry point reports success for loading and unloading.

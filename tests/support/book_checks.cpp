@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "tests/support/text.h"
+#include "testing/text.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 std::vector<unsigned char> HeldImage(CMyBook& book) {
   MyBookULong len = 0;
@@ -44,4 +44,4 @@ int OpenDescriptors() {
 }
 #endif
 
-}  // namespace mybook::testing
+}  // namespace mybook::test

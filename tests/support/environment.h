@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 inline void SetEnvironment(const char* name, const char* value) {
 #if defined(_WIN32)
@@ -23,6 +23,6 @@ inline void RemoveEnvironment(const char* name) {
 #endif
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_ENVIRONMENT_H_

@@ -4,7 +4,7 @@
 
 #include "platform/fileop.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 FileOpFaults& Faults() {
   static FileOpFaults faults;
@@ -13,10 +13,10 @@ FileOpFaults& Faults() {
 
 void ResetFaults() { Faults() = FileOpFaults(); }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
-using mybook::testing::Faults;
-using mybook::testing::RealFileOp;
+using mybook::test::Faults;
+using mybook::test::RealFileOp;
 
 extern "C" {
 

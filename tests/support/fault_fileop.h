@@ -19,7 +19,7 @@
 #define FAULT_FILEOP_API
 #endif
 
-namespace mybook::testing {
+namespace mybook::test {
 
 struct FileOpFaults {
   bool fail_open = false;        // open returns null
@@ -47,6 +47,6 @@ Fn RealFileOp(const char* name) {
   return reinterpret_cast<Fn>(RealFileOpFunction(name));
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_FAULT_FILEOP_H_

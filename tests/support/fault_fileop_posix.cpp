@@ -9,7 +9,7 @@
 
 #include "platform/fileop.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 void* RealFileOpFunction(const char* name) {
   void* sym = dlsym(RTLD_NEXT, name);
@@ -17,10 +17,10 @@ void* RealFileOpFunction(const char* name) {
   return sym;
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
-using mybook::testing::Faults;
-using mybook::testing::RealFileOp;
+using mybook::test::Faults;
+using mybook::test::RealFileOp;
 
 extern "C" {
 

@@ -10,7 +10,7 @@
 #include "platform/fileop.h"
 #include "tests/support/fault_fileop.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 void* RealFileOpFunction(const char* name) {
   static const HMODULE fileop = ::LoadLibraryW(L"fileop.dll");
@@ -19,12 +19,12 @@ void* RealFileOpFunction(const char* name) {
   return reinterpret_cast<void*>(proc);
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 namespace {
 
-using mybook::testing::Faults;
-using mybook::testing::RealFileOp;
+using mybook::test::Faults;
+using mybook::test::RealFileOp;
 
 // A file of `high` * 4 GiB + `low` bytes that nobody else sees.
 HANDLE SparseFileOfSize(std::uint32_t high, std::uint32_t low) {

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #endif
 
-namespace mybook::testing {
+namespace mybook::test {
 
 #if defined(_WIN32)
 
@@ -54,6 +54,6 @@ class FileSizeLimit {
 
 #endif
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_

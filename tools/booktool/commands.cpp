@@ -10,7 +10,7 @@
 #include <utf8.h>
 
 #include "book/MyBook.h"
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "platform/output_stream.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"

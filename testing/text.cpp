@@ -1,4 +1,6 @@
-#include "tests/support/text.h"
+// Paths and strings for tests through utfcpp; whole files with the C++
+// streams, failing loudly.
+#include "testing/text.h"
 
 #include <cstring>
 #include <filesystem>
@@ -8,7 +10,7 @@
 
 #include <utf8.h>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 std::u16string Path16(const std::string& utf8_path) {
   std::u16string out;
@@ -54,4 +56,4 @@ void WriteFileBytes(const std::string& path,
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test

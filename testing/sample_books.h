@@ -1,6 +1,6 @@
 // Book images made with the builder, with the tree each one parses into.
-#ifndef MYBOOK_TESTS_SUPPORT_SAMPLE_BOOKS_H_
-#define MYBOOK_TESTS_SUPPORT_SAMPLE_BOOKS_H_
+#ifndef MYBOOK_TESTING_SAMPLE_BOOKS_H_
+#define MYBOOK_TESTING_SAMPLE_BOOKS_H_
 
 #include <cstdint>
 #include <map>
@@ -9,7 +9,7 @@
 
 #include "book/MyBook.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 struct SampleBook {
   tagBookInfo tree;                  // what the image parses into
@@ -31,6 +31,12 @@ SampleBook VariedBook();
 // section (one dialog and one article of one paragraph), all strings shared.
 SampleBook UniformBook(int lessons, int sentences_per_section);
 
+// Where the counts of UniformBook(1, 1)'s image lie, in image order: the
+// lesson count, then the lesson's key sentences, dialogs, the dialog's
+// sentences, free dialog, articles, the article's paragraphs and the
+// paragraph's sentences.
+std::vector<std::uint32_t> UniformBookCountsAt();
+
 // The book with no lessons: its 228-byte header alone.
 SampleBook EmptyBook();
 
@@ -38,6 +44,6 @@ SampleBook EmptyBook();
 // example of the text report.
 SampleBook WorkedExampleBook();
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
-#endif  // MYBOOK_TESTS_SUPPORT_SAMPLE_BOOKS_H_
+#endif  // MYBOOK_TESTING_SAMPLE_BOOKS_H_

@@ -1,9 +1,12 @@
-#include "tests/support/sample_books.h"
+// The sample books, built with the image builder from trees whose every
+// value is chosen, so that tests can compare what a load gives field by field.
+#include "testing/sample_books.h"
 
-#include "image/book_builder.h"
+#include "testing/book_builder.h"
+#include "image/image_layout.h"
 #include "image/record_region.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 namespace {
 
@@ -191,4 +194,18 @@ SampleBook WorkedExampleBook() {
   return m.Finish(std::move(book));
 }
 
-}  // namespace mybook::testing
+std::vector<std::uint32_t> UniformBookCountsAt() {
+  const std::uint32_t key = kBookHeaderSize + kKeySentenceCountAt;
+  const std::uint32_t dialogs = key + kCountSize + kSentenceSize;
+  const std::uint32_t dialog_sentences =
+      dialogs + kCountSize + ListsAt<tagDialogInfo>();
+  const std::uint32_t free_dialog = dialog_sentences + kCountSize + kSentenceSize;
+  const std::uint32_t articles = free_dialog + kCountSize + kSentenceSize;
+  const std::uint32_t paragraphs =
+      articles + kCountSize + ListsAt<tagReadingArticleInfo>();
+  const std::uint32_t paragraph_sentences = paragraphs + kCountSize;
+  return {kLessonCountAt, key,      dialogs,    dialog_sentences,
+          free_dialog,    articles, paragraphs, paragraph_sentences};
+}
+
+}  // namespace mybook::test
