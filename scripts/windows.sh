@@ -72,18 +72,16 @@ build_openssl() {
     rm -rf "$work"
     return 2
   fi
+  # (Steps joined with &&: errexit does not hold inside an if's condition.)
   if ! (
-    set -e
-    cd "$work"
-    dpkg-source -x ./*.dsc src
-    cd src
+    cd "$work" && dpkg-source -x ./*.dsc src && cd src &&
     # Debian's pic.patch makes the x86 assembly position independent the ELF
     # way, which PE cannot represent.
-    if [ -f debian/patches/pic.patch ]; then patch -R -p1 <debian/patches/pic.patch; fi
+    { [ ! -f debian/patches/pic.patch ] || patch -R -p1 <debian/patches/pic.patch; } &&
     # no-module: the legacy provider (single DES) is built into libcrypto.a.
     ./Configure mingw --cross-compile-prefix=$host- no-shared no-module no-tests \
-      --prefix="$work/install" --libdir=lib
-    make -j "$jobs" build_libs
+      --prefix="$work/install" --libdir=lib &&
+    make -j "$jobs" build_libs &&
     make install_dev
   ) >>"$log" 2>&1; then
     tail -n 30 "$log" >&2
@@ -106,7 +104,11 @@ openssl_prefix() {
   fi
   while read -r version; do
     local out="$cache/openssl-$version-$toolchain_id"
-    if [ -f "$out/lib/libcrypto.a" ]; then echo "$out"; return 0; fi
+    if [ -f "$out/lib/libcrypto.a" ]; then
+      echo "libcrypto $version for $host: from $cache" >&2
+      echo "$out"
+      return 0
+    fi
     echo "building libcrypto $version for $host" >&2
     status=0
     build_openssl "$version" "$out" </dev/null || status=$?
