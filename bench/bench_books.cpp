@@ -1,5 +1,7 @@
 #include "bench/bench_books.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,11 @@ tagSentenceBinary Sentence(BookImageBuilder& b, std::int32_t id) {
 }
 
 }  // namespace
+
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 BenchBook MakeBenchBook(const std::string& name, int lessons,
                         const std::string& dir) {

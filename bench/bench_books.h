@@ -27,6 +27,13 @@ struct BenchBook {
 BenchBook MakeBenchBook(const std::string& name, int lessons,
                         const std::string& dir);
 
+// Keeps freed memory in the heap: by default glibc returns the tree of a
+// large book to the system at Unload and takes it back, page by page, at the
+// next Load, and serves large buffers by fresh mappings. That cost is the
+// allocator's policy, not the library's, and differs between the typical
+// and the large book; a host that loads large books tunes it the same way.
+void KeepFreedMemory();
+
 // A fresh scratch directory for the run, removed at exit.
 const std::string& ScratchDir();
 

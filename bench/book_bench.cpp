@@ -3,7 +3,6 @@
 // table of ratios against the targets and exits non-zero when one is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "bench/bench_books.h"
 #include "bench/heap_counter.h"
 #include "bench/ratio_reporter.h"
+#include "bench/write_limit.h"
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
 #include "testing/encrypt_image.h"
@@ -85,6 +85,7 @@ void LoadLimitInTurn(benchmark::State& state, const BenchBook* b) {
   }
   int next = 0;
   for (auto _ : state) {
+    std::memset(image[next].get(), 0, n);
     ReadWhole(b->path + "." + std::to_string(next), raw[next].get(), n);
     std::memcpy(image[next].get(), raw[next].get(), n);
     benchmark::DoNotOptimize(image[next].get());
@@ -94,19 +95,33 @@ void LoadLimitInTurn(benchmark::State& state, const BenchBook* b) {
   state.SetBytesProcessed(state.iterations() * n);
 }
 
-// The I/O and memory limit of a plain Load: one read of the file into a
-// buffer and one copy into a second.
+// The I/O and memory limit of a plain Load: the wipe of the image it
+// replaces (one memset of the buffer), one read of the file into a buffer
+// and one copy into a second.
 void LoadLimit(benchmark::State& state, const BenchBook* b) {
   const std::size_t n = b->image.size();
   std::unique_ptr<unsigned char[]> raw(new unsigned char[n]);
   std::unique_ptr<unsigned char[]> image(new unsigned char[n]);
   for (auto _ : state) {
+    std::memset(image.get(), 0, n);
     ReadWhole(b->path, raw.get(), n);
     std::memcpy(image.get(), raw.get(), n);
     benchmark::DoNotOptimize(image.get());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * n);
+}
+
+// The wipe of a held image before its buffer is released or reused: one
+// memset of the buffer.
+void Wipe(benchmark::State& state, const BenchBook* b) {
+  std::vector<unsigned char> image(b->image);
+  for (auto _ : state) {
+    std::memset(image.data(), 0, image.size());
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * b->image.size());
 }
 
 void Parse(benchmark::State& state, const BenchBook* b) {
@@ -164,11 +179,13 @@ void LoadEncrypted(benchmark::State& state, const EncryptedBook* e) {
   state.SetBytesProcessed(state.iterations() * e->cipher.size());
 }
 
-// The limit of an encrypted Load: the cipher alone, in one call over the
-// whole ciphertext, into a buffer that is already there.
+// The limit of an encrypted Load: the wipe of the image it replaces (one
+// memset of the buffer) and the cipher alone, in one call over the whole
+// ciphertext, into a buffer that is already there.
 void DecryptLimit(benchmark::State& state, const EncryptedBook* e) {
   std::vector<unsigned char> plain(e->cipher.size() + 8);
   for (auto _ : state) {
+    std::memset(plain.data(), 0, plain.size());
     CipherContext ctx = NewCipherContext();
     StartBookCipher(ctx.get(), kPassword, 0);
     int n = 0, last = 0;
@@ -204,27 +221,6 @@ void SaveBook(benchmark::State& state, const BenchBook* b, bool grow) {
   state.SetBytesProcessed(state.iterations() * b->image.size());
 }
 
-// The limit of a write: `n` bytes from a buffer to a new file; with `durable`
-// as a save makes it, through a temporary file, fsync and rename.
-void WriteLimit(benchmark::State& state, std::size_t n, bool durable) {
-  const std::vector<unsigned char> bytes(n, 0x5A);
-  const std::string path = ScratchDir() + "/limit." + std::to_string(n);
-  const std::string temp = path + ".tmp";
-  for (auto _ : state) {
-    const int fd = ::open((durable ? temp : path).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (std::size_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, bytes.data() + done, n - done);
-      if (w <= 0) break;
-      done += static_cast<std::size_t>(w);
-    }
-    if (durable) ::fsync(fd);
-    ::close(fd);
-    if (durable) ::rename(temp.c_str(), path.c_str());
-  }
-  state.SetBytesProcessed(state.iterations() * n);
-}
-
 std::size_t DumpSize(const BenchBook& b) {
   CMyBook book;
   book.Load(P(b.path16), 0, nullptr);
@@ -253,14 +249,7 @@ void ReportLoadMemory(const BenchBook& b) {
 
 int main(int argc, char** argv) {
   using namespace mybook::bench;
-  // Keep freed memory in the heap: by default glibc returns the tree of a
-  // large book to the system at Unload and takes it back, page by page,
-  // at the next Load, and serves large buffers by fresh mappings. That
-  // cost is the allocator's policy, not the library's, and differs between
-  // the typical and the large book; a host that loads large books tunes it
-  // the same way.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  KeepFreedMemory();
   benchmark::Initialize(&argc, argv);
   const std::string& dir = ScratchDir();
   const BenchBook typical = MakeBenchBook("typical", 40, dir);
@@ -274,6 +263,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Load" + n).c_str(), Load, b)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("LoadLimit" + n).c_str(), LoadLimit, b)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Parse" + n).c_str(), Parse, b)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Wipe" + n).c_str(), Wipe, b)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Copy" + n).c_str(), Copy, b)->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("LoadInTurn/typical", LoadInTurn, &typical)
@@ -313,6 +303,7 @@ int main(int argc, char** argv) {
       {"plain Load (large)", "Load/large", "LoadLimit/large", 1.2},
       {"plain Load (typical)", "Load/typical", "LoadLimit/typical", 0},
       {"parse alone (large)", "Parse/large", "LoadLimit/large", 0},
+      {"wipe of the image replaced (large)", "Wipe/large", "LoadLimit/large", 0},
       {"copy of a loaded book (large)", "Copy/large", "LoadLimit/large", 0},
       {"encrypted Load (large)", "LoadEncrypted/large", "DecryptLimit/large", 1.1},
       {"encrypted Load (typical)", "LoadEncrypted/typical", "DecryptLimit/typical", 0},

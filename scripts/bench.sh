@@ -7,4 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
-build/bench/bench/book_bench --benchmark_min_time=2 "$@"
+status=0
+build/bench/bench/book_bench --benchmark_min_time=2 "$@" || status=1
+# booktool: export, build, the html page and the diff.
+build/bench/bench/tool_bench --benchmark_min_time=2 "$@" || status=1
+exit $status

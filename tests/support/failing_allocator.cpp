@@ -5,6 +5,10 @@
 // LeakSanitizer still watch every one of them.
 #include "tests/support/failing_allocator.h"
 
+#include <malloc.h>
+#include <algorithm>
+#include <string.h>
+
 #include <cstdlib>
 
 namespace {
@@ -13,6 +17,9 @@ long armed_at = 0;  // the allocation to fail, counted from arming; 0: none
 long since_armed = 0;
 bool failed = false;
 long live = 0;
+const unsigned char* needle = nullptr;
+std::size_t needle_size = 0;
+long releases_with_needle = 0;
 
 // Null when this allocation is the one to fail.
 void* Allocate(std::size_t n) {
@@ -26,8 +33,23 @@ void* Allocate(std::size_t n) {
   return p;
 }
 
+// Whether the block at `p`, as large as malloc made it, holds the needle.
+bool HoldsNeedle(void* p) {
+#if defined(_WIN32)
+  const auto* block = static_cast<const unsigned char*>(p);
+  const unsigned char* end = block + ::_msize(p);
+  const auto* first = static_cast<const unsigned char*>(needle);
+  return std::search(block, end, first, first + needle_size) != end;
+#else
+  return ::memmem(p, ::malloc_usable_size(p), needle, needle_size) != nullptr;
+#endif
+}
+
 void Release(void* p) {
   if (!p) return;
+  if (needle && HoldsNeedle(p)) {
+    ++releases_with_needle;
+  }
   --live;
   std::free(p);
 }
@@ -51,6 +73,17 @@ void FailNthAllocation(long n) {
 bool AllocationFailed() { return failed; }
 long AllocationsSinceArmed() { return since_armed; }
 long LiveAllocations() { return live; }
+
+void WatchReleasesFor(const unsigned char* bytes, std::size_t n) {
+  needle = bytes;
+  needle_size = n;
+  releases_with_needle = 0;
+}
+
+long StopWatchingReleases() {
+  needle = nullptr;
+  return releases_with_needle;
+}
 
 }  // namespace mybook::test
 

@@ -1,16 +1,38 @@
 // booktool: the command-line tool for the people who make and check books.
-// Usage: booktool {info|export|build|check} ...; booktool --help.
+// Usage: booktool COMMAND ...; booktool help.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "tools/booktool/booktool.h"
 #include "tools/booktool/tool_error.h"
 
 #if defined(_WIN32)
-#include <string>
-#include <vector>
+#include <io.h>
 
 #include <utf8.h>
+#else
+#include <unistd.h>
+#endif
 
+namespace {
+
+int Run(int argc, const char* const* argv, bool in_terminal, bool out_terminal,
+        bool err_terminal) {
+  std::ios::sync_with_stdio(false);
+  mybook::booktool::Console console;
+  console.in = &std::cin;
+  console.out = &std::cout;
+  console.err = &std::cerr;
+  console.in_terminal = in_terminal;
+  console.out_terminal = out_terminal;
+  console.err_terminal = err_terminal;
+  return mybook::booktool::RunBookTool(argc, argv, console);
+}
+
+}  // namespace
+
+#if defined(_WIN32)
 // Windows hands the arguments over as UTF-16, so that any path arrives
 // whole; the tool works in UTF-8.
 int wmain(int argc, wchar_t** argv) {
@@ -26,10 +48,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     pointers.push_back(args[i].c_str());
   }
-  return mybook::booktool::RunBookTool(argc, pointers.data(), std::cout, std::cerr);
+  return Run(argc, pointers.data(), _isatty(0) != 0, _isatty(1) != 0, _isatty(2) != 0);
 }
 #else
 int main(int argc, char** argv) {
-  return mybook::booktool::RunBookTool(argc, argv, std::cout, std::cerr);
+  return Run(argc, argv, ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1,
+             ::isatty(STDERR_FILENO) == 1);
 }
 #endif
