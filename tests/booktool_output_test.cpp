@@ -127,6 +127,7 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       {"device-output", {"save", d + "small.dat", "-o", "/dev/null"}},
       {"binary-to-terminal", {"save", d + "small.dat", "-o", "-"}, true},
       {"encrypt-to-terminal", {"encrypt", d + "small.dat", "-o", "-"}, true},
+      {"decrypt-to-terminal", {"decrypt", d + "small.enc", "-o", "-"}, true},
       // Hostile JSON: every fault is a message with its place.
       {"json-overflow", json_build, false, R"({"Grade": 2, "BookId": 1e400})"},
       {"json-negative-overflow", json_build, false,

@@ -13,12 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#if !defined(_WIN32)
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "testing/book_builder.h"
 #include "testing/encrypt_image.h"
@@ -468,6 +470,8 @@ TEST_F(BookToolTest, BuildAndReadThroughStandardStreams) {
   EXPECT_EQ(run.out, Text(ReadFileBytes(Dumped(book))));
 }
 
+#if !defined(_WIN32)  // links, devices, users and terminals of POSIX
+
 // Every output is written as the library saves: a link is written through
 // and stays a link, a device is written and stays a device, and a target
 // that cannot be written is left as it was, with the reason in the message.
@@ -614,6 +618,8 @@ TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
   EXPECT_EQ(run.out.find(secret), std::string::npos);
   EXPECT_FALSE(dir_.Entries().count("other.enc"));
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace mybook

@@ -194,13 +194,18 @@ class JsonTextWriter {
     if (text_.size() >= kBlockBytes) Flush();
   }
 
-  // A JSON string of valid UTF-8, escaped as the JSON library escapes.
+  // A JSON string of valid UTF-8, escaped as the JSON library escapes;
+  // the runs that need no escape are appended whole.
   void String(const std::string& utf8) {
     static const char kHex[] = "0123456789abcdef";
     text_ += '"';
-    for (const char c : utf8) {
-      const auto u = static_cast<unsigned char>(c);
-      switch (c) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const auto u = static_cast<unsigned char>(utf8[i]);
+      if (u >= 0x20 && u != '"' && u != '\\') continue;
+      text_.append(utf8, run, i - run);
+      run = i + 1;
+      switch (u) {
         case '"': text_ += "\\\""; break;
         case '\\': text_ += "\\\\"; break;
         case '\b': text_ += "\\b"; break;
@@ -208,16 +213,13 @@ class JsonTextWriter {
         case '\n': text_ += "\\n"; break;
         case '\r': text_ += "\\r"; break;
         case '\t': text_ += "\\t"; break;
-        default:
-          if (u < 0x20) {
-            text_ += "\\u00";
-            text_ += kHex[u >> 4];
-            text_ += kHex[u & 15];
-          } else {
-            text_ += c;
-          }
+        default: {
+          const char escape[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 15]};
+          text_.append(escape, sizeof(escape));
+        }
       }
     }
+    text_.append(utf8, run, std::string::npos);
     text_ += '"';
   }
 
@@ -338,7 +340,7 @@ class ObjectReader {
 // Every record is read from an object keyed by its field list's names.
 class Importer {
  public:
-  explicit Importer(std::vector<ImportedString>* strings) : strings_(strings) {}
+  explicit Importer(ImportedStrings* strings) : strings_(strings) {}
 
   template <class Record>
   Record Object(const Json& j, const std::string& path) {
@@ -438,7 +440,7 @@ class Importer {
     return static_cast<std::int64_t>(std::stoull(s.substr(2), nullptr, 16));
   }
 
-  std::vector<ImportedString>* strings_;
+  ImportedStrings* strings_;
 };
 
 }  // namespace

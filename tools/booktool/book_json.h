@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,11 +41,15 @@ struct ImportedString {
   std::uint32_t offset = 0;
 };
 
+// A deque: a large book's million references grow it without the moment a
+// vector has, when its old and its new storage are both held.
+using ImportedStrings = std::deque<ImportedString>;
+
 struct ImportedBook {
   tagBookInfo tree;  // StringRef offsets not yet laid out
   // One entry per reference, in the order of ForEachSentence and
   // ForEachStringRef over `tree`.
-  std::vector<ImportedString> strings;
+  ImportedStrings strings;
 };
 
 // The book in parts, as a document read lesson by lesson delivers it:

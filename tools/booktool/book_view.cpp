@@ -34,7 +34,7 @@ class Viewer {
     if (options_.all) Reserves(lesson, "  ");
 
     out_ << "  Key sentences: " << lesson.KeySentences.size() << '\n';
-    Sentences(lesson.KeySentences, "    ", kPartEnglish);
+    Sentences(lesson.KeySentences, "    ", 0);
 
     out_ << "  Dialogs: " << lesson.Dialogs.size() << '\n';
     for (std::size_t d = 0; d < lesson.Dialogs.size(); ++d) {
@@ -61,7 +61,7 @@ class Viewer {
   }
 
  private:
-  enum Extras { kPartEnglish = 1, kRole = 2 };
+  enum Extras { kRole = 1 };
 
   std::string Show(std::u16string_view units) const {
     return ShowText(units, options_.controls);
@@ -95,13 +95,14 @@ class Viewer {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const tagSentenceBinary& s = list[i];
       out_ << indent << i + 1 << ". id " << s.SentenceId;
-      if (extras & kRole) {
+      // Dialogs have speakers; elsewhere a role shows only when one is set.
+      if ((extras & kRole) || s.Role != 0) {
         out_ << ", role " << Show(std::u16string(1, static_cast<char16_t>(s.Role)));
       }
       if (options_.all) out_ << ", interval " << s.Interval;
       out_ << '\n';
       Text(inner.c_str(), "English: ", s.English);
-      if (extras & kPartEnglish) Text(inner.c_str(), "Part English: ", s.PartEnglish);
+      Text(inner.c_str(), "Part English: ", s.PartEnglish);
       Text(inner.c_str(), "Chinese: ", s.Chinese);
       if (options_.all) Text(inner.c_str(), "ASR grammar: ", s.AsrBnf);
       Text(inner.c_str(), "Wave file: ", s.WaveFileName);

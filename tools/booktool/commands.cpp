@@ -1,11 +1,6 @@
 // Subcommands: load through CMyBook, report, convert, write atomically.
 #include "tools/booktool/commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -58,17 +53,9 @@ std::string LoadablePath(const std::string& path, const Console& console,
                          std::vector<unsigned char>* bytes, std::uint64_t* size) {
   bool regular = false;
   if (!IsStandardStream(path)) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw BookError(OpenFailure(path));
-    struct stat st;
-    const bool known = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (known && S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      throw BookError(OpenFailure(path));
-    }
-    regular = known && S_ISREG(st.st_mode);
-    *size = known ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const InputKind kind = InspectInput(path);
+    regular = kind.regular;
+    *size = kind.size;
     if (regular && !bytes) return path;
   }
   std::vector<unsigned char> contents = ReadWholeFile(path, console);
@@ -131,7 +118,7 @@ void LoadBook(const std::string& path, const Decryption& decryption,
   std::unique_ptr<test::ScratchDir> scratch;
   std::uint64_t size = 0;
   const std::string load_path = LoadablePath(path, console, &scratch, bytes, &size);
-  const std::u16string path16 = LibraryPath(load_path);
+  const std::basic_string<MyBookChar> path16 = LibraryPath(load_path);
   const std::string name = ShownName(path);
   if (!loaded->book.Load(path16.c_str(), decryption.encrypted ? 1 : 0,
                          decryption.encrypted ? password->c_str() : nullptr)) {
@@ -237,6 +224,7 @@ int RunExport(const BookSource& source, const std::string& output,
 int RunBuild(const std::string& json_path, const std::string& output,
              bool encrypt, const std::string& password_file,
              const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   const std::string name = ShownName(json_path);
   // Lesson by lesson: no JSON tree of the whole book is ever held. A file
   // is read where it is mapped; stdin or a pipe as a stream.
@@ -350,6 +338,7 @@ int RunDump(const BookSource& source, const std::string& output,
 
 int RunSave(const BookSource& source, const std::string& output,
             const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(output, console, OutputFile::kBinary);

@@ -5,28 +5,26 @@
 #include <vector>
 
 #include "tools/booktool/booktool.h"
+#include "tools/booktool/terminal.h"
 #include "tools/booktool/tool_error.h"
 
 #if defined(_WIN32)
-#include <io.h>
-
 #include <utf8.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {
 
-int Run(int argc, const char* const* argv, bool in_terminal, bool out_terminal,
-        bool err_terminal) {
+int Run(int argc, const char* const* argv) {
   std::ios::sync_with_stdio(false);
   mybook::booktool::Console console;
   console.in = &std::cin;
   console.out = &std::cout;
   console.err = &std::cerr;
-  console.in_terminal = in_terminal;
-  console.out_terminal = out_terminal;
-  console.err_terminal = err_terminal;
+  using mybook::booktool::IsTerminal;
+  using mybook::booktool::StandardStream;
+  console.in_terminal = IsTerminal(StandardStream::kIn);
+  console.out_terminal = IsTerminal(StandardStream::kOut);
+  console.err_terminal = IsTerminal(StandardStream::kErr);
   return mybook::booktool::RunBookTool(argc, argv, console);
 }
 
@@ -48,11 +46,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     pointers.push_back(args[i].c_str());
   }
-  return Run(argc, pointers.data(), _isatty(0) != 0, _isatty(1) != 0, _isatty(2) != 0);
+  return Run(argc, pointers.data());
 }
 #else
-int main(int argc, char** argv) {
-  return Run(argc, argv, ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1,
-             ::isatty(STDERR_FILENO) == 1);
-}
+int main(int argc, char** argv) { return Run(argc, argv); }
 #endif

@@ -1,14 +1,12 @@
 // Password sources; the secret goes into no message.
 #include "tools/booktool/password.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "tools/booktool/terminal.h"
 #include "tools/booktool/tool_error.h"
 
 namespace mybook::booktool {
@@ -20,27 +18,6 @@ void Wipe(std::string* bytes) {
   volatile char* p = bytes->data();
   for (std::size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
 }
-
-// Terminal echo off for as long as it lives; restored on every path.
-class EchoOff {
- public:
-  EchoOff() {
-    if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ECHONL;
-    active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-  }
-  ~EchoOff() {
-    if (active_) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
-  }
-  EchoOff(const EchoOff&) = delete;
-  EchoOff& operator=(const EchoOff&) = delete;
-
- private:
-  termios saved_{};
-  bool active_ = false;
-};
 
 // One line typed at the terminal, without its line end.
 void Prompt(const Console& console, const char* question, std::string* line) {

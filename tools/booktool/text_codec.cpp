@@ -38,14 +38,23 @@ void AppendUnitEscape(char32_t code_point, std::string* out) {
 
 bool AppendUtf8(const std::u16string& units, std::string* out) {
   bool valid = true;
-  auto sink = std::back_inserter(*out);
+  // Written through a pointer into room for the longest result (3 bytes a
+  // unit), then cut to what was written.
+  const std::size_t start = out->size();
+  out->resize(start + 3 * units.size());
+  char* sink = out->data() + start;
   ForEachCodePoint(units, [&](char32_t code_point, bool paired) {
     if (!paired) {
       code_point = 0xFFFD;
       valid = false;
     }
-    sink = utf8::append(code_point, sink);
+    if (code_point < 0x80) {
+      *sink++ = static_cast<char>(code_point);
+    } else {
+      sink = utf8::append(code_point, sink);
+    }
   });
+  out->resize(static_cast<std::size_t>(sink - out->data()));
   return valid;
 }
 

@@ -7,12 +7,14 @@
 #define MYBOOK_TOOLS_BOOKTOOL_TOOL_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "book/MyBook.h"
 #include "image/byte_sink.h"
 #include "platform/output_stream.h"
 #include "tools/booktool/console.h"
@@ -24,7 +26,7 @@ std::string ShownName(const std::string& path);
 
 // The UTF-16 path the library takes for the UTF-8 `path`. Throws
 // UsageError for a path that is not UTF-8.
-std::u16string LibraryPath(const std::string& path);
+std::basic_string<MyBookChar> LibraryPath(const std::string& path);
 
 // "cannot open PATH: REASON" for the current errno.
 std::string OpenFailure(const std::string& path);
@@ -33,6 +35,11 @@ std::string OpenFailure(const std::string& path);
 class OutputFile final : public ByteSink {
  public:
   enum Kind { kText, kBinary };
+
+  // Throws the UsageError the constructor would for binary output to a
+  // terminal: asked before anything is read or prompted for.
+  static void RefuseTerminal(const std::string& path, const Console& console,
+                             Kind kind);
 
   // Throws UsageError for binary output to a terminal, BookError when the
   // file cannot be opened.
@@ -54,6 +61,15 @@ class OutputFile final : public ByteSink {
   std::ostream* stream_ = nullptr;
   std::unique_ptr<OutputStream> file_;
 };
+
+// What a named input is: a regular file, with its size, or another kind
+// (a pipe, a device) that can only be read as a stream. Throws BookError
+// when it cannot be opened or is a directory.
+struct InputKind {
+  bool regular = false;
+  std::uint64_t size = 0;
+};
+InputKind InspectInput(const std::string& path);
 
 // The stream of `path` ("-": stdin), opened into `file` when it is not
 // stdin. Throws BookError.

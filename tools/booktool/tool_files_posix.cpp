@@ -73,8 +73,8 @@ std::string ShownName(const std::string& path) {
   return IsStandardStream(path) ? kStdinName : path;
 }
 
-std::u16string LibraryPath(const std::string& path) {
-  std::u16string path16;
+std::basic_string<MyBookChar> LibraryPath(const std::string& path) {
+  std::basic_string<MyBookChar> path16;
   try {
     utf8::utf8to16(path.begin(), path.end(), std::back_inserter(path16));
   } catch (const utf8::exception&) {
@@ -87,15 +87,20 @@ std::string OpenFailure(const std::string& path) {
   return "cannot open " + ShownName(path) + ": " + Reason(errno);
 }
 
+void OutputFile::RefuseTerminal(const std::string& path, const Console& console,
+                                Kind kind) {
+  if (IsStandardStream(path) && kind == kBinary && console.out_terminal) {
+    throw UsageError(
+        "refusing to write binary data to a terminal: redirect stdout "
+        "(> FILE) or give -o FILE");
+  }
+}
+
 OutputFile::OutputFile(const std::string& path, const Console& console,
                        Kind kind)
     : path_(path) {
   if (IsStandardStream(path)) {
-    if (kind == kBinary && console.out_terminal) {
-      throw UsageError(
-          "refusing to write binary data to a terminal: redirect stdout "
-          "(> FILE) or give -o FILE");
-    }
+    RefuseTerminal(path, console, kind);
     stream_ = console.out;
     return;
   }
@@ -109,7 +114,7 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
     return;
   }
   // A temporary renamed over a dangling link would replace the link.
-  const std::u16string path16 = LibraryPath(ThroughDanglingLink(path));
+  const std::basic_string<MyBookChar> path16 = LibraryPath(ThroughDanglingLink(path));
   errno = 0;
   file_ = OutputStream::OpenTemporaryFor(path16.c_str());
   if (!file_) {
@@ -158,6 +163,23 @@ int OpenForReading(const std::string& path) {
 }
 
 }  // namespace
+
+InputKind InspectInput(const std::string& path) {
+  // Without blocking, so that a pipe with no writer yet does not hang here.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw BookError(OpenFailure(path));
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (known && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    throw BookError(OpenFailure(path));
+  }
+  InputKind kind;
+  kind.regular = known && S_ISREG(st.st_mode);
+  kind.size = known ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return kind;
+}
 
 std::istream& OpenInput(const std::string& path, const Console& console,
                         std::ifstream* file) {
