@@ -29,6 +29,11 @@ install(TARGETS mybook mybook_fileop EXPORT mybookTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES book/MyBook.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/book)
+if(MINGW)
+  # The DLLs find the GCC runtime beside them.
+  mybook_mingw_runtime_dlls(mybook_runtime_dlls)
+  install(FILES ${mybook_runtime_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 install(EXPORT mybookTargets NAMESPACE mybook::
   DESTINATION ${MYBOOK_INSTALL_CMAKEDIR})
