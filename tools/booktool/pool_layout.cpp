@@ -41,8 +41,22 @@ bool HoldsString(const unsigned char* image, std::uint64_t length,
   const std::uint64_t end = offset + 2 * (static_cast<std::uint64_t>(text.units) + 1);
   if (end > length) return false;
   const unsigned char* p = image + offset;
-  return std::memcmp(p, text.bytes, 2 * static_cast<std::size_t>(text.units)) == 0 &&
+  // An empty text may have no bytes to point at.
+  return (text.units == 0 ||
+          std::memcmp(p, text.bytes, 2 * static_cast<std::size_t>(text.units)) == 0) &&
          LoadLE16(p + 2 * static_cast<std::size_t>(text.units)) == 0;
+}
+
+// Whether `pool` holds `text` and its NUL at `at`.
+bool HoldsUnits(const std::vector<unsigned char>& pool, std::uint64_t at,
+                std::u16string_view text) {
+  if (at + 2 * (static_cast<std::uint64_t>(text.size()) + 1) > pool.size()) return false;
+  const unsigned char* p = pool.data() + at;
+  for (const char16_t unit : text) {
+    if (LoadLE16(p) != unit) return false;
+    p += 2;
+  }
+  return LoadLE16(p) == 0;
 }
 
 template <class Fn>
@@ -92,10 +106,7 @@ std::uint32_t PoolStrings::Add(std::u16string_view text, bool has_offset,
       if (gap != gaps_.begin() && offset < std::prev(gap)->end) {
         ascending_ = false;
       } else {
-        std::vector<unsigned char> units;
-        AppendUnits(text, &units);
-        e.in_pool = HoldsString(pool_.data(), pool_.size(), offset - base_,
-                                {units.data(), e.units});
+        e.in_pool = HoldsUnits(pool_, offset - base_, text);
       }
     }
   }
