@@ -1,14 +1,15 @@
 #include "bench/bench_books.h"
 
 #include <stdlib.h>
+#include <sys/vfs.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "image/book_builder.h"
-#include "image/record_region.h"
 
 namespace mybook::bench {
 
@@ -62,7 +63,6 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
   }
   out.name = name;
   out.sentences = static_cast<std::uint64_t>(id);
-  out.region_size = static_cast<std::uint32_t>(RecordRegionSize(book));
   out.image = b.Build(&book);
   out.path = dir + "/" + name + ".dat";
   out.path16 = Ascii(out.path);
@@ -72,18 +72,31 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
   return out;
 }
 
-const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mybook-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+std::string MakeScratchDir(const std::string& parent) {
+  static std::vector<std::string> made;
+  std::string pattern = parent + "/mybook-bench-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  if (made.empty()) {
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(ScratchDir(), ignored);
+      for (const std::string& dir : made) std::filesystem::remove_all(dir, ignored);
     });
-    return pattern;
-  }();
-  return dir;
+  }
+  made.push_back(pattern);
+  return pattern;
+}
+
+std::string FileSystemOf(const std::string& path) {
+  struct statfs fs;
+  if (::statfs(path.c_str(), &fs) != 0) return "?";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53: return "ext4";
+    case 0x01021994: return "tmpfs";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x794C7630: return "overlayfs";
+    default: return "fs type " + std::to_string(static_cast<unsigned long>(fs.f_type));
+  }
 }
 
 }  // namespace mybook::bench

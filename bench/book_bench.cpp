@@ -1,41 +1,125 @@
-// Each operation of the library beside the limit that bounds it, measured in
-// the same run, on a typical and on a large book. The program ends with a
-// table of ratios against the targets and exits non-zero when one is missed.
+// Each operation of the library beside the limit that bounds it: the system
+// calls and memory traffic that the operation cannot avoid, measured in the
+// same run, in interleaved rounds, with the allocator's defaults. The program
+// ends with a table of ratios against the targets and exits non-zero when one
+// is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
-#include <sys/stat.h>
+#include <limits.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_books.h"
-#include "bench/heap_counter.h"
 #include "bench/ratio_reporter.h"
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
 #include "crypto/encrypt_image.h"
-#include "image/book_parser.h"
 
 namespace mybook::bench {
 namespace {
 
-const MyBookChar* P(const std::u16string& s) { return s.c_str(); }
+using Bytes = std::vector<unsigned char>;
 
+const MyBookChar* P(const std::u16string& s) { return s.c_str(); }
+std::u16string U16(const std::string& s) { return {s.begin(), s.end()}; }
+
+const unsigned char kPassword[] = "benchmark password";
+
+// Where the disk cases write: a scratch directory on the file system that
+// holds the system's temporary directory, and one on tmpfs.
+struct Place {
+  std::string label;  // "disk" or "tmpfs"
+  std::string dir;
+};
+
+// Advice that the library gives its own large buffers, given to the limits'
+// buffers too, so that a limit never pays for page faults the library avoids.
+void AdviseLikeTheLibrary(void* p, std::size_t n) {
+  if (n >= (std::size_t{4} << 20)) ::madvise(p, n, MADV_HUGEPAGE);
+}
+
+// Fresh, page-aligned pages straight from the kernel, released on
+// destruction.
+class FreshPages {
+ public:
+  explicit FreshPages(std::size_t n)
+      : n_(std::max<std::size_t>(n, 1)),
+        p_(::mmap(nullptr, n_, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    if (p_ == MAP_FAILED) throw std::bad_alloc();
+    AdviseLikeTheLibrary(p_, n_);
+  }
+  ~FreshPages() { ::munmap(p_, n_); }
+  FreshPages(const FreshPages&) = delete;
+  FreshPages& operator=(const FreshPages&) = delete;
+  unsigned char* data() const { return static_cast<unsigned char*>(p_); }
+
+ private:
+  std::size_t n_;
+  void* p_;
+};
+
+// Page-aligned pages, touched once, so that using them faults nothing.
+class TouchedPages : public FreshPages {
+ public:
+  explicit TouchedPages(std::size_t n) : FreshPages(n) { std::memset(data(), 1, n); }
+};
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a plain Load cannot avoid: open, one read of the whole file, close.
 void ReadWhole(const std::string& path, unsigned char* into, std::size_t n) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  std::size_t done = 0;
-  while (done < n) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  for (std::size_t done = 0; done < n;) {
     const ssize_t got = ::read(fd, into + done, n - done);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
   ::close(fd);
 }
+
+void WriteAll(int fd, const Bytes& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+// Outside the timing: the writeback of earlier cases lands before this one,
+// and the file to write is new.
+void QuietDisk(benchmark::State& state, const std::string& unlink_path) {
+  state.PauseTiming();
+  if (!unlink_path.empty()) ::unlink(unlink_path.c_str());
+  ::sync();
+  state.ResumeTiming();
+}
+
+void SetBytes(benchmark::State& state, std::size_t n) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+// ---- Load ----
 
 void Load(benchmark::State& state, const BenchBook* b) {
   CMyBook book;
@@ -45,24 +129,60 @@ void Load(benchmark::State& state, const BenchBook* b) {
     book.Unload();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
+  SetBytes(state, b->image.size());
 }
 
-// Loads of the typical book from kCopies files into kCopies objects in turn,
-// so that neither its bytes nor the buffers are in the processor's caches, as
-// they cannot be for the large book: the cost per byte of the two compares
-// the work, not the cache.
+void ReadLimit(benchmark::State& state, const BenchBook* b) {
+  const TouchedPages buffer(b->image.size());
+  for (auto _ : state) {
+    ReadWhole(b->path, buffer.data(), b->image.size());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, b->image.size());
+}
+
+void LoadNew(benchmark::State& state, const BenchBook* b) {
+  for (auto _ : state) {
+    auto* book = new CMyBook;
+    if (!book->Load(P(b->path16), 0, nullptr)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    delete book;
+    state.ResumeTiming();
+  }
+  SetBytes(state, b->image.size());
+}
+
+void ReadFreshLimit(benchmark::State& state, const BenchBook* b) {
+  std::optional<FreshPages> buffer;
+  for (auto _ : state) {
+    buffer.emplace(b->image.size());
+    ReadWhole(b->path, buffer->data(), b->image.size());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    buffer.reset();
+    state.ResumeTiming();
+  }
+  SetBytes(state, b->image.size());
+}
+
+// Loads of the 1 MB book from kCopies files into kCopies objects in turn,
+// so that neither its bytes nor its buffers are in the processor's caches,
+// as they cannot be for the large books: the cost per byte of the books then
+// compares the work, not the cache.
 constexpr int kCopies = 64;
 
-void LoadInTurn(benchmark::State& state, const BenchBook* b) {
+std::vector<std::u16string> CopiesOf(const BenchBook& b) {
   std::vector<std::u16string> paths;
   for (int i = 0; i < kCopies; ++i) {
-    const std::string path = b->path + "." + std::to_string(i);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(b->image.data(), 1, b->image.size(), f);
-    std::fclose(f);
-    paths.emplace_back(path.begin(), path.end());
+    const std::string path = b.path + "." + std::to_string(i);
+    WriteFile(path, b.image);
+    paths.push_back(U16(path));
   }
+  return paths;
+}
+
+void LoadInTurn(benchmark::State& state, const BenchBook* b) {
+  const std::vector<std::u16string> paths = CopiesOf(*b);
   std::vector<CMyBook> books(kCopies);
   int next = 0;
   for (auto _ : state) {
@@ -72,56 +192,10 @@ void LoadInTurn(benchmark::State& state, const BenchBook* b) {
     next = (next + 1) % kCopies;
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
+  SetBytes(state, b->image.size());
 }
 
-// LoadLimit over the same kCopies files, each into its own pair of buffers.
-void LoadLimitInTurn(benchmark::State& state, const BenchBook* b) {
-  const std::size_t n = b->image.size();
-  std::vector<std::unique_ptr<unsigned char[]>> raw, image;
-  for (int i = 0; i < kCopies; ++i) {
-    raw.emplace_back(new unsigned char[n]);
-    image.emplace_back(new unsigned char[n]);
-  }
-  int next = 0;
-  for (auto _ : state) {
-    ReadWhole(b->path + "." + std::to_string(next), raw[next].get(), n);
-    std::memcpy(image[next].get(), raw[next].get(), n);
-    benchmark::DoNotOptimize(image[next].get());
-    benchmark::ClobberMemory();
-    next = (next + 1) % kCopies;
-  }
-  state.SetBytesProcessed(state.iterations() * n);
-}
-
-// The I/O and memory limit of a plain Load: one read of the file into a
-// buffer and one copy into a second.
-void LoadLimit(benchmark::State& state, const BenchBook* b) {
-  const std::size_t n = b->image.size();
-  std::unique_ptr<unsigned char[]> raw(new unsigned char[n]);
-  std::unique_ptr<unsigned char[]> image(new unsigned char[n]);
-  for (auto _ : state) {
-    ReadWhole(b->path, raw.get(), n);
-    std::memcpy(image.get(), raw.get(), n);
-    benchmark::DoNotOptimize(image.get());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * n);
-}
-
-void Parse(benchmark::State& state, const BenchBook* b) {
-  tagBookInfo tree;
-  for (auto _ : state) {
-    if (!ParseBookImage(b->image.data(), static_cast<std::uint32_t>(b->image.size()), &tree)) {
-      state.SkipWithError("parse failed");
-    }
-    state.PauseTiming();
-    std::vector<tagLessonInfo>().swap(tree.Lessons);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * b->region_size);
-  state.SetItemsProcessed(state.iterations() * b->sentences);
-}
+// ---- copy construction ----
 
 void Copy(benchmark::State& state, const BenchBook* b) {
   CMyBook book;
@@ -133,23 +207,34 @@ void Copy(benchmark::State& state, const BenchBook* b) {
     delete copy;
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
+  SetBytes(state, b->image.size());
 }
 
-const unsigned char kPassword[] = "benchmark password";
+void CopyFreshLimit(benchmark::State& state, const BenchBook* b) {
+  std::optional<FreshPages> copy;
+  for (auto _ : state) {
+    copy.emplace(b->image.size());
+    std::memcpy(copy->data(), b->image.data(), b->image.size());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+  }
+  SetBytes(state, b->image.size());
+}
+
+// ---- encrypted Load ----
 
 struct EncryptedBook {
-  std::vector<unsigned char> cipher;
+  Bytes cipher;
+  std::string path;
   std::u16string path16;
 };
 
 EncryptedBook Encrypt(const BenchBook& b) {
-  EncryptedBook e{EncryptImage(b.image, kPassword), {}};
-  const std::string path = b.path + ".enc";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(e.cipher.data(), 1, e.cipher.size(), f);
-  std::fclose(f);
-  e.path16.assign(path.begin(), path.end());
+  EncryptedBook e{EncryptImage(b.image, kPassword), b.path + ".enc", {}};
+  WriteFile(e.path, e.cipher);
+  e.path16 = U16(e.path);
   return e;
 }
 
@@ -161,13 +246,13 @@ void LoadEncrypted(benchmark::State& state, const EncryptedBook* e) {
     book.Unload();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * e->cipher.size());
+  SetBytes(state, e->cipher.size());
 }
 
-// The limit of an encrypted Load: the cipher alone, in one call over the
-// whole ciphertext, into a buffer that is already there.
+// The cipher alone, in one call over the whole ciphertext, into a buffer
+// that is already there.
 void DecryptLimit(benchmark::State& state, const EncryptedBook* e) {
-  std::vector<unsigned char> plain(e->cipher.size() + 8);
+  Bytes plain(e->cipher.size() + 8);
   for (auto _ : state) {
     CipherContext ctx = NewCipherContext();
     StartBookCipher(ctx.get(), kPassword, 0);
@@ -177,75 +262,173 @@ void DecryptLimit(benchmark::State& state, const EncryptedBook* e) {
     EVP_DecryptFinal_ex(ctx.get(), plain.data() + n, &last);
     benchmark::DoNotOptimize(plain.data());
   }
-  state.SetBytesProcessed(state.iterations() * e->cipher.size());
+  SetBytes(state, e->cipher.size());
 }
 
-std::u16string OutputPath(const std::string& name) {
-  const std::string path = ScratchDir() + "/" + name;
-  return {path.begin(), path.end()};
-}
+// ---- the report ----
 
-void Dump(benchmark::State& state, const BenchBook* b) {
+// Formatting alone: the report goes to /dev/null.
+void Format(benchmark::State& state, const BenchBook* b) {
   CMyBook book;
   book.Load(P(b->path16), 0, nullptr);
-  const std::u16string out = OutputPath(b->name + ".txt");
-  for (auto _ : state) book.Dump(P(out));
+  const std::u16string null_device = u"/dev/null";
+  for (auto _ : state) book.Dump(P(null_device));
+  SetBytes(state, b->image.size());
 }
 
-void SaveBook(benchmark::State& state, const BenchBook* b, bool grow) {
+void FormatLimit(benchmark::State& state, const Bytes* report) {
+  const TouchedPages into(report->size());
+  for (auto _ : state) {
+    std::memcpy(into.data(), report->data(), report->size());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, report->size());
+}
+
+void Dump(benchmark::State& state, const BenchBook* b, const Place* place) {
+  CMyBook book;
+  book.Load(P(b->path16), 0, nullptr);
+  const std::string out = place->dir + "/" + b->name + ".txt";
+  const std::u16string out16 = U16(out);
+  for (auto _ : state) {
+    QuietDisk(state, out);
+    book.Dump(P(out16));
+  }
+  SetBytes(state, b->image.size());
+}
+
+void DumpInTurn(benchmark::State& state, const BenchBook* b, const Place* place) {
+  const std::vector<std::u16string> paths = CopiesOf(*b);
+  std::vector<CMyBook> books(kCopies);
+  for (int i = 0; i < kCopies; ++i) books[i].Load(P(paths[i]), 0, nullptr);
+  const std::string out = place->dir + "/" + b->name + ".turn.txt";
+  const std::u16string out16 = U16(out);
+  int next = 0;
+  for (auto _ : state) {
+    QuietDisk(state, out);
+    books[next].Dump(P(out16));
+    next = (next + 1) % kCopies;
+  }
+  SetBytes(state, b->image.size());
+}
+
+// write() of the report's bytes to a new file.
+void WriteLimit(benchmark::State& state, const Bytes* bytes, const Place* place) {
+  const std::string path = place->dir + "/limit." + std::to_string(bytes->size());
+  for (auto _ : state) {
+    QuietDisk(state, path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    WriteAll(fd, *bytes);
+    ::close(fd);
+  }
+  SetBytes(state, bytes->size());
+}
+
+// ---- BinToFile ----
+
+void SaveBook(benchmark::State& state, const BenchBook* b, const Place* place,
+              bool grow) {
   CMyBook book;
   book.Load(P(b->path16), 0, nullptr);
   if (grow) {  // one more sentence: the pool moves behind the longer region
     tagLessonInfo& first = book.GetBookForFriend()->Lessons.front();
     first.KeySentences.push_back(first.KeySentences.front());
   }
-  const std::u16string out = OutputPath(b->name + (grow ? ".grown" : ".saved"));
-  for (auto _ : state) book.BinToFile(P(out));
-  state.SetBytesProcessed(state.iterations() * b->image.size());
-}
-
-// The limit of a write: `n` bytes from a buffer to a new file; with `durable`
-// as a save makes it, through a temporary file, fsync and rename.
-void WriteLimit(benchmark::State& state, std::size_t n, bool durable) {
-  const std::vector<unsigned char> bytes(n, 0x5A);
-  const std::string path = ScratchDir() + "/limit." + std::to_string(n);
-  const std::string temp = path + ".tmp";
+  const std::string out = place->dir + "/" + b->name + (grow ? ".grown" : ".saved");
+  WriteFile(out, b->image);
+  const std::u16string out16 = U16(out);
   for (auto _ : state) {
-    const int fd = ::open((durable ? temp : path).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (std::size_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, bytes.data() + done, n - done);
-      if (w <= 0) break;
-      done += static_cast<std::size_t>(w);
-    }
-    if (durable) ::fsync(fd);
+    QuietDisk(state, "");
+    book.BinToFile(P(out16));
+  }
+  SetBytes(state, b->image.size());
+}
+
+// A durable replacement: a temporary file beside the target, written,
+// fsynced, renamed over the target, and the directory fsynced.
+void DurableWriteLimit(benchmark::State& state, const BenchBook* b,
+                       const Place* place) {
+  const std::string path = place->dir + "/limit." + b->name + ".dat";
+  const std::string temp = path + ".tmp";
+  WriteFile(path, b->image);
+  for (auto _ : state) {
+    QuietDisk(state, "");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    WriteAll(fd, b->image);
+    ::fsync(fd);
     ::close(fd);
-    if (durable) ::rename(temp.c_str(), path.c_str());
+    ::rename(temp.c_str(), path.c_str());
+    const int dir = ::open(place->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
   }
-  state.SetBytesProcessed(state.iterations() * n);
+  SetBytes(state, b->image.size());
 }
 
-std::size_t DumpSize(const BenchBook& b) {
+// ---- peak resident memory, in a process of its own ----
+
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, key) == 0) return std::stol(line.substr(n));
+  }
+  return -1;
+}
+
+// The child's side: the growth of the resident set over a Load into a new
+// object, and then over a copy of its tree alone, in bytes.
+int PrintPeakResident(const char* path, bool encrypted) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak from now
+  const long before = StatusKiB("VmRSS:");
   CMyBook book;
-  book.Load(P(b.path16), 0, nullptr);
-  const std::u16string out = OutputPath(b.name + ".size.txt");
-  book.Dump(P(out));
-  const std::string path(out.begin(), out.end());
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  if (!book.Load(P(U16(path)), encrypted ? 1 : 0, kPassword)) return 1;
+  const long load_peak = StatusKiB("VmHWM:") - before;
+  const long before_tree = StatusKiB("VmRSS:");
+  const tagBookInfo tree = *book.GetBook();
+  benchmark::DoNotOptimize(&tree);
+  std::printf("%ld %ld\n", load_peak * 1024, (StatusKiB("VmRSS:") - before_tree) * 1024);
+  return 0;
 }
 
-// The peak heap of a Load into a new object, against the file's size.
-void ReportLoadMemory(const BenchBook& b) {
-  StartHeapCount();
-  {
-    CMyBook book;
-    book.Load(P(b.path16), 0, nullptr);
-  }
-  StopHeapCount();
-  std::printf("peak heap of a %s Load: %.1f MB for a %.1f MB file (%.2f x the file)\n",
-              b.name.c_str(), HeapPeak() / 1e6, b.image.size() / 1e6,
-              static_cast<double>(HeapPeak()) / static_cast<double>(b.image.size()));
+struct Resident {
+  double load_peak = -1;  // bytes
+  double tree = -1;
+};
+
+Resident PeakResident(const std::string& path, bool encrypted) {
+  Resident r;
+  char self[PATH_MAX] = {};
+  if (::readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return r;
+  const std::string command = std::string(self) + " --peak-resident " + path +
+                              (encrypted ? " 1" : " 0");
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return r;
+  if (std::fscanf(child, "%lf %lf", &r.load_peak, &r.tree) != 2) r = Resident();
+  if (::pclose(child) != 0) r = Resident();
+  return r;
+}
+
+// ---- the run ----
+
+template <class... Args>
+void Register(const std::string& name, Args&&... args) {
+  benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+      ->Unit(benchmark::kMillisecond);
+}
+
+// Google Benchmark's flags that make the rounds: every benchmark once per
+// round in a new random order, seven rounds, medians reported. Arguments
+// given on the command line come later and win.
+std::vector<char*> WithRounds(int argc, char** argv) {
+  static char repetitions[] = "--benchmark_repetitions=7";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char min_time[] = "--benchmark_min_time=0.2";
+  std::vector<char*> args{argv[0], repetitions, interleave, min_time};
+  args.insert(args.end(), argv + 1, argv + argc);
+  args.push_back(nullptr);
+  return args;
 }
 
 }  // namespace
@@ -253,85 +436,140 @@ void ReportLoadMemory(const BenchBook& b) {
 
 int main(int argc, char** argv) {
   using namespace mybook::bench;
-  // Keep freed memory in the heap: by default glibc returns the tree of a
-  // large book to the system at Unload and takes it back, page by page,
-  // at the next Load, and serves large buffers by fresh mappings. That
-  // cost is the allocator's policy, not the library's, and differs between
-  // the typical and the large book; a host that loads large books tunes it
-  // the same way.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  const std::string& dir = ScratchDir();
-  const BenchBook typical = MakeBenchBook("typical", 40, dir);
-  const BenchBook large = MakeBenchBook("large", 2000, dir);
-  std::printf("typical book: %.2f MB, %llu sentences; large book: %.2f MB, %llu sentences\n",
-              typical.image.size() / 1e6, static_cast<unsigned long long>(typical.sentences),
-              large.image.size() / 1e6, static_cast<unsigned long long>(large.sentences));
-
-  for (const BenchBook* b : {&typical, &large}) {
-    const std::string n = "/" + b->name;
-    benchmark::RegisterBenchmark(("Load" + n).c_str(), Load, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("LoadLimit" + n).c_str(), LoadLimit, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Parse" + n).c_str(), Parse, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Copy" + n).c_str(), Copy, b)->Unit(benchmark::kMillisecond);
+  if (argc == 4 && std::strcmp(argv[1], "--peak-resident") == 0) {
+    return PrintPeakResident(argv[2], std::strcmp(argv[3], "1") == 0);
   }
-  benchmark::RegisterBenchmark("LoadInTurn/typical", LoadInTurn, &typical)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("LoadLimitInTurn/typical", LoadLimitInTurn, &typical)
-      ->Unit(benchmark::kMillisecond);
+  std::vector<char*> args = WithRounds(argc, argv);
+  int args_count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&args_count, args.data());
 
-  const EncryptedBook encrypted_typical = Encrypt(typical);
-  const EncryptedBook encrypted_large = Encrypt(large);
-  for (const auto& [b, e] : {std::pair{&typical, &encrypted_typical},
-                             std::pair{&large, &encrypted_large}}) {
-    const std::string n = "/" + b->name;
-    benchmark::RegisterBenchmark(("LoadEncrypted" + n).c_str(), LoadEncrypted, e)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("DecryptLimit" + n).c_str(), DecryptLimit, e)
-        ->Unit(benchmark::kMillisecond);
-    const std::size_t dump_size = DumpSize(*b);
-    benchmark::RegisterBenchmark(("Dump" + n).c_str(), Dump, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("DumpLimit" + n).c_str(), WriteLimit, dump_size, false)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BinToFile" + n).c_str(), SaveBook, b, false)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BinToFileGrowth" + n).c_str(), SaveBook, b, true)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("SaveLimit" + n).c_str(), WriteLimit, b->image.size(), true)
-        ->Unit(benchmark::kMillisecond);
+  const Place disk{"disk", MakeScratchDir("/tmp")};
+  const Place tmpfs{"tmpfs", MakeScratchDir("/dev/shm")};
+  const BenchBook small = MakeBenchBook("1MB", 40, disk.dir);
+  const BenchBook large = MakeBenchBook("54MB", 2000, disk.dir);
+  const BenchBook huge = MakeBenchBook("200MB", 7400, disk.dir);
+  std::printf("books: ");
+  for (const BenchBook* b : {&small, &large, &huge}) {
+    std::printf("%s = %.2f MB, %llu sentences; ", b->name.c_str(), b->image.size() / 1e6,
+                static_cast<unsigned long long>(b->sentences));
   }
+  std::printf("\ndisk cases: %s (%s) and %s (%s)\n", disk.dir.c_str(),
+              FileSystemOf(disk.dir).c_str(), tmpfs.dir.c_str(),
+              FileSystemOf(tmpfs.dir).c_str());
+
+  // The reports, to size the limits of Dump.
+  std::vector<Bytes> reports;
+  for (const BenchBook* b : {&small, &large, &huge}) {
+    CMyBook book;
+    book.Load(P(b->path16), 0, nullptr);
+    const std::string out = tmpfs.dir + "/" + b->name + ".report";
+    book.Dump(P(U16(out)));
+    reports.push_back(ReadFile(out));
+    ::unlink(out.c_str());
+  }
+  const Bytes& small_report = reports[0];
+  const Bytes& large_report = reports[1];
+  const Bytes& huge_report = reports[2];
+  const EncryptedBook small_encrypted = Encrypt(small);
+  const EncryptedBook large_encrypted = Encrypt(large);
+
+  struct Sized {
+    const BenchBook* book;
+    const Bytes* report;
+    const EncryptedBook* encrypted;
+  };
+  for (const Sized& s : {Sized{&small, &small_report, &small_encrypted},
+                         Sized{&large, &large_report, &large_encrypted}}) {
+    const BenchBook* b = s.book;
+    const std::string n = "/" + b->name;
+    Register("Load" + n, Load, b);
+    Register("ReadLimit" + n, ReadLimit, b);
+    Register("LoadNew" + n, LoadNew, b);
+    Register("ReadFreshLimit" + n, ReadFreshLimit, b);
+    Register("Copy" + n, Copy, b);
+    Register("CopyFreshLimit" + n, CopyFreshLimit, b);
+    Register("LoadEncrypted" + n, LoadEncrypted, s.encrypted);
+    Register("DecryptLimit" + n, DecryptLimit, s.encrypted);
+    Register("Format" + n, Format, b);
+    Register("FormatLimit" + n, FormatLimit, s.report);
+    for (const Place* place : {&disk, &tmpfs}) {
+      const std::string where = n + "/" + place->label;
+      Register("Dump" + where, Dump, b, place);
+      Register("WriteLimit" + where, WriteLimit, s.report, place);
+      Register("BinToFile" + where, SaveBook, b, place, false);
+      Register("DurableWriteLimit" + where, DurableWriteLimit, b, place);
+    }
+    Register("BinToFileGrowth" + n + "/disk", SaveBook, b, &disk, true);
+  }
+  Register("Load/200MB", Load, &huge);
+  Register("ReadLimit/200MB", ReadLimit, &huge);
+  Register("Dump/200MB/disk", Dump, &huge, &disk);
+  Register("WriteLimit/200MB/disk", WriteLimit, &huge_report, &disk);
+  Register("LoadInTurn/1MB", LoadInTurn, &small);
+  Register("DumpInTurn/1MB/disk", DumpInTurn, &small, &disk);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  ReportLoadMemory(large);
 
-  auto per_byte = [&](const std::string& op, const BenchBook& b) {
-    return reporter.Seconds(op + "/" + b.name) / static_cast<double>(b.image.size());
+  std::vector<Target> targets;
+  for (const BenchBook* b : {&large, &small}) {
+    const std::string n = "/" + b->name;
+    const std::string in = " (" + b->name + ")";
+    targets.insert(targets.end(), {
+        {"plain Load, reused object" + in, "Load" + n, "ReadLimit" + n, 1.3},
+        {"plain Load, new object" + in, "LoadNew" + n, "ReadFreshLimit" + n, 1.2},
+        {"copy construction" + in, "Copy" + n, "CopyFreshLimit" + n, 1.2},
+        {"encrypted Load" + in, "LoadEncrypted" + n, "DecryptLimit" + n, 1.05},
+        {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, 1.2},
+        {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.6},
+        {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.6},
+        {"BinToFile, disk" + in, "BinToFile" + n + "/disk", "DurableWriteLimit" + n + "/disk", 1.1},
+        {"BinToFile, tmpfs" + in, "BinToFile" + n + "/tmpfs", "DurableWriteLimit" + n + "/tmpfs", 1.1},
+        {"BinToFile, pool moved, disk" + in, "BinToFileGrowth" + n + "/disk",
+         "DurableWriteLimit" + n + "/disk", 1.1},
+    });
+  }
+  bool met = reporter.PrintTargets(targets);
+
+  // Cost per byte across the sizes; the 1 MB book measured in turn, from
+  // cold caches. The ratio is the dearest size's cost per byte over the
+  // cheapest one's.
+  const std::vector<Flatness> flat = {
+      {"plain Load", {{"LoadInTurn/1MB", small.image.size()},
+                      {"Load/54MB", large.image.size()},
+                      {"Load/200MB", huge.image.size()}}, 1.2},
+      {"Dump, disk", {{"DumpInTurn/1MB/disk", small.image.size()},
+                      {"Dump/54MB/disk", large.image.size()},
+                      {"Dump/200MB/disk", huge.image.size()}}, 1.2},
   };
-  const bool met = reporter.PrintTargets({
-      {"plain Load (large)", "Load/large", "LoadLimit/large", 1.2},
-      {"plain Load (typical)", "Load/typical", "LoadLimit/typical", 0},
-      {"parse alone (large)", "Parse/large", "LoadLimit/large", 0},
-      {"copy of a loaded book (large)", "Copy/large", "LoadLimit/large", 0},
-      {"encrypted Load (large)", "LoadEncrypted/large", "DecryptLimit/large", 1.1},
-      {"encrypted Load (typical)", "LoadEncrypted/typical", "DecryptLimit/typical", 0},
-      {"Dump (large)", "Dump/large", "DumpLimit/large", 2.0},
-      {"Dump (typical)", "Dump/typical", "DumpLimit/typical", 0},
-      {"BinToFile (large)", "BinToFile/large", "SaveLimit/large", 1.5},
-      {"BinToFile, pool moved (large)", "BinToFileGrowth/large", "SaveLimit/large", 1.5},
-      {"BinToFile (typical)", "BinToFile/typical", "SaveLimit/typical", 0},
-  });
-  // Linear growth: the cost per byte of the large book against the typical
-  // one, each from cold caches. The limit's own growth shows what the
-  // machine's memory adds to any pass over more bytes.
-  const double growth = per_byte("Load", large) / per_byte("LoadInTurn", typical);
-  const double limit_growth =
-      per_byte("LoadLimit", large) / per_byte("LoadLimitInTurn", typical);
-  std::printf("| plain Load cost per byte, large / typical | | | | %.2f | <= 1.20 |\n", growth);
-  std::printf("| read-and-copy limit cost per byte, large / typical | | | | %.2f | - |\n",
-              limit_growth);
-  const bool linear = growth <= 1.2 || growth <= limit_growth;
+  met = reporter.PrintFlatness(flat) && met;
+
+  // Peak resident memory over a Load of the 54 MB book into a new object.
+  // Beyond its tree, a plain Load touches one buffer of the file's size, an
+  // encrypted one two (the ciphertext and the image).
+  std::printf("\n| peak resident memory of a Load into a new object (54MB) | peak | x file "
+              "| tree | (peak - tree) / file | target |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  const struct {
+    const char* what;
+    const std::string& path;
+    bool encrypted;
+    double file_size;
+    double at_most;
+  } peaks[] = {
+      {"plain", large.path, false, static_cast<double>(large.image.size()), 1.1},
+      {"encrypted", large_encrypted.path, true,
+       static_cast<double>(large_encrypted.cipher.size()), 2.1},
+  };
+  for (const auto& p : peaks) {
+    const Resident r = PeakResident(p.path, p.encrypted);
+    const double buffers = (r.load_peak - r.tree) / p.file_size;
+    const bool ok = r.load_peak > 0 && buffers <= p.at_most;
+    met = met && ok;
+    std::printf("| %s | %.1f MB | %.2f | %.1f MB | %.2f | %s %.2f |\n", p.what,
+                r.load_peak / 1e6, r.load_peak / p.file_size, r.tree / 1e6, buffers,
+                ok ? "<=" : "MISSED >", p.at_most);
+  }
   benchmark::Shutdown();
-  return met && linear ? 0 : 1;
+  return met ? 0 : 1;
 }
