@@ -25,6 +25,7 @@
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
 #include "crypto/encrypt_image.h"
+#include "platform/large_buffer.h"
 
 namespace mybook::bench {
 namespace {
@@ -43,12 +44,6 @@ struct Place {
   std::string dir;
 };
 
-// Advice that the library gives its own large buffers, given to the limits'
-// buffers too, so that a limit never pays for page faults the library avoids.
-void AdviseLikeTheLibrary(void* p, std::size_t n) {
-  if (n >= (std::size_t{4} << 20)) ::madvise(p, n, MADV_HUGEPAGE);
-}
-
 // Fresh, page-aligned pages straight from the kernel, released on
 // destruction.
 class FreshPages {
@@ -58,7 +53,9 @@ class FreshPages {
         p_(::mmap(nullptr, n_, PROT_READ | PROT_WRITE,
                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
     if (p_ == MAP_FAILED) throw std::bad_alloc();
-    AdviseLikeTheLibrary(p_, n_);
+    // The advice the library gives its own buffers, so that a limit never
+    // pays for page faults that the library avoids.
+    AdviseLargeBuffer(p_, n_);
   }
   ~FreshPages() { ::munmap(p_, n_); }
   FreshPages(const FreshPages&) = delete;

@@ -3,7 +3,8 @@
 // Each buffer is allocated with kGuardBytes beyond the file size, and the
 // kGuardBytes behind the image are kept zero, so that a string starting
 // anywhere inside the image, at an even or an odd offset, ends inside the
-// allocation.
+// allocation. Buffers start on a page boundary (platform/large_buffer.h):
+// the kernel's copy into a buffer that does not runs several times slower.
 #include "book/MyBook.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "crypto/decrypt_image.h"
 #include "image/book_parser.h"
 #include "platform/fileop.h"
+#include "platform/large_buffer.h"
 
 namespace {
 
@@ -43,16 +45,16 @@ bool ObtainBuffers(MyBookULong size, unsigned char*& data,
                    unsigned char*& file_buf, MyBookULong& data_len,
                    MyBookULong& buf_size) {
   if (size > buf_size) {
-    delete[] data;
-    delete[] file_buf;
+    mybook::DeleteBuffer(data);
+    mybook::DeleteBuffer(file_buf);
     data = file_buf = nullptr;
     data_len = buf_size = 0;
-    data = new (std::nothrow) unsigned char[AllocationSize(size)];
-    if (data) file_buf = new (std::nothrow) unsigned char[AllocationSize(size)];
+    data = mybook::NewBuffer(AllocationSize(size), std::nothrow);
+    if (data) file_buf = mybook::NewBuffer(AllocationSize(size), std::nothrow);
   }
   if (!data || !file_buf) {
-    delete[] data;
-    delete[] file_buf;
+    mybook::DeleteBuffer(data);
+    mybook::DeleteBuffer(file_buf);
     data = file_buf = nullptr;
     data_len = buf_size = 0;
     return false;
@@ -65,7 +67,7 @@ bool ObtainBuffers(MyBookULong size, unsigned char*& data,
 // `buf_size`-byte file, with its guard kept zero.
 unsigned char* CopyImage(const unsigned char* image, MyBookULong image_len,
                          MyBookULong buf_size) {
-  unsigned char* copy = new unsigned char[AllocationSize(buf_size)];
+  unsigned char* copy = mybook::NewBuffer(AllocationSize(buf_size));
   std::memcpy(copy, image, image_len);
   ZeroGuard(copy, image_len);
   return copy;
@@ -83,19 +85,18 @@ CMyBook::CMyBook(const CMyBook& other)
       m_dataLen(0),
       m_bufSize(0) {
   if (!other.m_pData) return;
-  std::unique_ptr<unsigned char[]> data(
-      CopyImage(other.m_pData, other.m_dataLen, other.m_bufSize));
+  mybook::BufferPtr data(CopyImage(other.m_pData, other.m_dataLen, other.m_bufSize));
   // Only Load reads the raw buffer, and it overwrites what it reads, so the
   // copy needs room but not content.
-  m_pFileBuf = new unsigned char[AllocationSize(other.m_bufSize)];
+  m_pFileBuf = mybook::NewBuffer(AllocationSize(other.m_bufSize));
   m_pData = data.release();
   m_dataLen = other.m_dataLen;
   m_bufSize = other.m_bufSize;
 }
 
 CMyBook::~CMyBook() {
-  delete[] m_pData;
-  delete[] m_pFileBuf;
+  mybook::DeleteBuffer(m_pData);
+  mybook::DeleteBuffer(m_pFileBuf);
   m_pData = m_pFileBuf = nullptr;
   m_dataLen = m_bufSize = 0;
 }
