@@ -1,15 +1,11 @@
 #include "bench/bench_books.h"
 
-#include <stdlib.h>
 #include <sys/vfs.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-#include <vector>
+#include <string>
 
-#include "image/book_builder.h"
+#include "testing/book_builder.h"
+#include "testing/text.h"
 
 namespace mybook::bench {
 
@@ -66,24 +62,8 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
   out.image = b.Build(&book);
   out.path = dir + "/" + name + ".dat";
   out.path16 = Ascii(out.path);
-  std::ofstream(out.path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(out.image.data()),
-             static_cast<std::streamsize>(out.image.size()));
+  test::WriteFileBytes(out.path, out.image);
   return out;
-}
-
-std::string MakeScratchDir(const std::string& parent) {
-  static std::vector<std::string> made;
-  std::string pattern = parent + "/mybook-bench-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  if (made.empty()) {
-    std::atexit([] {
-      std::error_code ignored;
-      for (const std::string& dir : made) std::filesystem::remove_all(dir, ignored);
-    });
-  }
-  made.push_back(pattern);
-  return pattern;
 }
 
 std::string FileSystemOf(const std::string& path) {

@@ -25,9 +25,6 @@ struct BenchBook {
 BenchBook MakeBenchBook(const std::string& name, int lessons,
                         const std::string& dir);
 
-// A fresh scratch directory under `parent`, removed at exit.
-std::string MakeScratchDir(const std::string& parent);
-
 // The kind of file system that holds `path` ("ext4", "tmpfs", ...).
 std::string FileSystemOf(const std::string& path);
 

@@ -13,10 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,21 +22,23 @@
 #include "bench/ratio_reporter.h"
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
-#include "crypto/encrypt_image.h"
 #include "platform/large_buffer.h"
+#include "testing/encrypt_image.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook::bench {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const MyBookChar* P(const std::u16string& s) { return s.c_str(); }
-std::u16string U16(const std::string& s) { return {s.begin(), s.end()}; }
+using test::P;
+std::u16string U16(const std::string& s) { return test::Path16(s); }
 
 const unsigned char kPassword[] = "benchmark password";
 
-// Where the disk cases write: a scratch directory on the file system that
-// holds the system's temporary directory, and one on tmpfs.
+// Where the disk cases write: a scratch directory on the file system of the
+// system's temporary directory, and one on tmpfs.
 struct Place {
   std::string label;  // "disk" or "tmpfs"
   std::string dir;
@@ -72,17 +72,6 @@ class TouchedPages : public FreshPages {
  public:
   explicit TouchedPages(std::size_t n) : FreshPages(n) { std::memset(data(), 1, n); }
 };
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // What a plain Load cannot avoid: open, one read of the whole file, close.
 void ReadWhole(const std::string& path, unsigned char* into, std::size_t n) {
@@ -172,7 +161,7 @@ std::vector<std::u16string> CopiesOf(const BenchBook& b) {
   std::vector<std::u16string> paths;
   for (int i = 0; i < kCopies; ++i) {
     const std::string path = b.path + "." + std::to_string(i);
-    WriteFile(path, b.image);
+    test::WriteFileBytes(path, b.image);
     paths.push_back(U16(path));
   }
   return paths;
@@ -230,7 +219,7 @@ struct EncryptedBook {
 
 EncryptedBook Encrypt(const BenchBook& b) {
   EncryptedBook e{EncryptImage(b.image, kPassword), b.path + ".enc", {}};
-  WriteFile(e.path, e.cipher);
+  test::WriteFileBytes(e.path, e.cipher);
   e.path16 = U16(e.path);
   return e;
 }
@@ -332,7 +321,7 @@ void SaveBook(benchmark::State& state, const BenchBook* b, const Place* place,
     first.KeySentences.push_back(first.KeySentences.front());
   }
   const std::string out = place->dir + "/" + b->name + (grow ? ".grown" : ".saved");
-  WriteFile(out, b->image);
+  test::WriteFileBytes(out, b->image);
   const std::u16string out16 = U16(out);
   for (auto _ : state) {
     QuietDisk(state, "");
@@ -347,7 +336,7 @@ void DurableWriteLimit(benchmark::State& state, const BenchBook* b,
                        const Place* place) {
   const std::string path = place->dir + "/limit." + b->name + ".dat";
   const std::string temp = path + ".tmp";
-  WriteFile(path, b->image);
+  test::WriteFileBytes(path, b->image);
   for (auto _ : state) {
     QuietDisk(state, "");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -440,8 +429,10 @@ int main(int argc, char** argv) {
   int args_count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&args_count, args.data());
 
-  const Place disk{"disk", MakeScratchDir("/tmp")};
-  const Place tmpfs{"tmpfs", MakeScratchDir("/dev/shm")};
+  const test::ScratchDir disk_dir("bench");
+  const test::ScratchDir tmpfs_dir("bench", "/dev/shm");
+  const Place disk{"disk", disk_dir.path()};
+  const Place tmpfs{"tmpfs", tmpfs_dir.path()};
   const BenchBook small = MakeBenchBook("1MB", 40, disk.dir);
   const BenchBook large = MakeBenchBook("54MB", 2000, disk.dir);
   const BenchBook huge = MakeBenchBook("200MB", 7400, disk.dir);
@@ -461,7 +452,7 @@ int main(int argc, char** argv) {
     book.Load(P(b->path16), 0, nullptr);
     const std::string out = tmpfs.dir + "/" + b->name + ".report";
     book.Dump(P(U16(out)));
-    reports.push_back(ReadFile(out));
+    reports.push_back(test::ReadFileBytes(out));
     ::unlink(out.c_str());
   }
   const Bytes& small_report = reports[0];

@@ -118,7 +118,7 @@ struct tagBookInfo {
 };
 
 namespace mybook {
-class OutputStream;
+class ByteSink;
 }
 
 // One book: the record tree and the book image its strings point into.
@@ -176,7 +176,7 @@ class MYBOOK_API CMyBook {
                                tagBookInfo* book);
   int InputSentenceBinary(const unsigned char* record,
                           tagSentenceBinary* sentence);
-  void OutputSentenceBinary(mybook::OutputStream* stream,
+  void OutputSentenceBinary(mybook::ByteSink* sink,
                             tagSentenceBinary* sentence);
 
   tagBookInfo m_bookInfo;

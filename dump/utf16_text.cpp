@@ -7,15 +7,14 @@
 #include <cstring>
 
 #include "image/byte_order.h"
-#include "platform/output_stream.h"
 
 namespace mybook {
 
-Utf16Text::Utf16Text(OutputStream* stream) : stream_(stream) {}
+Utf16Text::Utf16Text(ByteSink* sink) : sink_(sink) {}
 
 void Utf16Text::Grow(std::size_t n) {
   const std::size_t wanted = std::max<std::size_t>(
-      {size_ + n, 2 * capacity_, stream_ ? kDrainBytes + 4096 : 4096});
+      {size_ + n, 2 * capacity_, sink_ ? kDrainBytes + 4096 : 4096});
   std::unique_ptr<unsigned char[]> grown(new unsigned char[wanted]);
   if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
   bytes_ = std::move(grown);
@@ -62,10 +61,10 @@ void Utf16Text::AppendPoolString(const unsigned char* image,
   std::size_t n = 0;
   while (n < units && (text[2 * n] | text[2 * n + 1]) != 0) ++n;
   const std::size_t bytes = 2 * n;
-  if (stream_ && bytes >= kDrainBytes) {
-    // Long strings go to the stream straight from the image.
+  if (sink_ && bytes >= kDrainBytes) {
+    // Long strings go to the sink straight from the image.
     Drain();
-    stream_->Write(text, bytes);
+    sink_->Put(text, bytes);
     return;
   }
   if (bytes > 0) std::memcpy(Extend(bytes), text, bytes);
@@ -73,8 +72,8 @@ void Utf16Text::AppendPoolString(const unsigned char* image,
 }
 
 void Utf16Text::Drain() {
-  if (!stream_ || size_ == 0) return;
-  stream_->Write(bytes_.get(), size_);
+  if (!sink_ || size_ == 0) return;
+  sink_->Put(bytes_.get(), size_);
   size_ = 0;
 }
 

@@ -12,19 +12,18 @@
 
 #include "book/MyBook.h"
 #include "image/byte_order.h"
+#include "image/byte_sink.h"
 
 namespace mybook {
 
-class OutputStream;
-
-// Without a stream the text accumulates until it is read. With one, the
-// bytes gathered are written to the stream whenever they reach kDrainBytes
-// and at Drain, so the buffer stays small however long the text grows.
+// Without a sink the text accumulates until it is read. With one, the
+// bytes gathered are put into the sink whenever they reach kDrainBytes and
+// at Drain, so the buffer stays small however long the text grows.
 class Utf16Text {
  public:
   static constexpr std::size_t kDrainBytes = 1 << 20;
 
-  explicit Utf16Text(OutputStream* stream = nullptr);
+  explicit Utf16Text(ByteSink* sink = nullptr);
   Utf16Text(const Utf16Text&) = delete;
   Utf16Text& operator=(const Utf16Text&) = delete;
 
@@ -55,11 +54,11 @@ class Utf16Text {
   void AppendPoolString(const unsigned char* image, std::uint32_t image_len,
                         std::uint32_t offset);
 
-  // Writes what the buffer holds to the stream and empties it. Does nothing
-  // without a stream.
+  // Puts what the buffer holds into the sink and empties it. Does nothing
+  // without a sink.
   void Drain();
 
-  // The bytes held: everything appended, less what went to the stream.
+  // The bytes held: everything appended, less what went to the sink.
   const unsigned char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
 
@@ -73,10 +72,10 @@ class Utf16Text {
   }
   void Grow(std::size_t n);
   void DrainIfFull() {
-    if (stream_ && size_ >= kDrainBytes) Drain();
+    if (sink_ && size_ >= kDrainBytes) Drain();
   }
 
-  OutputStream* stream_;
+  ByteSink* sink_;
   std::unique_ptr<unsigned char[]> bytes_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

@@ -11,7 +11,7 @@
 #include <utf8.h>
 
 #include "book/MyBook.h"
-#include "image/book_builder.h"
+#include "testing/book_builder.h"
 
 namespace {
 

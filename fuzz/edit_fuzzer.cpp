@@ -20,9 +20,9 @@
 #include "book/MyBook.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "image/image_layout.h"
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
 
@@ -260,9 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          std::max<std::uint64_t>(kMinRegionLimit, 4 * size))
       .Run();
 
-  const ScratchDir& dir = ScratchDir::Get();
+  const mybook::test::ScratchDir& dir = FuzzScratchDir();
   dir.Remove("book.dat");
-  const std::u16string saved_path = dir.Path("book.dat");
+  const std::u16string saved_path = dir.Path16("book.dat");
   book.BinToFile(saved_path.c_str());
   CMyBook saved;
   Check(saved.Load(saved_path.c_str(), 0, nullptr) == 1, "the saved book loads");

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "fuzz/fuzz_support.h"
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mybook::fuzz;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "image/sentence_walk.h"
-#include "tests/support/text.h"
+#include "testing/text.h"
 
 namespace mybook::fuzz {
 
@@ -28,7 +28,7 @@ MemoryFile::MemoryFile(const std::uint8_t* data, std::size_t size)
 MemoryFile::~MemoryFile() { ::close(fd_); }
 
 std::u16string StringAt(const CMyBook& book, MyBookULong offset) {
-  return testing::ReadString(book.GetString(offset));
+  return test::ReadString(book.GetString(offset));
 }
 
 std::uint32_t ReadAllStrings(const CMyBook& book) {
@@ -39,6 +39,11 @@ std::uint32_t ReadAllStrings(const CMyBook& book) {
     });
   });
   return sum;
+}
+
+const test::ScratchDir& FuzzScratchDir() {
+  static const test::ScratchDir dir("fuzz");
+  return dir;
 }
 
 void Check(bool condition, const char* what) {

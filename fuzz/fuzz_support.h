@@ -9,6 +9,7 @@
 #include <string>
 
 #include "book/MyBook.h"
+#include "testing/scratch_dir.h"
 
 namespace mybook::fuzz {
 
@@ -27,6 +28,10 @@ class MemoryFile {
   int fd_;
   std::u16string path_;
 };
+
+// The one scratch directory of this process, made on first use and removed,
+// with its files, at exit.
+const test::ScratchDir& FuzzScratchDir();
 
 // The password of every encrypted fuzz input and seed.
 inline constexpr unsigned char kPassword[] = "fuzz password";

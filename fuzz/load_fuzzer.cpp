@@ -6,7 +6,7 @@
 
 #include "book/MyBook.h"
 #include "fuzz/fuzz_support.h"
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mybook::fuzz;

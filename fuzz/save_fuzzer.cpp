@@ -9,21 +9,21 @@
 
 #include "book/MyBook.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "image/image_layout.h"
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mybook::fuzz;
-  const ScratchDir& dir = ScratchDir::Get();
+  const mybook::test::ScratchDir& dir = FuzzScratchDir();
   MemoryFile file(data, size);
   CMyBook book;
   const bool loaded = book.Load(file.path(), 0, nullptr) == 1;
-  book.Dump(dir.Path("report.txt").c_str());
+  book.Dump(dir.Path16("report.txt").c_str());
   // Saved anew below a directory that does not exist yet, so that a save
   // that wrote nothing cannot pass on the last input's file.
   dir.Remove("out");
-  const std::u16string saved_path = dir.Path("out/sub/book.dat");
+  const std::u16string saved_path = dir.Path16("out/sub/book.dat");
   book.BinToFile(saved_path.c_str());
 
   const std::vector<unsigned char> saved = dir.Read("out/sub/book.dat");
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CMyBook again;
   Check(again.Load(saved_path.c_str(), 0, nullptr) == 1, "the saved file loads");
   Check(*again.GetBook() == *book.GetBook(), "the saved file loads to the same tree");
-  again.Dump(dir.Path("again.txt").c_str());
+  again.Dump(dir.Path16("again.txt").c_str());
   Check(dir.Read("again.txt") == dir.Read("report.txt"),
         "the saved file reports the same text");
   return 0;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/support/sample_books.h"
+#include "testing/sample_books.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir(argv[1]);
   std::filesystem::create_directories(dir / "plain");
   std::filesystem::create_directories(dir / "encrypted");
-  using namespace mybook::testing;
+  using namespace mybook::test;
   const std::pair<const char*, SampleBook> books[] = {
       {"varied", VariedBook()},
       {"worked", WorkedExampleBook()},

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/native_path.h"
+#include "platform/native_path_posix.h"
 
 namespace mybook {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/fileop.h"
-#include "platform/native_path.h"
+#include "platform/native_path_posix.h"
 
 namespace {
 

@@ -1,38 +1,39 @@
 // Binary file output for the library's writers: a buffered stream over a
 // platform file, opened as the mode "wb" does (created, or truncated), and
-// the atomic replacement of a file by a finished temporary one.
+// the atomic replacement of a file by a finished temporary one. The file
+// itself is the platform's: this header names none of its types.
 #ifndef MYBOOK_PLATFORM_OUTPUT_STREAM_H_
 #define MYBOOK_PLATFORM_OUTPUT_STREAM_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
+
+#include "book/MyBook.h"
 
 namespace mybook {
 
 // Writes go into a buffer and reach the file in large blocks. The stream
 // remembers its first failure: once a call has failed, later calls do
-// nothing and ok() is false. The destructor closes the file.
+// nothing and ok() is false. A stream destroyed without Commit writes out
+// its buffer and closes the file, and a temporary is then removed.
 class OutputStream {
  public:
   // Writes reach the file in blocks of this many bytes, or larger ones.
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
-  // Opens `native_path` for writing, creating or truncating it. Null when
-  // the file cannot be opened.
-  static std::unique_ptr<OutputStream> Open(const std::string& native_path);
+  // Opens `path` (NUL-terminated UTF-16) for writing, creating or
+  // truncating it. Null when the file cannot be opened.
+  static std::unique_ptr<OutputStream> Open(const MyBookChar* path);
 
-  // Creates a new, empty temporary file in the directory of `native_path`
-  // that Commit renames over it. The temporary file is removed again unless
+  // Creates a new, empty temporary file in the directory of `path` that
+  // Commit renames over it. The temporary file is removed again unless
   // Commit succeeds. Null when the path could not be opened with "wb"
-  // (an empty path, a directory, a file that may not be written, a missing
-  // directory) or no file can be created beside it. An existing target
-  // keeps its permissions and owner where the process may set them; a link
-  // is followed, so the file it names is replaced and the link stays.
-  static std::unique_ptr<OutputStream> OpenTemporaryFor(
-      const std::string& native_path);
+  // (a null or empty path, a directory, a file that may not be written, a
+  // missing directory) or no file can be created beside it. An existing
+  // target keeps its permissions and owner where the process may set them;
+  // a link is followed, so the file it names is replaced and the link stays.
+  static std::unique_ptr<OutputStream> OpenTemporaryFor(const MyBookChar* path);
 
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;
@@ -56,15 +57,31 @@ class OutputStream {
   bool Commit();
 
  private:
-  OutputStream(int fd, std::string temp_path, std::string target_path);
+  // ---- Defined by each platform's output_stream_<platform>.cpp ----------
+  // The open file: the platform's handle, and for a temporary its own name
+  // and the name of the file it replaces.
+  struct File;
+  // Closes the file; a temporary is removed and its target left alone.
+  struct FileCloser {
+    void operator()(File* file) const;
+  };
+  using FilePtr = std::unique_ptr<File, FileCloser>;
+  // What Open and OpenTemporaryFor promise, for the file alone.
+  static FilePtr OpenFile(const MyBookChar* path);
+  static FilePtr OpenTemporaryFile(const MyBookChar* path);
+  // Writes all `n` bytes, retrying short writes. False on any failure.
+  static bool WriteFile(File& file, const unsigned char* data, std::size_t n);
+  // Closes the file and reports whether everything reached it; a temporary
+  // is first made durable, then renamed over its target. On failure a
+  // temporary is removed and its target left as it was.
+  static bool CloseFile(FilePtr file);
+  // -------------------------------------------------------------------------
+
+  explicit OutputStream(FilePtr file);
   void WriteSlow(const void* data, std::size_t n);
   bool Flush();
-  bool WriteAll(const unsigned char* data, std::size_t n);
-  void CloseAndDiscard();
 
-  int fd_;
-  std::string temp_path_;    // empty unless the stream writes a temporary
-  std::string target_path_;  // what a temporary replaces
+  FilePtr file_;  // null once closed
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;

@@ -1,9 +1,9 @@
-// OutputStream over POSIX file descriptors. A temporary file is created
-// with a fresh name beside its target and replaces it with rename(2), which
-// is atomic within one file system; the directory is synced so the rename
-// is durable. Whatever can run out of memory is done before a file is
-// created or after it is owned by a stream, so std::bad_alloc leaves no
-// descriptor open and no temporary behind.
+// The files of OutputStream over POSIX descriptors. A temporary file is
+// created with a fresh name beside its target and replaces it with
+// rename(2), which is atomic within one file system; the directory is
+// synced so the rename is durable. Every name is made before the file is
+// created, so running out of memory leaves no descriptor open and no
+// temporary behind.
 #include "platform/output_stream.h"
 
 #include <fcntl.h>
@@ -12,9 +12,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
+#include <string>
+
+#include "platform/native_path_posix.h"
 
 namespace mybook {
+
+struct OutputStream::File {
+  int fd = -1;
+  std::string temp_path;    // empty unless the file is a temporary
+  std::string target_path;  // what a temporary replaces
+  std::string directory;    // the target's, synced after the rename
+};
 
 namespace {
 
@@ -94,37 +105,49 @@ std::string Hex(std::uint64_t v) {
 
 }  // namespace
 
-std::unique_ptr<OutputStream> OutputStream::Open(
-    const std::string& native_path) {
-  if (native_path.empty()) return nullptr;
-  std::unique_ptr<OutputStream> stream(new OutputStream(-1, "", ""));
-  stream->fd_ = ::open(native_path.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (stream->fd_ < 0) return nullptr;
-  return stream;
+void OutputStream::FileCloser::operator()(File* file) const {
+  if (file->fd >= 0) ::close(file->fd);
+  if (!file->temp_path.empty()) ::unlink(file->temp_path.c_str());
+  delete file;
 }
 
-std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
-    const std::string& native_path) {
+OutputStream::FilePtr OutputStream::OpenFile(const MyBookChar* path) {
+  std::string native;
+  if (!ToNativePath(path, &native) || native.empty()) return nullptr;
+  FilePtr file(new File);
+  file->fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                    0666);
+  if (file->fd < 0) return nullptr;
+  return file;
+}
+
+OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
+  std::string native;
   // A path that ends in a separator names a directory, not a file.
-  if (native_path.empty() || native_path.back() == '/') return nullptr;
+  if (!ToNativePath(path, &native) || native.empty() ||
+      native.back() == '/') {
+    return nullptr;
+  }
   ReplaceTarget target;
-  if (!InspectTarget(native_path, &target)) return nullptr;
+  if (!InspectTarget(native, &target)) return nullptr;
 
   const std::string prefix = DirectoryPrefixOf(target.path) + ".mybook-";
   const std::uint64_t seed = TemporarySeed();
-  std::unique_ptr<OutputStream> stream(new OutputStream(-1, "", target.path));
+  FilePtr file(new File);
+  file->directory = DirectoryOf(target.path);
+  file->target_path = target.path;
   for (std::uint64_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    stream->temp_path_ =
+    std::string name =
         prefix + Hex(seed + attempt * 0x9E3779B97F4A7C15ull) + ".tmp";
     // Created 0666 so that the umask applies, as it does to any new file.
-    const int fd = ::open(stream->temp_path_.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    stream->fd_ = fd;
+    file->fd = fd;
+    file->temp_path = std::move(name);  // a move: nothing left to allocate
     if (target.exists) {
       // The replacement keeps the owner and permissions of the old file, as
       // writing into it would have. Failures leave the usual ones.
@@ -133,48 +156,15 @@ std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
       }
       ::fchmod(fd, target.mode);
     }
-    return stream;
+    return file;
   }
   return nullptr;
 }
 
-OutputStream::OutputStream(int fd, std::string temp_path,
-                           std::string target_path)
-    : fd_(fd),
-      temp_path_(std::move(temp_path)),
-      target_path_(std::move(target_path)),
-      buffer_(new unsigned char[kBufferSize]) {}
-
-OutputStream::~OutputStream() {
-  if (fd_ < 0) return;
-  if (temp_path_.empty()) {
-    Flush();
-    ::close(fd_);
-  } else {
-    CloseAndDiscard();  // never committed
-  }
-}
-
-void OutputStream::WriteSlow(const void* data, std::size_t n) {
-  if (!Flush()) return;
-  if (n < kBufferSize) {
-    std::memcpy(buffer_.get(), data, n);
-    used_ = n;
-    return;
-  }
-  if (!WriteAll(static_cast<const unsigned char*>(data), n)) ok_ = false;
-}
-
-bool OutputStream::Flush() {
-  if (!ok_) return false;
-  if (used_ > 0 && !WriteAll(buffer_.get(), used_)) ok_ = false;
-  used_ = 0;
-  return ok_;
-}
-
-bool OutputStream::WriteAll(const unsigned char* data, std::size_t n) {
+bool OutputStream::WriteFile(File& file, const unsigned char* data,
+                             std::size_t n) {
   while (n > 0) {
-    const ssize_t done = ::write(fd_, data, n);
+    const ssize_t done = ::write(file.fd, data, n);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     data += done;
@@ -183,34 +173,18 @@ bool OutputStream::WriteAll(const unsigned char* data, std::size_t n) {
   return true;
 }
 
-void OutputStream::CloseAndDiscard() {
-  ::close(fd_);
-  fd_ = -1;
-  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-}
-
-bool OutputStream::Commit() {
-  if (fd_ < 0) return false;
-  const bool temporary = !temp_path_.empty();
-  // Taken while the stream still owns the file: once the rename is done,
-  // running out of memory could no longer leave the old file in place.
-  const std::string directory = temporary ? DirectoryOf(target_path_) : "";
-  if (!Flush() || (temporary && ::fsync(fd_) != 0)) {
-    CloseAndDiscard();
-    return false;
-  }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    if (temporary) ::unlink(temp_path_.c_str());
-    return false;
-  }
+bool OutputStream::CloseFile(FilePtr file) {
+  const bool temporary = !file->temp_path.empty();
+  if (temporary && ::fsync(file->fd) != 0) return false;  // the closer removes it
+  const int fd = file->fd;
+  file->fd = -1;
+  if (::close(fd) != 0) return false;
   if (!temporary) return true;
-  if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
-    ::unlink(temp_path_.c_str());
+  if (::rename(file->temp_path.c_str(), file->target_path.c_str()) != 0) {
     return false;
   }
-  SyncDirectory(directory);
+  file->temp_path.clear();  // renamed: nothing left to remove
+  SyncDirectory(file->directory);
   return true;
 }
 

@@ -14,19 +14,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "image/book_builder.h"
-#include "image/record_equal.h"
+#include "testing/book_builder.h"
+#include "testing/record_equal.h"
 #include "image/record_region.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::ReadString;
-using testing::WriteFileBytes;
+using test::ReadFileBytes;
+using test::ReadString;
+using test::WriteFileBytes;
 
 const std::string kSmallBook = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book.json";
 
@@ -93,7 +93,7 @@ class BookToolTest : public ::testing::Test {
     return File(name);
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(BookToolTest, InfoAndCheckOfBuiltFixture) {
@@ -166,11 +166,11 @@ TEST_F(BookToolTest, ExportBuildExportRoundTrips) {
 // an offset into the header and every field set: export then build gives
 // the same tree and the same strings.
 TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
-  const std::pair<const char*, testing::SampleBook> samples[] = {
-      {"varied", testing::VariedBook()},
-      {"uniform", testing::UniformBook(2, 3)},
-      {"empty", testing::EmptyBook()},
-      {"worked", testing::WorkedExampleBook()},
+  const std::pair<const char*, test::SampleBook> samples[] = {
+      {"varied", test::VariedBook()},
+      {"uniform", test::UniformBook(2, 3)},
+      {"empty", test::EmptyBook()},
+      {"worked", test::WorkedExampleBook()},
   };
   for (const auto& [name, sample] : samples) {
     SCOPED_TRACE(name);
@@ -181,7 +181,7 @@ TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
               std::string(name) + "-rebuilt.dat");
 
     CMyBook book;
-    ASSERT_TRUE(book.Load(testing::P(testing::Path16(rebuilt)), 0, nullptr));
+    ASSERT_TRUE(book.Load(test::P(test::Path16(rebuilt)), 0, nullptr));
     EXPECT_TRUE(*book.GetBook() == sample.tree);
     for (const auto& [offset, text] : sample.strings) {
       EXPECT_EQ(ReadString(book.GetString(offset)), text) << "offset " << offset;

@@ -18,20 +18,20 @@
 #include "image/book_parser.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 #include "image/region_walk.h"
 #include "image/sentence_walk.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::P;
-using testing::Path16;
-using testing::ReadString;
+using test::P;
+using test::Path16;
+using test::ReadString;
 
 // Where the fields of a valid image lie.
 struct Layout {
@@ -129,12 +129,12 @@ std::u16string StringAt(const Bytes& image, std::uint32_t offset) {
 }
 
 TEST(DamagedBookTest, EveryMutationIsRefusedOrReadsInsideTheImage) {
-  const testing::SampleBook sample = testing::VariedBook();
+  const test::SampleBook sample = test::VariedBook();
   const Layout layout = LayoutOf(sample.image);
   ASSERT_EQ(layout.region_end, sample.region_size);
   ASSERT_EQ(sample.image[sample.image.size() - 2], 0);  // ends with a NUL unit
   ASSERT_EQ(sample.image[sample.image.size() - 1], 0);
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string file = dir.File("damaged.dat");
 
   int accepted = 0;
@@ -158,7 +158,7 @@ TEST(DamagedBookTest, EveryMutationIsRefusedOrReadsInsideTheImage) {
 
     // A new file each time: rewriting a truncated one may wait for the disk.
     std::filesystem::remove(file);
-    testing::WriteFileBytes(file, m.image);
+    test::WriteFileBytes(file, m.image);
     CMyBook book;
     const int loaded = book.Load(P(Path16(file)), 0, nullptr);
     EXPECT_EQ(loaded, ok ? 1 : 0);

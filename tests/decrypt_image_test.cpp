@@ -17,19 +17,19 @@
 
 #include "book/MyBook.h"
 #include "crypto/cipher_provider.h"
-#include "crypto/encrypt_image.h"
-#include "image/record_equal.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/encrypt_image.h"
+#include "testing/record_equal.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
-using testing::P;
-using testing::Path16;
-using testing::ReadString;
-using testing::SampleBook;
+using test::P;
+using test::Path16;
+using test::ReadString;
+using test::SampleBook;
 
 const unsigned char* Pw(const char* password) {
   return reinterpret_cast<const unsigned char*>(password);
@@ -221,11 +221,11 @@ TEST(DecryptImageTest, ConcurrentFirstUse) {
 class EncryptedLoadTest : public ::testing::Test {
  protected:
   std::u16string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
-    testing::WriteFileBytes(dir_.File(name), bytes);
+    test::WriteFileBytes(dir_.File(name), bytes);
     return Path16(dir_.File(name));
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 // An encrypted book opens with its password into the tree and strings of its
@@ -238,10 +238,10 @@ TEST_F(EncryptedLoadTest, OpensLikeItsPlainImage) {
   };
   const std::string long_password(200, 'p');
   const Case cases[] = {
-      {"varied", testing::VariedBook(), "secret"},
-      {"many pieces, empty password", testing::UniformBook(12, 3), ""},
-      {"worked example, UTF-8 password", testing::WorkedExampleBook(), "\xE5\xAF\x86\xE7\xA0\x81"},
-      {"header only, long password", testing::EmptyBook(), long_password.c_str()},
+      {"varied", test::VariedBook(), "secret"},
+      {"many pieces, empty password", test::UniformBook(12, 3), ""},
+      {"worked example, UTF-8 password", test::WorkedExampleBook(), "\xE5\xAF\x86\xE7\xA0\x81"},
+      {"header only, long password", test::EmptyBook(), long_password.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,7 +268,7 @@ TEST_F(EncryptedLoadTest, OpensLikeItsPlainImage) {
 
 // Each of these ends in 0, with nothing added to the tree.
 TEST_F(EncryptedLoadTest, WrongPasswordsAndDamagedFilesFail) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   const std::vector<unsigned char> file = EncryptImage(sample.image, Pw("secret"));
   ASSERT_GT(sample.region_size, 300u);
   std::vector<unsigned char> cut_in_records = file;
@@ -314,7 +314,7 @@ TEST_F(EncryptedLoadTest, LeavesTheDefaultContextAlone) {
   if (des_in_default_context()) {
     GTEST_SKIP() << "this system's OpenSSL configuration loads the legacy provider";
   }
-  const SampleBook sample = testing::WorkedExampleBook();
+  const SampleBook sample = test::WorkedExampleBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("b", EncryptImage(sample.image, Pw("pw")))), 1, Pw("pw")), 1);
   EXPECT_FALSE(des_in_default_context());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
@@ -56,12 +56,12 @@ TEST(DirectoryWalkTest, PathsTooLongForTheCopyCreateNothing) {
 }
 
 TEST(DirectoryCreationTest, CreatesEveryDirectoryButNotTheFile) {
-  testing::TempDir dir;
-  CMyBook::MyCreateDirectoryWithFileName(testing::P(testing::Path16(dir.File("a/b/c/book.dat"))));
+  test::ScratchDir dir;
+  CMyBook::MyCreateDirectoryWithFileName(test::P(test::Path16(dir.File("a/b/c/book.dat"))));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("a/b/c")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("a/b/c/book.dat")));
   // Existing directories and a doubled separator are no trouble.
-  CMyBook::MyCreateDirectoryWithFileName(testing::P(testing::Path16(dir.File("a//b/d/"))));
+  CMyBook::MyCreateDirectoryWithFileName(test::P(test::Path16(dir.File("a//b/d/"))));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("a/b/d")));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("a/b/d")));
   CMyBook::MyCreateDirectoryWithFileName(nullptr);

@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "image/book_builder.h"
-#include "image/record_equal.h"
+#include "testing/book_builder.h"
+#include "testing/record_equal.h"
 #include "tests/support/book_checks.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using namespace std::string_literals;
-using testing::P;
-using testing::Path16;
+using test::P;
+using test::Path16;
 
 // The units of a UTF-16LE file; an odd length is a failure.
 std::u16string Units(const std::vector<unsigned char>& bytes) {
@@ -271,24 +271,24 @@ class DumpTest : public ::testing::Test {
   // Writes `bytes` to a file of the scratch directory; returns its path.
   std::u16string Write(const std::string& name,
                        const std::vector<unsigned char>& bytes) {
-    testing::WriteFileBytes(dir_.File(name), bytes);
+    test::WriteFileBytes(dir_.File(name), bytes);
     return Path16(dir_.File(name));
   }
 
   std::u16string DumpText(CMyBook& book, const std::string& name) {
     book.Dump(P(Path16(dir_.File(name))));
-    return Units(testing::ReadFileBytes(dir_.File(name)));
+    return Units(test::ReadFileBytes(dir_.File(name)));
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(DumpTest, WorkedExampleOverALongerFile) {
-  const testing::SampleBook sample = testing::WorkedExampleBook();
+  const test::SampleBook sample = test::WorkedExampleBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("book.dat", sample.image)), 0, nullptr), 1);
   // An old, longer file of the same name leaves nothing of itself.
-  testing::WriteFileBytes(dir_.File("book.txt"),
+  test::WriteFileBytes(dir_.File("book.txt"),
                           std::vector<unsigned char>(100000, 'x'));
   EXPECT_EQ(DumpText(book, "book.txt"), WorkedExampleReport());
 }
@@ -297,7 +297,7 @@ TEST_F(DumpTest, BookWithoutLessonsPrintsItsHeaderAlone) {
   CMyBook fresh;
   EXPECT_EQ(DumpText(fresh, "fresh.txt"), kEmptyHeader);
 
-  const testing::SampleBook sample = testing::VariedBook();
+  const test::SampleBook sample = test::VariedBook();
   CMyBook unloaded;
   ASSERT_EQ(unloaded.Load(P(Write("v.dat", sample.image)), 0, nullptr), 1);
   unloaded.Unload();
@@ -305,7 +305,7 @@ TEST_F(DumpTest, BookWithoutLessonsPrintsItsHeaderAlone) {
 }
 
 TEST_F(DumpTest, NumbersComeFromTheTreeAndStringsFromTheImage) {
-  const testing::SampleBook sample = testing::WorkedExampleBook();
+  const test::SampleBook sample = test::WorkedExampleBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("book.dat", sample.image)), 0, nullptr), 1);
   tagSentenceBinary& key = book.GetBookForFriend()->Lessons[0].KeySentences[0];
@@ -329,19 +329,19 @@ TEST_F(DumpTest, NumbersComeFromTheTreeAndStringsFromTheImage) {
 }
 
 TEST_F(DumpTest, LeavesTheObjectAsItWas) {
-  const testing::SampleBook sample = testing::VariedBook();
+  const test::SampleBook sample = test::VariedBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("v.dat", sample.image)), 0, nullptr), 1);
   const std::u16string first = DumpText(book, "1.txt");
   EXPECT_TRUE(*book.GetBook() == sample.tree);
-  EXPECT_EQ(testing::HeldImage(book), sample.image);
+  EXPECT_EQ(test::HeldImage(book), sample.image);
   EXPECT_EQ(DumpText(book, "2.txt"), first);
   // The same text as the tree and the image give without a file.
   EXPECT_EQ(first, Report(sample.tree, sample.image));
 }
 
 TEST_F(DumpTest, LargeBookReachesTheFileWhole) {
-  const testing::SampleBook sample = testing::UniformBook(400, 6);
+  const test::SampleBook sample = test::UniformBook(400, 6);
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("big.dat", sample.image)), 0, nullptr), 1);
   const std::u16string text = DumpText(book, "big.txt");
@@ -364,7 +364,7 @@ TEST_F(DumpTest, PathsThatCannotBeOpenedWriteNothing) {
 
 TEST_F(DumpTest, FailingWritesEndTheCallQuietly) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const testing::SampleBook sample = testing::UniformBook(50, 6);
+  const test::SampleBook sample = test::UniformBook(50, 6);
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("b.dat", sample.image)), 0, nullptr), 1);
   book.Dump(P(Path16("/dev/full")));

@@ -5,18 +5,18 @@
 
 #include <vector>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
-using testing::Path16;
+using test::Path16;
 
 TEST(FileOpTest, OpensReadsAndSizesRegularFiles) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::vector<unsigned char> bytes(5000, 0x5A);
-  testing::WriteFileBytes(dir.File("f"), bytes);
+  test::WriteFileBytes(dir.File("f"), bytes);
   void* file = _FileOp_CreateFileForRead(Path16(dir.File("f")).c_str());
   ASSERT_NE(file, nullptr);
   std::uint32_t high = 7;
@@ -33,7 +33,7 @@ TEST(FileOpTest, OpensReadsAndSizesRegularFiles) {
 }
 
 TEST(FileOpTest, RefusesWhatIsNotARegularFile) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   for (const std::u16string& path :
        {Path16(dir.path()), Path16(dir.File("missing")), std::u16string(),
         std::u16string(u"\xDBFF")}) {

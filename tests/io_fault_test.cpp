@@ -14,42 +14,42 @@
 #include <string>
 #include <vector>
 
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 #include "image/record_region.h"
 #include "platform/output_stream.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/fault_fileop.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::ExpectSampleStrings;
-using testing::Faults;
-using testing::HeldImage;
-using testing::OpenDescriptors;
-using testing::P;
-using testing::Path16;
-using testing::ReadFileBytes;
-using testing::ReadString;
-using testing::SampleBook;
+using test::ExpectSampleStrings;
+using test::Faults;
+using test::HeldImage;
+using test::OpenDescriptors;
+using test::P;
+using test::Path16;
+using test::ReadFileBytes;
+using test::ReadString;
+using test::SampleBook;
 
 constexpr std::size_t kStreamBlock = OutputStream::kBufferSize;
 
 class IoFaultTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetFaults(); }
+  void SetUp() override { test::ResetFaults(); }
 
   std::u16string Write(const std::string& name, const Bytes& bytes) {
-    testing::WriteFileBytes(dir_.File(name), bytes);
+    test::WriteFileBytes(dir_.File(name), bytes);
     return Path16(dir_.File(name));
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 // Limits on the file size that make a write of a `size`-byte file fail:
@@ -75,8 +75,8 @@ std::vector<std::size_t> FailingLimits(std::size_t size, std::size_t first,
 // failed size query ends Load with 0, the tree as it was and the buffers as
 // the failure leaves them; the file is closed, and the object then loads.
 TEST_F(IoFaultTest, FailedReadsLeaveTheObjectReadyToLoad) {
-  const SampleBook held = testing::UniformBook(1, 1);
-  const SampleBook book = testing::VariedBook();
+  const SampleBook held = test::UniformBook(1, 1);
+  const SampleBook book = test::VariedBook();
   const std::u16string held_path = Write("held.dat", held.image);
   const std::u16string path = Write("book.dat", book.image);
   const long size = static_cast<long>(book.image.size());
@@ -97,14 +97,14 @@ TEST_F(IoFaultTest, FailedReadsLeaveTheObjectReadyToLoad) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ResetFaults();
+    test::ResetFaults();
     CMyBook object;
     ASSERT_EQ(object.Load(P(held_path), 0, nullptr), 1);
     c.arm();
     ASSERT_EQ(object.Load(P(path), 0, nullptr), 0);
     EXPECT_EQ(Faults().opens, 2);
     EXPECT_EQ(Faults().closes, 2);
-    testing::ResetFaults();
+    test::ResetFaults();
     EXPECT_TRUE(*object.GetBook() == held.tree);
 
     MyBookULong len = 0;
@@ -131,9 +131,9 @@ TEST_F(IoFaultTest, FailedReadsLeaveTheObjectReadyToLoad) {
 // The disk fills at any point of a save: the old file stays as it was, no
 // temporary is left, no descriptor stays open, and the object is unchanged.
 TEST_F(IoFaultTest, SaveOntoAFillingDiskKeepsTheOldFile) {
-  const SampleBook sample = testing::UniformBook(400, 6);
+  const SampleBook sample = test::UniformBook(400, 6);
   ASSERT_GT(sample.image.size(), 3 * kStreamBlock);
-  const Bytes old_file = testing::EmptyBook().image;
+  const Bytes old_file = test::EmptyBook().image;
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("in.dat", sample.image)), 0, nullptr), 1);
 
@@ -155,7 +155,7 @@ TEST_F(IoFaultTest, SaveOntoAFillingDiskKeepsTheOldFile) {
     for (std::size_t limit : FailingLimits(expected.size(), 16, kStreamBlock, {region})) {
       SCOPED_TRACE("file size limit " + std::to_string(limit));
       {
-        testing::FileSizeLimit full(limit);
+        test::FileSizeLimit full(limit);
         book.BinToFile(P(path));
       }
       EXPECT_EQ(ReadFileBytes(dir_.File("book.dat")), old_file);
@@ -165,7 +165,7 @@ TEST_F(IoFaultTest, SaveOntoAFillingDiskKeepsTheOldFile) {
       EXPECT_EQ(HeldImage(book), sample.image);
     }
     {
-      testing::FileSizeLimit exact(expected.size());
+      test::FileSizeLimit exact(expected.size());
       book.BinToFile(P(path));
     }
     EXPECT_EQ(ReadFileBytes(dir_.File("book.dat")), expected);
@@ -176,7 +176,7 @@ TEST_F(IoFaultTest, SaveOntoAFillingDiskKeepsTheOldFile) {
 // the start of the report, no descriptor stays open, and the object is
 // unchanged.
 TEST_F(IoFaultTest, DumpOntoAFillingDiskEndsQuietly) {
-  const SampleBook sample = testing::UniformBook(200, 6);
+  const SampleBook sample = test::UniformBook(200, 6);
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("in.dat", sample.image)), 0, nullptr), 1);
   book.Dump(P(Path16(dir_.File("expected.txt"))));
@@ -189,7 +189,7 @@ TEST_F(IoFaultTest, DumpOntoAFillingDiskEndsQuietly) {
   for (std::size_t limit : FailingLimits(expected.size(), 2, kMiB, {kStreamBlock})) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     {
-      testing::FileSizeLimit full(limit);
+      test::FileSizeLimit full(limit);
       book.Dump(P(path));
     }
     const Bytes written = ReadFileBytes(dir_.File("report.txt"));

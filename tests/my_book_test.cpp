@@ -9,39 +9,39 @@
 #include <string>
 #include <vector>
 
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 #include "image/sentence_walk.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/fault_fileop.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
-using testing::ExpectSampleStrings;
-using testing::Faults;
-using testing::HeldImage;
-using testing::P;
-using testing::Path16;
-using testing::ReadString;
-using testing::SampleBook;
+using test::ExpectSampleStrings;
+using test::Faults;
+using test::HeldImage;
+using test::P;
+using test::Path16;
+using test::ReadString;
+using test::SampleBook;
 
 class MyBookTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetFaults(); }
+  void SetUp() override { test::ResetFaults(); }
   void TearDown() override {
     EXPECT_EQ(Faults().opens, Faults().closes) << "a handle was left open";
   }
 
   // Writes `bytes` to a file of the scratch directory; returns its path.
   std::u16string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
-    testing::WriteFileBytes(dir_.File(name), bytes);
+    test::WriteFileBytes(dir_.File(name), bytes);
     return Path16(dir_.File(name));
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_F(MyBookTest, NewObjectIsEmpty) {
@@ -55,7 +55,7 @@ TEST_F(MyBookTest, NewObjectIsEmpty) {
 }
 
 TEST_F(MyBookTest, LoadGivesTheTreeTheStringsAndTheImage) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("varied.dat", sample.image)), 0, nullptr), 1);
   EXPECT_TRUE(*book.GetBook() == sample.tree);
@@ -70,7 +70,7 @@ TEST_F(MyBookTest, LoadGivesTheTreeTheStringsAndTheImage) {
 }
 
 TEST_F(MyBookTest, GetStringNeverLeavesTheImage) {
-  SampleBook sample = testing::UniformBook(1, 1);
+  SampleBook sample = test::UniformBook(1, 1);
   // A last string without its NUL, at an even and at an odd offset.
   const std::uint32_t end = static_cast<std::uint32_t>(sample.image.size());
   sample.image.insert(sample.image.end(), {'A', 0, 'B'});
@@ -84,7 +84,7 @@ TEST_F(MyBookTest, GetStringNeverLeavesTheImage) {
 }
 
 TEST_F(MyBookTest, UnloadEmptiesTheTreeAndKeepsTheImage) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("v.dat", sample.image)), 0, nullptr), 1);
   book.Unload();
@@ -100,8 +100,8 @@ TEST_F(MyBookTest, UnloadEmptiesTheTreeAndKeepsTheImage) {
 }
 
 TEST_F(MyBookTest, LoadWithoutUnloadAppendsLessons) {
-  const SampleBook a = testing::VariedBook();
-  const SampleBook b = testing::UniformBook(2, 3);
+  const SampleBook a = test::VariedBook();
+  const SampleBook b = test::UniformBook(2, 3);
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("a.dat", a.image)), 0, nullptr), 1);
   ASSERT_EQ(book.Load(P(Write("b.dat", b.image)), 0, nullptr), 1);
@@ -111,8 +111,8 @@ TEST_F(MyBookTest, LoadWithoutUnloadAppendsLessons) {
 }
 
 TEST_F(MyBookTest, UnloadThenLoadAgain) {
-  const SampleBook a = testing::VariedBook();
-  const SampleBook b = testing::WorkedExampleBook();
+  const SampleBook a = test::VariedBook();
+  const SampleBook b = test::WorkedExampleBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("a.dat", a.image)), 0, nullptr), 1);
   book.Unload();
@@ -123,7 +123,7 @@ TEST_F(MyBookTest, UnloadThenLoadAgain) {
 
 // Buffers are replaced only for a file larger than the last one.
 TEST_F(MyBookTest, BuffersAreReusedForSmallerFiles) {
-  std::vector<unsigned char> image = testing::EmptyBook().image;
+  std::vector<unsigned char> image = test::EmptyBook().image;
   auto sized = [&](std::size_t n) {
     std::vector<unsigned char> bytes = image;
     bytes.resize(n, 0x20);
@@ -160,7 +160,7 @@ TEST_F(MyBookTest, EmptyFile) {
 
   // Into an object with buffers the read of 0 bytes succeeds and the parser
   // refuses the empty image.
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   CMyBook used;
   ASSERT_EQ(used.Load(P(Write("v", sample.image)), 0, nullptr), 1);
   used.Unload();
@@ -174,8 +174,8 @@ TEST_F(MyBookTest, EmptyFile) {
 // Each failure of Load returns 0, closes what it opened and leaves the tree
 // as it was.
 TEST_F(MyBookTest, FailuresLeaveTheTreeAsItWas) {
-  const SampleBook loaded = testing::VariedBook();
-  const SampleBook other = testing::UniformBook(3, 2);
+  const SampleBook loaded = test::VariedBook();
+  const SampleBook other = test::UniformBook(3, 2);
   const std::u16string loaded_path = Write("loaded", loaded.image);
   const std::u16string other_path = Write("other", other.image);
   std::vector<unsigned char> truncated = other.image;
@@ -204,14 +204,14 @@ TEST_F(MyBookTest, FailuresLeaveTheTreeAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ResetFaults();
+    test::ResetFaults();
     CMyBook book;
     ASSERT_EQ(book.Load(P(loaded_path), 0, nullptr), 1);
     c.arm();
     EXPECT_EQ(book.Load(P(c.path), c.encrypted,
                         reinterpret_cast<const unsigned char*>(c.password)),
               0);
-    testing::ResetFaults();
+    test::ResetFaults();
     EXPECT_TRUE(*book.GetBook() == loaded.tree);
     if (c.image_kept) {
       EXPECT_EQ(HeldImage(book), loaded.image);
@@ -221,7 +221,7 @@ TEST_F(MyBookTest, FailuresLeaveTheTreeAsItWas) {
 }
 
 TEST_F(MyBookTest, ShortAndFailedReadsRecordWhatArrived) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   const std::u16string path = Write("v", sample.image);
   CMyBook book;
   Faults().read_limit = 100;
@@ -232,7 +232,7 @@ TEST_F(MyBookTest, ShortAndFailedReadsRecordWhatArrived) {
   ASSERT_NE(data, nullptr);
   EXPECT_TRUE(std::all_of(data, data + sample.image.size(), [](unsigned char c) { return c == 0; }));
 
-  testing::ResetFaults();
+  test::ResetFaults();
   Faults().fail_read = true;
   EXPECT_EQ(book.Load(P(path), 0, nullptr), 0);
   book.GetBaseAddrForFriend(&len);
@@ -240,7 +240,7 @@ TEST_F(MyBookTest, ShortAndFailedReadsRecordWhatArrived) {
 }
 
 TEST_F(MyBookTest, CopyOwnsItsTreeAndImage) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   auto source = std::make_unique<CMyBook>();
   ASSERT_EQ(source->Load(P(Write("v", sample.image)), 0, nullptr), 1);
   CMyBook copy(*source);
@@ -257,8 +257,8 @@ TEST_F(MyBookTest, CopyOwnsItsTreeAndImage) {
 }
 
 TEST_F(MyBookTest, AssignmentReplacesTreeAndImage) {
-  const SampleBook a = testing::VariedBook();
-  const SampleBook b = testing::UniformBook(2, 2);
+  const SampleBook a = test::VariedBook();
+  const SampleBook b = test::UniformBook(2, 2);
   CMyBook target;
   ASSERT_EQ(target.Load(P(Write("a", a.image)), 0, nullptr), 1);
   {
@@ -273,28 +273,28 @@ TEST_F(MyBookTest, AssignmentReplacesTreeAndImage) {
 
   // A target with buffers larger than the source's image, and the other way.
   CMyBook small;
-  ASSERT_EQ(small.Load(P(Write("e", testing::EmptyBook().image)), 0, nullptr), 1);
+  ASSERT_EQ(small.Load(P(Write("e", test::EmptyBook().image)), 0, nullptr), 1);
   target = small;
-  EXPECT_EQ(HeldImage(target), testing::EmptyBook().image);
+  EXPECT_EQ(HeldImage(target), test::EmptyBook().image);
   small = CMyBook();
   EXPECT_EQ(HeldImage(small), std::vector<unsigned char>());
   EXPECT_EQ(ReadString(small.GetString(0)), u"");
 
   CMyBook& self = target;
   target = self;
-  EXPECT_EQ(HeldImage(target), testing::EmptyBook().image);
+  EXPECT_EQ(HeldImage(target), test::EmptyBook().image);
 }
 
 // The kernel copies a file into a buffer off a page boundary several times
 // slower, so both buffers, and so every image an object holds, start on one.
 TEST_F(MyBookTest, ImagesStartOnAPageBoundary) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   CMyBook first, second;
   ASSERT_EQ(first.Load(P(Write("v", sample.image)), 0, nullptr), 1);
   // A second Load into the same buffers takes the image from the other one.
   ASSERT_EQ(second.Load(P(Write("v", sample.image)), 0, nullptr), 1);
   second.Unload();
-  ASSERT_EQ(second.Load(P(Write("e", testing::EmptyBook().image)), 0, nullptr), 1);
+  ASSERT_EQ(second.Load(P(Write("e", test::EmptyBook().image)), 0, nullptr), 1);
   CMyBook copy(first);
   CMyBook assigned;
   assigned = second;
@@ -311,7 +311,7 @@ TEST_F(MyBookTest, ImagesStartOnAPageBoundary) {
 }
 
 TEST_F(MyBookTest, HostMayEditTheTreeInPlace) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   CMyBook book;
   ASSERT_EQ(book.Load(P(Write("v", sample.image)), 0, nullptr), 1);
   book.GetBookForFriend()->Lessons[0].KeySentences.pop_back();

@@ -1,5 +1,5 @@
 // UTF-16 paths to UTF-8 file names.
-#include "platform/native_path.h"
+#include "platform/native_path_posix.h"
 
 #include <gtest/gtest.h>
 

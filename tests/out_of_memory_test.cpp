@@ -12,34 +12,34 @@
 #include <string>
 #include <vector>
 
-#include "crypto/encrypt_image.h"
-#include "image/record_equal.h"
+#include "testing/encrypt_image.h"
+#include "testing/record_equal.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/failing_allocator.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::ExpectSampleStrings;
-using testing::ForEachAllocationFailure;
-using testing::HeldImage;
-using testing::LiveAllocations;
-using testing::OpenDescriptors;
-using testing::Outcome;
-using testing::P;
-using testing::Path16;
-using testing::SampleBook;
+using test::ExpectSampleStrings;
+using test::ForEachAllocationFailure;
+using test::HeldImage;
+using test::LiveAllocations;
+using test::OpenDescriptors;
+using test::Outcome;
+using test::P;
+using test::Path16;
+using test::SampleBook;
 
 const unsigned char kPassword[] = "pass";
 
 class OutOfMemoryTest : public ::testing::Test {
  protected:
   std::u16string Write(const std::string& name, const Bytes& bytes) {
-    testing::WriteFileBytes(dir_.File(name), bytes);
+    test::WriteFileBytes(dir_.File(name), bytes);
     return Path16(dir_.File(name));
   }
 
@@ -52,15 +52,15 @@ class OutOfMemoryTest : public ::testing::Test {
     return book;
   }
 
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 // A failed Load leaves the tree as it was; a buffer request that fails ends
 // it with 0 and no buffers. Either way the object then loads the book.
 TEST_F(OutOfMemoryTest, LoadLeavesTheTreeAndLoadsAfterwards) {
-  const SampleBook varied = testing::VariedBook();
-  const SampleBook smaller = testing::UniformBook(1, 1);
-  const SampleBook larger = testing::UniformBook(6, 3);
+  const SampleBook varied = test::VariedBook();
+  const SampleBook smaller = test::UniformBook(1, 1);
+  const SampleBook larger = test::UniformBook(6, 3);
   ASSERT_LT(smaller.image.size(), varied.image.size());
   ASSERT_GT(larger.image.size(), varied.image.size());
   const std::u16string plain = Write("varied.dat", varied.image);
@@ -140,7 +140,7 @@ TEST_F(OutOfMemoryTest, LoadLeavesTheTreeAndLoadsAfterwards) {
 }
 
 TEST_F(OutOfMemoryTest, CopyThrowsAndLeavesTheSource) {
-  const SampleBook varied = testing::VariedBook();
+  const SampleBook varied = test::VariedBook();
   std::unique_ptr<CMyBook> source = Holding(&varied);
   const long live = LiveAllocations();
   std::unique_ptr<CMyBook> copy;
@@ -162,8 +162,8 @@ TEST_F(OutOfMemoryTest, CopyThrowsAndLeavesTheSource) {
 
 // Assignment either completes or leaves the target exactly as it was.
 TEST_F(OutOfMemoryTest, FailedAssignmentLeavesTheTarget) {
-  const SampleBook varied = testing::VariedBook();
-  const SampleBook earlier = testing::UniformBook(2, 2);
+  const SampleBook varied = test::VariedBook();
+  const SampleBook earlier = test::UniformBook(2, 2);
   std::unique_ptr<CMyBook> source = Holding(&varied);
   std::unique_ptr<CMyBook> target = Holding(&earlier);
   const long live = LiveAllocations();
@@ -186,8 +186,8 @@ TEST_F(OutOfMemoryTest, FailedAssignmentLeavesTheTarget) {
 // A save that runs out of memory leaves the file on disk as it was, with no
 // temporary beside it, and the object unchanged.
 TEST_F(OutOfMemoryTest, FailedSaveKeepsTheOldFile) {
-  const SampleBook varied = testing::VariedBook();
-  const Bytes old_file = testing::UniformBook(1, 1).image;
+  const SampleBook varied = test::VariedBook();
+  const Bytes old_file = test::UniformBook(1, 1).image;
   struct Case {
     const char* name;
     bool grow;  // the tree's record region outgrows the held one
@@ -208,7 +208,7 @@ TEST_F(OutOfMemoryTest, FailedSaveKeepsTheOldFile) {
     const tagBookInfo tree = *book->GetBook();
     const std::u16string expected_path = Path16(dir_.File("expected.dat"));
     book->BinToFile(P(expected_path));
-    const Bytes expected = testing::ReadFileBytes(dir_.File("expected.dat"));
+    const Bytes expected = test::ReadFileBytes(dir_.File("expected.dat"));
     std::filesystem::remove(dir_.File("book.dat"));
     Write(c.link ? "linked.dat" : "book.dat", old_file);
     if (c.link) std::filesystem::create_symlink("linked.dat", dir_.File("book.dat"));
@@ -221,7 +221,7 @@ TEST_F(OutOfMemoryTest, FailedSaveKeepsTheOldFile) {
         [&] { book->BinToFile(P(path)); },
         [&](Outcome outcome) {
           EXPECT_EQ(outcome, Outcome::kThrewBadAlloc);
-          EXPECT_EQ(testing::ReadFileBytes(dir_.File("book.dat")), old_file);
+          EXPECT_EQ(test::ReadFileBytes(dir_.File("book.dat")), old_file);
           EXPECT_EQ(dir_.Entries(), entries);
           EXPECT_EQ(OpenDescriptors(), fds);
           EXPECT_EQ(LiveAllocations(), live) << "leaked";
@@ -229,13 +229,13 @@ TEST_F(OutOfMemoryTest, FailedSaveKeepsTheOldFile) {
           EXPECT_EQ(HeldImage(*book), varied.image);
         });
     EXPECT_GT(failures, 3);
-    EXPECT_EQ(testing::ReadFileBytes(dir_.File("book.dat")), expected);
+    EXPECT_EQ(test::ReadFileBytes(dir_.File("book.dat")), expected);
     EXPECT_EQ(std::filesystem::is_symlink(dir_.File("book.dat")), c.link);
   }
 }
 
 TEST_F(OutOfMemoryTest, FailedDumpLeavesTheObjectAndNoFileOpen) {
-  const SampleBook varied = testing::VariedBook();
+  const SampleBook varied = test::VariedBook();
   std::unique_ptr<CMyBook> book = Holding(&varied);
   const std::u16string expected_path = Path16(dir_.File("expected.txt"));
   book->Dump(P(expected_path));
@@ -252,8 +252,8 @@ TEST_F(OutOfMemoryTest, FailedDumpLeavesTheObjectAndNoFileOpen) {
         EXPECT_EQ(HeldImage(*book), varied.image);
       });
   EXPECT_GT(failures, 2);
-  EXPECT_EQ(testing::ReadFileBytes(dir_.File("report.txt")),
-            testing::ReadFileBytes(dir_.File("expected.txt")));
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("report.txt")),
+            test::ReadFileBytes(dir_.File("expected.txt")));
 }
 
 }  // namespace

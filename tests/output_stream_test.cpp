@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
+using test::Path16;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
 
 // More than the stream's buffer, so that blocks go out both buffered and
 // directly.
@@ -31,11 +32,11 @@ Bytes Pattern(std::size_t n) {
 }
 
 TEST(OutputStreamTest, WritesInOrderAndTruncates) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("out.bin");
   WriteFileBytes(path, Bytes(300000, 0xAA));  // longer than what follows
   const Bytes big = Pattern(100000);
-  auto out = OutputStream::Open(path);
+  auto out = OutputStream::Open(Path16(path).c_str());
   ASSERT_TRUE(out);
   out->Write("abc", 3);
   out->Write(big.data(), big.size());
@@ -50,12 +51,12 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
 }
 
 TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(5000);
   WriteFileBytes(path, old_bytes);
   {
-    auto out = OutputStream::OpenTemporaryFor(path);
+    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write("new", 3);
     EXPECT_EQ(ReadFileBytes(path), old_bytes);
@@ -66,20 +67,20 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 
   // A stream dropped without Commit leaves the target and no temporary.
-  OutputStream::OpenTemporaryFor(path)->Write("lost", 4);
+  OutputStream::OpenTemporaryFor(Path16(path).c_str())->Write("lost", 4);
   EXPECT_EQ(ReadFileBytes(path), Bytes({'n', 'e', 'w'}));
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 }
 
 TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(3000);
   WriteFileBytes(path, old_bytes);
   const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
   {
-    testing::FileSizeLimit limit(4096);
-    auto out = OutputStream::OpenTemporaryFor(path);
+    test::FileSizeLimit limit(4096);
+    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write(big.data(), big.size());
     out->Write("x", 1);
@@ -91,8 +92,8 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
 
   // Buffered bytes that fail only at Commit count as well.
   {
-    testing::FileSizeLimit limit(10);
-    auto out = OutputStream::OpenTemporaryFor(path);
+    test::FileSizeLimit limit(10);
+    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
     ASSERT_TRUE(out);
     out->Write(big.data(), 100);
     EXPECT_TRUE(out->ok());
@@ -103,7 +104,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
 }
 
 TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   std::filesystem::create_directory(dir.File("sub"));
   const std::string cases[] = {
       "",
@@ -113,33 +114,35 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
       dir.File("missing/book.dat"),
   };
   for (const std::string& path : cases) {
-    EXPECT_FALSE(OutputStream::OpenTemporaryFor(path)) << path;
+    EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str())) << path;
   }
+  EXPECT_FALSE(OutputStream::OpenTemporaryFor(nullptr));
+  EXPECT_FALSE(OutputStream::Open(nullptr));
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"sub"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
 
 TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(OutputStream::OpenTemporaryFor(path));
+  EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str()));
   EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3}));
 }
 
 // Replacing keeps what writing into the old file would have kept: its
 // permissions, and a link that leads to it.
 TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string real = dir.File("real.dat");
   const std::string link = dir.File("link.dat");
   WriteFileBytes(real, Pattern(100));
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   std::filesystem::create_symlink("real.dat", link);
 
-  auto out = OutputStream::OpenTemporaryFor(link);
+  auto out = OutputStream::OpenTemporaryFor(Path16(link).c_str());
   ASSERT_TRUE(out);
   out->Write("via link", 8);
   ASSERT_TRUE(out->Commit());
@@ -155,10 +158,10 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
 // The temporary's name does not grow with the target's, so a target whose
 // name is as long as a name may be can still be replaced.
 TEST(OutputStreamTest, LongestFileNameCanBeReplaced) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   const std::string path = dir.File(std::string(255, 'n'));
   WriteFileBytes(path, {9});
-  auto out = OutputStream::OpenTemporaryFor(path);
+  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
   ASSERT_TRUE(out);
   out->Write("ok", 2);
   ASSERT_TRUE(out->Commit());

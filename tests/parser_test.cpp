@@ -7,20 +7,20 @@
 #include <cstring>
 #include <vector>
 
-#include "image/book_builder.h"
+#include "testing/book_builder.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 #include "image/record_region.h"
-#include "tests/support/sample_books.h"
+#include "testing/sample_books.h"
 
 namespace mybook {
 namespace {
 
-using testing::SampleBook;
+using test::SampleBook;
 
 TEST(ParserTest, VariedBookParsesIntoItsTree) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   tagBookInfo book;
   ASSERT_TRUE(ParseBookImage(sample.image.data(),
                              static_cast<std::uint32_t>(sample.image.size()), &book));
@@ -89,8 +89,8 @@ TEST(ParserTest, WorkedLayoutPutsThePoolAt1094) {
 }
 
 TEST(ParserTest, SecondParseAppendsLessonsAndTakesTheNewHeader) {
-  const SampleBook a = testing::VariedBook();
-  const SampleBook b = testing::UniformBook(2, 1);
+  const SampleBook a = test::VariedBook();
+  const SampleBook b = test::UniformBook(2, 1);
   tagBookInfo book;
   ASSERT_TRUE(ParseBookImage(a.image.data(), static_cast<std::uint32_t>(a.image.size()), &book));
   ASSERT_TRUE(ParseBookImage(b.image.data(), static_cast<std::uint32_t>(b.image.size()), &book));
@@ -102,7 +102,7 @@ TEST(ParserTest, SecondParseAppendsLessonsAndTakesTheNewHeader) {
 
 // Every image cut short of its record region is refused and changes nothing.
 TEST(ParserTest, EveryTruncationIsRefusedWithTheTreeUnchanged) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   tagBookInfo before;
   before.BookId = 77;
   before.Lessons.resize(1);
@@ -121,7 +121,7 @@ TEST(ParserTest, EveryTruncationIsRefusedWithTheTreeUnchanged) {
 // A count too large for the bytes behind it is refused before anything is
 // reserved for it.
 TEST(ParserTest, HugeCountsAreRefused) {
-  const SampleBook sample = testing::UniformBook(1, 1);
+  const SampleBook sample = test::UniformBook(1, 1);
   // Positions of the counts of the uniform book's first lesson.
   const std::uint32_t lesson = kBookHeaderSize;
   const std::uint32_t key = lesson + 432;
@@ -148,7 +148,7 @@ TEST(ParserTest, HugeCountsAreRefused) {
 }
 
 TEST(ParserTest, TrailingBytesAreThePoolAndAreNotRead) {
-  SampleBook sample = testing::UniformBook(1, 2);
+  SampleBook sample = test::UniformBook(1, 2);
   sample.image.resize(sample.image.size() + 5, 0xAB);
   tagBookInfo book;
   ASSERT_TRUE(ParseBookImage(sample.image.data(), static_cast<std::uint32_t>(sample.image.size()), &book));

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "book/MyBook.h"
-#include "image/record_equal.h"
-#include "tests/support/sample_books.h"
+#include "testing/record_equal.h"
+#include "testing/sample_books.h"
 
 namespace mybook {
 namespace {
 
 TEST(RecordsTest, CopiedLessonOwnsEverythingAndKeepsAllTitleUnits) {
-  const testing::SampleBook sample = testing::VariedBook();
+  const test::SampleBook sample = test::VariedBook();
   tagBookInfo tree = sample.tree;
   tagLessonInfo lesson = tree.Lessons[0];
   tree.Lessons.clear();  // the source is gone

@@ -11,7 +11,7 @@
 #include "image/byte_order.h"
 #include "image/image_layout.h"
 #include "image/record_region.h"
-#include "tests/support/sample_books.h"
+#include "testing/sample_books.h"
 
 namespace mybook {
 namespace {
@@ -34,10 +34,10 @@ void ExpectWalkAgreesWithParser(const Bytes& image, const std::string& what) {
 }
 
 TEST(RegionWalkTest, FindsWherePoolBegins) {
-  const testing::SampleBook samples[] = {
-      testing::VariedBook(), testing::UniformBook(3, 2), testing::EmptyBook(),
-      testing::WorkedExampleBook()};
-  for (const testing::SampleBook& sample : samples) {
+  const test::SampleBook samples[] = {
+      test::VariedBook(), test::UniformBook(3, 2), test::EmptyBook(),
+      test::WorkedExampleBook()};
+  for (const test::SampleBook& sample : samples) {
     std::uint32_t end = 0;
     ASSERT_TRUE(FindRecordRegionEnd(sample.image.data(),
                                     static_cast<std::uint32_t>(sample.image.size()), &end));
@@ -49,7 +49,7 @@ TEST(RegionWalkTest, FindsWherePoolBegins) {
 }
 
 TEST(RegionWalkTest, AgreesWithParserOnEveryTruncation) {
-  const testing::SampleBook sample = testing::VariedBook();
+  const test::SampleBook sample = test::VariedBook();
   for (std::size_t len = 0; len <= sample.region_size + 2; ++len) {
     ExpectWalkAgreesWithParser(Bytes(sample.image.begin(), sample.image.begin() + len),
                                "length " + std::to_string(len));
@@ -59,7 +59,7 @@ TEST(RegionWalkTest, AgreesWithParserOnEveryTruncation) {
 // Counts changed in place: too large for the image, or small enough that
 // records are read out of the pool.
 TEST(RegionWalkTest, AgreesWithParserOnChangedCounts) {
-  const testing::SampleBook sample = testing::UniformBook(1, 1);
+  const test::SampleBook sample = test::UniformBook(1, 1);
   const std::uint32_t key = kBookHeaderSize + 432;
   const std::uint32_t dialogs = key + 4 + 66;
   const std::uint32_t dialog_sentences = dialogs + 8;

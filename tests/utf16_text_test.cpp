@@ -1,5 +1,5 @@
 // Utf16Text: decimals, titles and pool strings as UTF-16LE bytes, the bounds
-// of every read, and the draining of long text into a stream in order.
+// of every read, and the draining of long text into a sink in order.
 #include "dump/utf16_text.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_stream.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/memory_sink.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
@@ -122,8 +121,8 @@ TEST(Utf16TextTest, PoolStringNeverLeavesTheImage) {
   EXPECT_EQ(none.size(), 0u);
 }
 
-TEST(Utf16TextTest, DrainsIntoTheStreamInOrderAndStaysSmall) {
-  // A string longer than one block goes straight to the stream, between
+TEST(Utf16TextTest, DrainsIntoTheSinkInOrderAndStaysSmall) {
+  // A string longer than one block goes straight to the sink, between
   // text that was buffered before it and text that follows.
   std::u16string big(Utf16Text::kDrainBytes, u'\0');
   for (std::size_t i = 0; i < big.size(); ++i) {
@@ -132,10 +131,9 @@ TEST(Utf16TextTest, DrainsIntoTheStreamInOrderAndStaysSmall) {
   std::vector<unsigned char> image(2 * big.size() + 2, 0);
   std::memcpy(image.data(), big.data(), 2 * big.size());
 
-  testing::TempDir dir;
-  std::unique_ptr<OutputStream> stream = OutputStream::Open(dir.File("t"));
-  ASSERT_TRUE(stream);
-  Utf16Text drained(stream.get());
+  std::vector<unsigned char> file;
+  MemorySink sink(&file);
+  Utf16Text drained(&sink);
   Utf16Text held;
   std::size_t most = 0;
   for (int round = 0; round < 3; ++round) {
@@ -152,10 +150,8 @@ TEST(Utf16TextTest, DrainsIntoTheStreamInOrderAndStaysSmall) {
     }
   }
   drained.Drain();
-  ASSERT_TRUE(stream->Commit());
   EXPECT_EQ(drained.size(), 0u);
   EXPECT_LT(most, Utf16Text::kDrainBytes);
-  const std::vector<unsigned char> file = testing::ReadFileBytes(dir.File("t"));
   ASSERT_GT(held.size(), 4 * Utf16Text::kDrainBytes);
   EXPECT_TRUE(file == std::vector<unsigned char>(held.data(),
                                                  held.data() + held.size()));

@@ -13,27 +13,27 @@
 #include <string>
 #include <vector>
 
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 #include "image/sentence_walk.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/sample_books.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using testing::P;
-using testing::Path16;
-using testing::ReadFileBytes;
-using testing::ReadString;
-using testing::SampleBook;
-using testing::WriteFileBytes;
+using test::P;
+using test::Path16;
+using test::ReadFileBytes;
+using test::ReadString;
+using test::SampleBook;
+using test::WriteFileBytes;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -190,12 +190,12 @@ void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveTest : public ::testing::TestWithParam<SaveCase> {
  protected:
-  testing::TempDir dir_;
+  test::ScratchDir dir_;
 };
 
 TEST_P(SaveTest, SavesTheBookAndLoadsBackWithTheSameStrings) {
   const SaveCase& c = GetParam();
-  const SampleBook sample = c.load ? testing::VariedBook() : testing::EmptyBook();
+  const SampleBook sample = c.load ? test::VariedBook() : test::EmptyBook();
   const Bytes held = c.load ? sample.image : Bytes();
   const std::uint32_t held_end = c.load ? sample.region_size : 0;
   CMyBook book;
@@ -205,12 +205,12 @@ TEST_P(SaveTest, SavesTheBookAndLoadsBackWithTheSameStrings) {
   }
   c.edit(book);
   const tagBookInfo tree = *book.GetBook();
-  const Bytes image = testing::HeldImage(book);
+  const Bytes image = test::HeldImage(book);
 
   const std::string out = dir_.File("out.dat");
   book.BinToFile(P(Path16(out)));
   EXPECT_TRUE(*book.GetBook() == tree) << "the tree changed";
-  EXPECT_EQ(testing::HeldImage(book), image) << "the image changed";
+  EXPECT_EQ(test::HeldImage(book), image) << "the image changed";
 
   const Bytes saved = ReadFileBytes(out);
   if (const std::optional<Bytes> expected = c.expected(sample)) {
@@ -256,11 +256,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveTest, ::testing::ValuesIn(kSaveCases),
 // The held image of an encrypted book is the decrypted one: it saves as the
 // plain book, without pad bytes, and loads back with the flag clear.
 TEST(BinToFileTest, EncryptedBookSavesAsItsPlainImage) {
-  const SampleBook sample = testing::VariedBook();
+  const SampleBook sample = test::VariedBook();
   const unsigned char password[] = "secret";
   const Bytes cipher = EncryptImage(sample.image, password);
   ASSERT_FALSE(cipher.empty());
-  testing::TempDir dir;
+  test::ScratchDir dir;
   WriteFileBytes(dir.File("in.enc"), cipher);
   CMyBook book;
   ASSERT_EQ(book.Load(P(Path16(dir.File("in.enc"))), 1, password), 1);
@@ -276,8 +276,8 @@ TEST(BinToFileTest, EncryptedBookSavesAsItsPlainImage) {
 }
 
 TEST(BinToFileTest, CreatesDirectoriesAndLeavesNothingOfALongerFile) {
-  testing::TempDir dir;
-  const SampleBook sample = testing::WorkedExampleBook();
+  test::ScratchDir dir;
+  const SampleBook sample = test::WorkedExampleBook();
   WriteFileBytes(dir.File("in.dat"), sample.image);
   CMyBook book;
   ASSERT_EQ(book.Load(P(Path16(dir.File("in.dat"))), 0, nullptr), 1);
@@ -299,7 +299,7 @@ TEST(BinToFileTest, CreatesDirectoriesAndLeavesNothingOfALongerFile) {
 // Paths that cannot be written save nothing; the directories named in front
 // of the last separator are still made.
 TEST(BinToFileTest, UnwritablePathsWriteNothing) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   CMyBook book;
   WriteFileBytes(dir.File("plain"), {1, 2, 3});
   std::filesystem::create_directory(dir.File("taken"));
@@ -322,16 +322,16 @@ TEST(BinToFileTest, UnwritablePathsWriteNothing) {
 // The disk fills while the new book is written: the old one stays as it
 // was, no temporary is left behind, and the next save succeeds.
 TEST(BinToFileTest, FullDiskKeepsTheOldBook) {
-  testing::TempDir dir;
-  const SampleBook old_book = testing::UniformBook(1, 1);
-  const SampleBook new_book = testing::VariedBook();
+  test::ScratchDir dir;
+  const SampleBook old_book = test::UniformBook(1, 1);
+  const SampleBook new_book = test::VariedBook();
   WriteFileBytes(dir.File("book.dat"), old_book.image);
   WriteFileBytes(dir.File("in.dat"), new_book.image);
   CMyBook book;
   ASSERT_EQ(book.Load(P(Path16(dir.File("in.dat"))), 0, nullptr), 1);
   ASSERT_GT(new_book.image.size(), 600u);
   {
-    testing::FileSizeLimit limit(600);
+    test::FileSizeLimit limit(600);
     book.BinToFile(P(Path16(dir.File("book.dat"))));
   }
   EXPECT_EQ(ReadFileBytes(dir.File("book.dat")), old_book.image);

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "tests/support/text.h"
+#include "testing/text.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 std::vector<unsigned char> HeldImage(CMyBook& book) {
   MyBookULong len = 0;
@@ -32,4 +32,4 @@ int OpenDescriptors() {
   return n;
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test

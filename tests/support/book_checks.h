@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "tests/support/sample_books.h"
+#include "testing/sample_books.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 // The held image as GetBaseAddrForFriend reports it; empty without one.
 std::vector<unsigned char> HeldImage(CMyBook& book);
@@ -20,6 +20,6 @@ void ExpectSampleStrings(const CMyBook& book, const SampleBook& sample);
 // The number of file descriptors the process has open.
 int OpenDescriptors();
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_BOOK_CHECKS_H_

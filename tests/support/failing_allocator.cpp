@@ -44,7 +44,7 @@ void* AllocateOrThrow(std::size_t n, std::size_t alignment = 0) {
 
 }  // namespace
 
-namespace mybook::testing {
+namespace mybook::test {
 
 void FailNthAllocation(long n) {
   armed_at = n;
@@ -56,7 +56,7 @@ bool AllocationFailed() { return failed; }
 long AllocationsSinceArmed() { return since_armed; }
 long LiveAllocations() { return live; }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 void* operator new(std::size_t n) { return AllocateOrThrow(n); }
 void* operator new[](std::size_t n) { return AllocateOrThrow(n); }

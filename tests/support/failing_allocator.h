@@ -6,7 +6,7 @@
 
 #include <new>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 // Makes the n-th allocation from now (1-based) fail, once; a nothrow form
 // then returns null instead of throwing. FailNthAllocation(0) disarms.
@@ -48,6 +48,6 @@ long ForEachAllocationFailure(Op op, AfterFailure after_failure) {
   }
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_FAILING_ALLOCATOR_H_

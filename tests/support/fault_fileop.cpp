@@ -8,7 +8,7 @@
 
 #include "platform/fileop.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 FileOpFaults& Faults() {
   static FileOpFaults faults;
@@ -17,7 +17,7 @@ FileOpFaults& Faults() {
 
 void ResetFaults() { Faults() = FileOpFaults(); }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 namespace {
 
@@ -28,7 +28,7 @@ Fn Real(const char* name) {
   return reinterpret_cast<Fn>(sym);
 }
 
-using mybook::testing::Faults;
+using mybook::test::Faults;
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 struct FileOpFaults {
   bool fail_open = false;        // open returns null
@@ -28,6 +28,6 @@ struct FileOpFaults {
 FileOpFaults& Faults();
 void ResetFaults();
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_FAULT_FILEOP_H_

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 class FileSizeLimit {
  public:
@@ -32,6 +32,6 @@ class FileSizeLimit {
   void (*old_handler_)(int);
 };
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
 #endif  // MYBOOK_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "book/MyBook.h"
-#include "crypto/encrypt_image.h"
+#include "testing/encrypt_image.h"
 #include "platform/output_stream.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
@@ -59,7 +59,15 @@ void LoadBook(const BookSource& source, LoadedBook* loaded) {
 }
 
 void WriteOutputFile(const std::string& path, const void* data, std::size_t n) {
-  std::unique_ptr<OutputStream> stream = OutputStream::OpenTemporaryFor(path);
+  // The library's streams take UTF-16 paths; a path that is no UTF-8 names
+  // no file the tool could write.
+  std::u16string path16;
+  if (!utf8::is_valid(path.begin(), path.end())) {
+    throw BookError("cannot write " + path);
+  }
+  utf8::utf8to16(path.begin(), path.end(), std::back_inserter(path16));
+  std::unique_ptr<OutputStream> stream =
+      OutputStream::OpenTemporaryFor(path16.c_str());
   if (!stream) throw BookError("cannot write " + path);
   stream->Write(data, n);
   if (!stream->Commit()) throw BookError("cannot write " + path);

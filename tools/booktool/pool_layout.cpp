@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "image/book_builder.h"
+#include "testing/book_builder.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
 #include "tools/booktool/image_strings.h"

@@ -1,9 +1,9 @@
-#include "tests/support/sample_books.h"
+#include "testing/sample_books.h"
 
-#include "image/book_builder.h"
+#include "testing/book_builder.h"
 #include "image/record_region.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 namespace {
 
@@ -191,4 +191,4 @@ SampleBook WorkedExampleBook() {
   return m.Finish(std::move(book));
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test

@@ -1,7 +1,8 @@
-// The one conversion from the library's UTF-16 paths to the names of the
-// platform (UTF-8 here).
-#ifndef MYBOOK_PLATFORM_NATIVE_PATH_H_
-#define MYBOOK_PLATFORM_NATIVE_PATH_H_
+// The one conversion from the library's UTF-16 paths to POSIX file names
+// (UTF-8). Private to the *_posix.cpp files: nothing outside platform/
+// sees a native path.
+#ifndef MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_
+#define MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_
 
 #include <string>
 
@@ -16,4 +17,4 @@ bool ToNativePath(const MyBookChar* path, std::string* out);
 
 }  // namespace mybook
 
-#endif  // MYBOOK_PLATFORM_NATIVE_PATH_H_
+#endif  // MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_

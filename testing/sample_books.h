@@ -1,6 +1,6 @@
 // Book images made with the builder, with the tree each one parses into.
-#ifndef MYBOOK_TESTS_SUPPORT_SAMPLE_BOOKS_H_
-#define MYBOOK_TESTS_SUPPORT_SAMPLE_BOOKS_H_
+#ifndef MYBOOK_TESTING_SAMPLE_BOOKS_H_
+#define MYBOOK_TESTING_SAMPLE_BOOKS_H_
 
 #include <cstdint>
 #include <map>
@@ -9,7 +9,7 @@
 
 #include "book/MyBook.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 struct SampleBook {
   tagBookInfo tree;                  // what the image parses into
@@ -38,6 +38,6 @@ SampleBook EmptyBook();
 // example of the text report.
 SampleBook WorkedExampleBook();
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
-#endif  // MYBOOK_TESTS_SUPPORT_SAMPLE_BOOKS_H_
+#endif  // MYBOOK_TESTING_SAMPLE_BOOKS_H_

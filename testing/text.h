@@ -1,14 +1,14 @@
 // Conversions and file helpers for tests: UTF-8 and UTF-16 paths, strings
 // read out of an image, whole files in and out.
-#ifndef MYBOOK_TESTS_SUPPORT_TEXT_H_
-#define MYBOOK_TESTS_SUPPORT_TEXT_H_
+#ifndef MYBOOK_TESTING_TEXT_H_
+#define MYBOOK_TESTING_TEXT_H_
 
 #include <string>
 #include <vector>
 
 #include "book/MyBook.h"
 
-namespace mybook::testing {
+namespace mybook::test {
 
 // A NUL-terminated UTF-16 path for the library's calls.
 std::u16string Path16(const std::string& utf8_path);
@@ -24,6 +24,6 @@ std::u16string TitleText(const MyBookChar* title);
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
-}  // namespace mybook::testing
+}  // namespace mybook::test
 
-#endif  // MYBOOK_TESTS_SUPPORT_TEXT_H_
+#endif  // MYBOOK_TESTING_TEXT_H_

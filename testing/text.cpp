@@ -1,4 +1,4 @@
-#include "tests/support/text.h"
+#include "testing/text.h"
 
 #include <cstring>
 #include <fstream>
@@ -7,7 +7,7 @@
 
 #include <utf8.h>
 
-namespace mybook::testing {
+namespace mybook::test {
 
 std::u16string Path16(const std::string& utf8_path) {
   std::u16string out;
@@ -53,4 +53,4 @@ void WriteFileBytes(const std::string& path,
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace mybook::testing
+}  // namespace mybook::test

@@ -1,7 +1,7 @@
 // Field-by-field equality of book records: numbers, all 100 units of every
 // title, and every list element by element.
-#ifndef MYBOOK_IMAGE_RECORD_EQUAL_H_
-#define MYBOOK_IMAGE_RECORD_EQUAL_H_
+#ifndef MYBOOK_TESTING_RECORD_EQUAL_H_
+#define MYBOOK_TESTING_RECORD_EQUAL_H_
 
 #include "book/MyBook.h"
 
@@ -12,4 +12,4 @@ bool operator==(const tagReadingArticleInfo& a, const tagReadingArticleInfo& b);
 bool operator==(const tagLessonInfo& a, const tagLessonInfo& b);
 bool operator==(const tagBookInfo& a, const tagBookInfo& b);
 
-#endif  // MYBOOK_IMAGE_RECORD_EQUAL_H_
+#endif  // MYBOOK_TESTING_RECORD_EQUAL_H_

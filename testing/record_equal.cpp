@@ -1,5 +1,5 @@
 // Record equality, field by field in declared order.
-#include "image/record_equal.h"
+#include "testing/record_equal.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,0 +1,65 @@
+// CMyBook's members that write files: each opens the platform's stream and
+// hands it, as a byte sink, to the pure writers of image/ and dump/. None of
+// them reports a failure; a failed save leaves the book on disk as it was,
+// because the file is written as a temporary that replaces it only once
+// complete.
+#include <memory>
+
+#include "book/MyBook.h"
+#include "book/file_sink.h"
+#include "dump/book_report.h"
+#include "dump/utf16_text.h"
+#include "image/book_writer.h"
+#include "image/directory_walk.h"
+#include "image/record_region.h"
+#include "platform/directory.h"
+#include "platform/output_stream.h"
+
+void CMyBook::BinToFile(const MyBookChar* path) {
+  if (!path) return;
+  MyCreateDirectoryWithFileName(path);
+  const std::uint32_t image_len = m_pData ? m_dataLen : 0;
+  mybook::BookFileLayout layout;
+  if (!mybook::LayOutBookFile(m_bookInfo, m_pData, image_len, &layout)) return;
+
+  const std::unique_ptr<mybook::OutputStream> stream =
+      mybook::OutputStream::OpenTemporaryFor(path);
+  if (!stream) return;
+  mybook::FileSink sink(stream.get());
+  mybook::WriteBookFile(
+      m_bookInfo, m_pData, image_len, layout, sink,
+      [this](mybook::FileSink& out, const tagSentenceBinary& sentence) {
+        tagSentenceBinary record = sentence;
+        OutputSentenceBinary(&out, &record);
+      });
+  stream->Commit();
+}
+
+void CMyBook::OutputSentenceBinary(mybook::ByteSink* sink,
+                                   tagSentenceBinary* sentence) {
+  if (!sink || !sentence) return;
+  unsigned char record[mybook::kSentenceSize];
+  mybook::EncodeSentence(*sentence, record);
+  sink->Put(record, sizeof record);
+}
+
+// The report reaches the file in large blocks, so the memory it takes stays
+// small whatever the size of the book. A failed write or close is not
+// reported: the file may end short.
+void CMyBook::Dump(const MyBookChar* path) {
+  const std::unique_ptr<mybook::OutputStream> stream =
+      mybook::OutputStream::Open(path);
+  if (!stream) return;
+  mybook::FileSink sink(stream.get());
+  mybook::Utf16Text text(&sink);
+  mybook::FormatBookReport(m_bookInfo, m_pData, m_pData ? m_dataLen : 0,
+                           &text);
+  text.Drain();
+  stream->Commit();
+}
+
+// Failures are ignored; the open of the file that follows decides.
+void CMyBook::MyCreateDirectoryWithFileName(const MyBookChar* path) {
+  mybook::ForEachDirectoryOfPath(
+      path, [](const MyBookChar* name) { mybook::MakeDirectory(name); });
+}

@@ -1,0 +1,2 @@
+// A pure file that reaches for the platform.
+#include "platform/output_stream.h"
