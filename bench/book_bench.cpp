@@ -429,8 +429,8 @@ int main(int argc, char** argv) {
   int args_count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&args_count, args.data());
 
-  const test::ScratchDir disk_dir("bench");
-  const test::ScratchDir tmpfs_dir("bench", "/dev/shm");
+  const mybook::test::ScratchDir disk_dir("bench");
+  const mybook::test::ScratchDir tmpfs_dir("bench", "/dev/shm");
   const Place disk{"disk", disk_dir.path()};
   const Place tmpfs{"tmpfs", tmpfs_dir.path()};
   const BenchBook small = MakeBenchBook("1MB", 40, disk.dir);
@@ -452,7 +452,7 @@ int main(int argc, char** argv) {
     book.Load(P(b->path16), 0, nullptr);
     const std::string out = tmpfs.dir + "/" + b->name + ".report";
     book.Dump(P(U16(out)));
-    reports.push_back(test::ReadFileBytes(out));
+    reports.push_back(mybook::test::ReadFileBytes(out));
     ::unlink(out.c_str());
   }
   const Bytes& small_report = reports[0];
