@@ -120,9 +120,7 @@ class ReportFormatter {
   }
 
   void Number(std::u16string_view label, std::int32_t value) {
-    out_->Append(label);
-    out_->AppendDecimal(value);
-    out_->Append(u"\r\n");
+    out_->Line(label, Utf16Text::Decimal{value});
   }
 
   void Reserves(std::int32_t r1, std::int32_t r2, std::int32_t r3,
@@ -134,22 +132,16 @@ class ReportFormatter {
   }
 
   void Title(std::u16string_view label, const MyBookChar* title) {
-    out_->Append(label);
-    out_->AppendTitle(title);
-    out_->Append(u"\r\n");
+    out_->Line(label, Utf16Text::Title{title});
   }
 
   // Exactly one unit, whatever the role, 0 included.
   void Role(const tagSentenceBinary& s) {
-    out_->Append(u"Role:");
-    out_->AppendUnit(static_cast<std::uint16_t>(s.Role));
-    out_->Append(u"\r\n");
+    out_->Line(u"Role:", Utf16Text::Unit{static_cast<std::uint16_t>(s.Role)});
   }
 
   void String(std::u16string_view label, std::uint32_t offset) {
-    out_->Append(label);
-    out_->AppendPoolString(image_, image_len_, offset);
-    out_->Append(u"\r\n");
+    out_->Line(label, Utf16Text::PoolString{image_, image_len_, offset});
   }
 
   const unsigned char* image_;
