@@ -3,10 +3,17 @@
 // same run, in interleaved rounds, with the allocator's defaults. The program
 // ends with a table of ratios against the targets and exits non-zero when one
 // is missed.
+//
+// The books are made by a child process, and the limits keep their bytes in
+// pages of their own: building a book takes and frees large heap blocks,
+// which would move glibc's dynamic mmap and trim thresholds away from where
+// a host has them, and so change what the library's own allocations cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +37,7 @@
 namespace mybook::bench {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 using test::P;
-std::u16string U16(const std::string& s) { return test::Path16(s); }
 
 const unsigned char kPassword[] = "benchmark password";
 
@@ -42,6 +46,22 @@ const unsigned char kPassword[] = "benchmark password";
 struct Place {
   std::string label;  // "disk" or "tmpfs"
   std::string dir;
+};
+
+struct File {
+  std::string path;
+  std::u16string path16;
+  std::size_t size = 0;
+};
+
+File FileAt(const std::string& path) { return {path, test::Path16(path), 0}; }
+
+// A book that the setup wrote: the plain file, the encrypted one (size 0
+// when not made) and its report.
+struct Book {
+  std::string name;
+  std::uint64_t sentences = 0;
+  File plain, encrypted, report;
 };
 
 // Fresh, page-aligned pages straight from the kernel, released on
@@ -84,12 +104,30 @@ void ReadWhole(const std::string& path, unsigned char* into, std::size_t n) {
   ::close(fd);
 }
 
-void WriteAll(int fd, const Bytes& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+// The bytes of a file, in pages of their own.
+class Contents : public FreshPages {
+ public:
+  explicit Contents(const File& file) : FreshPages(file.size), size_(file.size) {
+    ReadWhole(file.path, data(), size_);
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+};
+
+void WriteAll(int fd, const unsigned char* bytes, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t w = ::write(fd, bytes + done, n - done);
     if (w <= 0) break;
     done += static_cast<std::size_t>(w);
   }
+}
+
+void WriteFile(const std::string& path, const Contents& contents) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  WriteAll(fd, contents.data(), contents.size());
+  ::close(fd);
 }
 
 // Outside the timing: the writeback of earlier cases lands before this one,
@@ -107,48 +145,61 @@ void SetBytes(benchmark::State& state, std::size_t n) {
 
 // ---- Load ----
 
-void Load(benchmark::State& state, const BenchBook* b) {
+// A reused object has loaded the book before, a few times: the heap takes
+// that long to settle into the steady state of a host that loads book
+// after book.
+constexpr int kWarmUpLoads = 3;
+
+void WarmUp(CMyBook& book, const File& file, int encrypted) {
+  for (int i = 0; i < kWarmUpLoads; ++i) {
+    book.Load(P(file.path16), encrypted, kPassword);
+    book.Unload();
+  }
+}
+
+void Load(benchmark::State& state, const Book* b) {
   CMyBook book;
+  WarmUp(book, b->plain, 0);
   for (auto _ : state) {
-    if (!book.Load(P(b->path16), 0, nullptr)) state.SkipWithError("load failed");
+    if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
     state.PauseTiming();
     book.Unload();
     state.ResumeTiming();
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-void ReadLimit(benchmark::State& state, const BenchBook* b) {
-  const TouchedPages buffer(b->image.size());
+void ReadLimit(benchmark::State& state, const Book* b) {
+  const TouchedPages buffer(b->plain.size);
   for (auto _ : state) {
-    ReadWhole(b->path, buffer.data(), b->image.size());
+    ReadWhole(b->plain.path, buffer.data(), b->plain.size);
     benchmark::ClobberMemory();
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-void LoadNew(benchmark::State& state, const BenchBook* b) {
+void LoadNew(benchmark::State& state, const Book* b) {
   for (auto _ : state) {
     auto* book = new CMyBook;
-    if (!book->Load(P(b->path16), 0, nullptr)) state.SkipWithError("load failed");
+    if (!book->Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
     state.PauseTiming();
     delete book;
     state.ResumeTiming();
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-void ReadFreshLimit(benchmark::State& state, const BenchBook* b) {
+void ReadFreshLimit(benchmark::State& state, const Book* b) {
   std::optional<FreshPages> buffer;
   for (auto _ : state) {
-    buffer.emplace(b->image.size());
-    ReadWhole(b->path, buffer->data(), b->image.size());
+    buffer.emplace(b->plain.size);
+    ReadWhole(b->plain.path, buffer->data(), b->plain.size);
     benchmark::ClobberMemory();
     state.PauseTiming();
     buffer.reset();
     state.ResumeTiming();
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
 // Loads of the 1 MB book from kCopies files into kCopies objects in turn,
@@ -157,35 +208,38 @@ void ReadFreshLimit(benchmark::State& state, const BenchBook* b) {
 // compares the work, not the cache.
 constexpr int kCopies = 64;
 
-std::vector<std::u16string> CopiesOf(const BenchBook& b) {
-  std::vector<std::u16string> paths;
+std::vector<File> CopiesOf(const Book& b) {
+  const Contents bytes(b.plain);
+  std::vector<File> copies;
   for (int i = 0; i < kCopies; ++i) {
-    const std::string path = b.path + "." + std::to_string(i);
-    test::WriteFileBytes(path, b.image);
-    paths.push_back(U16(path));
+    copies.push_back(FileAt(b.plain.path + "." + std::to_string(i)));
+    WriteFile(copies.back().path, bytes);
   }
-  return paths;
+  return copies;
 }
 
-void LoadInTurn(benchmark::State& state, const BenchBook* b) {
-  const std::vector<std::u16string> paths = CopiesOf(*b);
+void LoadInTurn(benchmark::State& state, const Book* b) {
+  const std::vector<File> copies = CopiesOf(*b);
   std::vector<CMyBook> books(kCopies);
+  for (int i = 0; i < kCopies; ++i) WarmUp(books[i], copies[i], 0);
   int next = 0;
   for (auto _ : state) {
-    if (!books[next].Load(P(paths[next]), 0, nullptr)) state.SkipWithError("load failed");
+    if (!books[next].Load(P(copies[next].path16), 0, nullptr)) {
+      state.SkipWithError("load failed");
+    }
     state.PauseTiming();
     books[next].Unload();
     next = (next + 1) % kCopies;
     state.ResumeTiming();
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
 // ---- copy construction ----
 
-void Copy(benchmark::State& state, const BenchBook* b) {
+void Copy(benchmark::State& state, const Book* b) {
   CMyBook book;
-  book.Load(P(b->path16), 0, nullptr);
+  book.Load(P(b->plain.path16), 0, nullptr);
   for (auto _ : state) {
     auto* copy = new CMyBook(book);
     benchmark::DoNotOptimize(copy);
@@ -193,154 +247,147 @@ void Copy(benchmark::State& state, const BenchBook* b) {
     delete copy;
     state.ResumeTiming();
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-void CopyFreshLimit(benchmark::State& state, const BenchBook* b) {
+void CopyFreshLimit(benchmark::State& state, const Book* b) {
+  const Contents image(b->plain);
   std::optional<FreshPages> copy;
   for (auto _ : state) {
-    copy.emplace(b->image.size());
-    std::memcpy(copy->data(), b->image.data(), b->image.size());
+    copy.emplace(image.size());
+    std::memcpy(copy->data(), image.data(), image.size());
     benchmark::ClobberMemory();
     state.PauseTiming();
     copy.reset();
     state.ResumeTiming();
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
 // ---- encrypted Load ----
 
-struct EncryptedBook {
-  Bytes cipher;
-  std::string path;
-  std::u16string path16;
-};
-
-EncryptedBook Encrypt(const BenchBook& b) {
-  EncryptedBook e{EncryptImage(b.image, kPassword), b.path + ".enc", {}};
-  test::WriteFileBytes(e.path, e.cipher);
-  e.path16 = U16(e.path);
-  return e;
-}
-
-void LoadEncrypted(benchmark::State& state, const EncryptedBook* e) {
+void LoadEncrypted(benchmark::State& state, const Book* b) {
   CMyBook book;
+  WarmUp(book, b->encrypted, 1);
   for (auto _ : state) {
-    if (!book.Load(P(e->path16), 1, kPassword)) state.SkipWithError("load failed");
+    if (!book.Load(P(b->encrypted.path16), 1, kPassword)) state.SkipWithError("load failed");
     state.PauseTiming();
     book.Unload();
     state.ResumeTiming();
   }
-  SetBytes(state, e->cipher.size());
+  SetBytes(state, b->encrypted.size);
 }
 
 // The cipher alone, in one call over the whole ciphertext, into a buffer
 // that is already there.
-void DecryptLimit(benchmark::State& state, const EncryptedBook* e) {
-  Bytes plain(e->cipher.size() + 8);
+void DecryptLimit(benchmark::State& state, const Book* b) {
+  const Contents cipher(b->encrypted);
+  const TouchedPages plain(cipher.size() + 8);
   for (auto _ : state) {
     CipherContext ctx = NewCipherContext();
     StartBookCipher(ctx.get(), kPassword, 0);
     int n = 0, last = 0;
-    EVP_DecryptUpdate(ctx.get(), plain.data(), &n, e->cipher.data(),
-                      static_cast<int>(e->cipher.size()));
+    EVP_DecryptUpdate(ctx.get(), plain.data(), &n, cipher.data(),
+                      static_cast<int>(cipher.size()));
     EVP_DecryptFinal_ex(ctx.get(), plain.data() + n, &last);
     benchmark::DoNotOptimize(plain.data());
   }
-  SetBytes(state, e->cipher.size());
+  SetBytes(state, cipher.size());
 }
 
 // ---- the report ----
 
 // Formatting alone: the report goes to /dev/null.
-void Format(benchmark::State& state, const BenchBook* b) {
+void Format(benchmark::State& state, const Book* b) {
   CMyBook book;
-  book.Load(P(b->path16), 0, nullptr);
+  book.Load(P(b->plain.path16), 0, nullptr);
   const std::u16string null_device = u"/dev/null";
   for (auto _ : state) book.Dump(P(null_device));
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-void FormatLimit(benchmark::State& state, const Bytes* report) {
-  const TouchedPages into(report->size());
+void FormatLimit(benchmark::State& state, const Book* b) {
+  const Contents report(b->report);
+  const TouchedPages into(report.size());
   for (auto _ : state) {
-    std::memcpy(into.data(), report->data(), report->size());
+    std::memcpy(into.data(), report.data(), report.size());
     benchmark::ClobberMemory();
   }
-  SetBytes(state, report->size());
+  SetBytes(state, report.size());
 }
 
-void Dump(benchmark::State& state, const BenchBook* b, const Place* place) {
+void Dump(benchmark::State& state, const Book* b, const Place* place) {
   CMyBook book;
-  book.Load(P(b->path16), 0, nullptr);
+  book.Load(P(b->plain.path16), 0, nullptr);
   const std::string out = place->dir + "/" + b->name + ".txt";
-  const std::u16string out16 = U16(out);
+  const std::u16string out16 = test::Path16(out);
   for (auto _ : state) {
     QuietDisk(state, out);
     book.Dump(P(out16));
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-void DumpInTurn(benchmark::State& state, const BenchBook* b, const Place* place) {
-  const std::vector<std::u16string> paths = CopiesOf(*b);
+void DumpInTurn(benchmark::State& state, const Book* b, const Place* place) {
+  const std::vector<File> copies = CopiesOf(*b);
   std::vector<CMyBook> books(kCopies);
-  for (int i = 0; i < kCopies; ++i) books[i].Load(P(paths[i]), 0, nullptr);
+  for (int i = 0; i < kCopies; ++i) books[i].Load(P(copies[i].path16), 0, nullptr);
   const std::string out = place->dir + "/" + b->name + ".turn.txt";
-  const std::u16string out16 = U16(out);
+  const std::u16string out16 = test::Path16(out);
   int next = 0;
   for (auto _ : state) {
     QuietDisk(state, out);
     books[next].Dump(P(out16));
     next = (next + 1) % kCopies;
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
 // write() of the report's bytes to a new file.
-void WriteLimit(benchmark::State& state, const Bytes* bytes, const Place* place) {
-  const std::string path = place->dir + "/limit." + std::to_string(bytes->size());
+void WriteLimit(benchmark::State& state, const Book* b, const Place* place) {
+  const Contents report(b->report);
+  const std::string path = place->dir + "/limit." + b->name + ".txt";
   for (auto _ : state) {
     QuietDisk(state, path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    WriteAll(fd, *bytes);
+    WriteAll(fd, report.data(), report.size());
     ::close(fd);
   }
-  SetBytes(state, bytes->size());
+  SetBytes(state, report.size());
 }
 
 // ---- BinToFile ----
 
-void SaveBook(benchmark::State& state, const BenchBook* b, const Place* place,
+void SaveBook(benchmark::State& state, const Book* b, const Place* place,
               bool grow) {
   CMyBook book;
-  book.Load(P(b->path16), 0, nullptr);
+  book.Load(P(b->plain.path16), 0, nullptr);
   if (grow) {  // one more sentence: the pool moves behind the longer region
     tagLessonInfo& first = book.GetBookForFriend()->Lessons.front();
     first.KeySentences.push_back(first.KeySentences.front());
   }
   const std::string out = place->dir + "/" + b->name + (grow ? ".grown" : ".saved");
-  test::WriteFileBytes(out, b->image);
-  const std::u16string out16 = U16(out);
+  WriteFile(out, Contents(b->plain));
+  const std::u16string out16 = test::Path16(out);
   for (auto _ : state) {
     QuietDisk(state, "");
     book.BinToFile(P(out16));
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
 // A durable replacement: a temporary file beside the target, written,
 // fsynced, renamed over the target, and the directory fsynced.
-void DurableWriteLimit(benchmark::State& state, const BenchBook* b,
+void DurableWriteLimit(benchmark::State& state, const Book* b,
                        const Place* place) {
+  const Contents image(b->plain);
   const std::string path = place->dir + "/limit." + b->name + ".dat";
   const std::string temp = path + ".tmp";
-  test::WriteFileBytes(path, b->image);
+  WriteFile(path, image);
   for (auto _ : state) {
     QuietDisk(state, "");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    WriteAll(fd, b->image);
+    WriteAll(fd, image.data(), image.size());
     ::fsync(fd);
     ::close(fd);
     ::rename(temp.c_str(), path.c_str());
@@ -348,7 +395,64 @@ void DurableWriteLimit(benchmark::State& state, const BenchBook* b,
     ::fsync(dir);
     ::close(dir);
   }
-  SetBytes(state, b->image.size());
+  SetBytes(state, b->plain.size);
+}
+
+// ---- the books ----
+
+std::size_t SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+// The books of 40, 2000 and 7400 lessons (about 1, 54 and 200 MB), the first
+// two also encrypted, and the report of each, made by a child process.
+std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
+  const struct {
+    const char* name;
+    int lessons;
+    bool encrypt;
+  } specs[] = {{"1MB", 40, true}, {"54MB", 2000, true}, {"200MB", 7400, false}};
+  std::vector<Book> books;
+  for (const auto& spec : specs) {
+    Book b;
+    b.name = spec.name;
+    b.plain = FileAt(disk.dir + "/" + b.name + ".dat");
+    b.encrypted = FileAt(b.plain.path + ".enc");
+    b.report = FileAt(tmpfs.dir + "/" + b.name + ".report");
+    books.push_back(b);
+  }
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    for (std::size_t i = 0; i < books.size(); ++i) {
+      const BenchBook made = MakeBenchBook(books[i].name, specs[i].lessons, disk.dir);
+      if (specs[i].encrypt) {
+        test::WriteFileBytes(books[i].encrypted.path, EncryptImage(made.image, kPassword));
+      }
+      CMyBook book;
+      book.Load(P(made.path16), 0, nullptr);
+      book.Dump(P(books[i].report.path16));
+      ::dprintf(pipe_fds[1], "%llu\n", static_cast<unsigned long long>(made.sentences));
+    }
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::FILE* from_child = ::fdopen(pipe_fds[0], "r");
+  for (Book& b : books) {
+    unsigned long long sentences = 0;
+    if (std::fscanf(from_child, "%llu", &sentences) != 1) throw std::runtime_error("setup failed");
+    b.sentences = sentences;
+    b.plain.size = SizeOf(b.plain.path);
+    b.encrypted.size = SizeOf(b.encrypted.path);
+    b.report.size = SizeOf(b.report.path);
+  }
+  std::fclose(from_child);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return books;
 }
 
 // ---- peak resident memory, in a process of its own ----
@@ -369,7 +473,7 @@ int PrintPeakResident(const char* path, bool encrypted) {
   std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak from now
   const long before = StatusKiB("VmRSS:");
   CMyBook book;
-  if (!book.Load(P(U16(path)), encrypted ? 1 : 0, kPassword)) return 1;
+  if (!book.Load(P(test::Path16(path)), encrypted ? 1 : 0, kPassword)) return 1;
   const long load_peak = StatusKiB("VmHWM:") - before;
   const long before_tree = StatusKiB("VmRSS:");
   const tagBookInfo tree = *book.GetBook();
@@ -433,42 +537,21 @@ int main(int argc, char** argv) {
   const mybook::test::ScratchDir tmpfs_dir("bench", "/dev/shm");
   const Place disk{"disk", disk_dir.path()};
   const Place tmpfs{"tmpfs", tmpfs_dir.path()};
-  const BenchBook small = MakeBenchBook("1MB", 40, disk.dir);
-  const BenchBook large = MakeBenchBook("54MB", 2000, disk.dir);
-  const BenchBook huge = MakeBenchBook("200MB", 7400, disk.dir);
+  const std::vector<Book> books = MakeBooks(disk, tmpfs);
+  const Book& small = books[0];
+  const Book& large = books[1];
+  const Book& huge = books[2];
   std::printf("books: ");
-  for (const BenchBook* b : {&small, &large, &huge}) {
-    std::printf("%s = %.2f MB, %llu sentences; ", b->name.c_str(), b->image.size() / 1e6,
-                static_cast<unsigned long long>(b->sentences));
+  for (const Book& b : books) {
+    std::printf("%s = %.2f MB, %llu sentences, report %.1f MB; ", b.name.c_str(),
+                b.plain.size / 1e6, static_cast<unsigned long long>(b.sentences),
+                b.report.size / 1e6);
   }
   std::printf("\ndisk cases: %s (%s) and %s (%s)\n", disk.dir.c_str(),
               FileSystemOf(disk.dir).c_str(), tmpfs.dir.c_str(),
               FileSystemOf(tmpfs.dir).c_str());
 
-  // The reports, to size the limits of Dump.
-  std::vector<Bytes> reports;
-  for (const BenchBook* b : {&small, &large, &huge}) {
-    CMyBook book;
-    book.Load(P(b->path16), 0, nullptr);
-    const std::string out = tmpfs.dir + "/" + b->name + ".report";
-    book.Dump(P(U16(out)));
-    reports.push_back(mybook::test::ReadFileBytes(out));
-    ::unlink(out.c_str());
-  }
-  const Bytes& small_report = reports[0];
-  const Bytes& large_report = reports[1];
-  const Bytes& huge_report = reports[2];
-  const EncryptedBook small_encrypted = Encrypt(small);
-  const EncryptedBook large_encrypted = Encrypt(large);
-
-  struct Sized {
-    const BenchBook* book;
-    const Bytes* report;
-    const EncryptedBook* encrypted;
-  };
-  for (const Sized& s : {Sized{&small, &small_report, &small_encrypted},
-                         Sized{&large, &large_report, &large_encrypted}}) {
-    const BenchBook* b = s.book;
+  for (const Book* b : {&small, &large}) {
     const std::string n = "/" + b->name;
     Register("Load" + n, Load, b);
     Register("ReadLimit" + n, ReadLimit, b);
@@ -476,14 +559,14 @@ int main(int argc, char** argv) {
     Register("ReadFreshLimit" + n, ReadFreshLimit, b);
     Register("Copy" + n, Copy, b);
     Register("CopyFreshLimit" + n, CopyFreshLimit, b);
-    Register("LoadEncrypted" + n, LoadEncrypted, s.encrypted);
-    Register("DecryptLimit" + n, DecryptLimit, s.encrypted);
+    Register("LoadEncrypted" + n, LoadEncrypted, b);
+    Register("DecryptLimit" + n, DecryptLimit, b);
     Register("Format" + n, Format, b);
-    Register("FormatLimit" + n, FormatLimit, s.report);
+    Register("FormatLimit" + n, FormatLimit, b);
     for (const Place* place : {&disk, &tmpfs}) {
       const std::string where = n + "/" + place->label;
       Register("Dump" + where, Dump, b, place);
-      Register("WriteLimit" + where, WriteLimit, s.report, place);
+      Register("WriteLimit" + where, WriteLimit, b, place);
       Register("BinToFile" + where, SaveBook, b, place, false);
       Register("DurableWriteLimit" + where, DurableWriteLimit, b, place);
     }
@@ -492,7 +575,7 @@ int main(int argc, char** argv) {
   Register("Load/200MB", Load, &huge);
   Register("ReadLimit/200MB", ReadLimit, &huge);
   Register("Dump/200MB/disk", Dump, &huge, &disk);
-  Register("WriteLimit/200MB/disk", WriteLimit, &huge_report, &disk);
+  Register("WriteLimit/200MB/disk", WriteLimit, &huge, &disk);
   Register("LoadInTurn/1MB", LoadInTurn, &small);
   Register("DumpInTurn/1MB/disk", DumpInTurn, &small, &disk);
 
@@ -500,7 +583,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::vector<Target> targets;
-  for (const BenchBook* b : {&large, &small}) {
+  for (const Book* b : {&large, &small}) {
     const std::string n = "/" + b->name;
     const std::string in = " (" + b->name + ")";
     targets.insert(targets.end(), {
@@ -523,12 +606,12 @@ int main(int argc, char** argv) {
   // cold caches. The ratio is the dearest size's cost per byte over the
   // cheapest one's.
   const std::vector<Flatness> flat = {
-      {"plain Load", {{"LoadInTurn/1MB", small.image.size()},
-                      {"Load/54MB", large.image.size()},
-                      {"Load/200MB", huge.image.size()}}, 1.2},
-      {"Dump, disk", {{"DumpInTurn/1MB/disk", small.image.size()},
-                      {"Dump/54MB/disk", large.image.size()},
-                      {"Dump/200MB/disk", huge.image.size()}}, 1.2},
+      {"plain Load", {{"LoadInTurn/1MB", small.plain.size},
+                      {"Load/54MB", large.plain.size},
+                      {"Load/200MB", huge.plain.size}}, 1.2},
+      {"Dump, disk", {{"DumpInTurn/1MB/disk", small.plain.size},
+                      {"Dump/54MB/disk", large.plain.size},
+                      {"Dump/200MB/disk", huge.plain.size}}, 1.2},
   };
   met = reporter.PrintFlatness(flat) && met;
 
@@ -545,9 +628,9 @@ int main(int argc, char** argv) {
     double file_size;
     double at_most;
   } peaks[] = {
-      {"plain", large.path, false, static_cast<double>(large.image.size()), 1.1},
-      {"encrypted", large_encrypted.path, true,
-       static_cast<double>(large_encrypted.cipher.size()), 2.1},
+      {"plain", large.plain.path, false, static_cast<double>(large.plain.size), 1.1},
+      {"encrypted", large.encrypted.path, true, static_cast<double>(large.encrypted.size),
+       2.1},
   };
   for (const auto& p : peaks) {
     const Resident r = PeakResident(p.path, p.encrypted);
