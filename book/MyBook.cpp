@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "crypto/decrypt_image.h"
@@ -154,16 +154,13 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
   return InitBookStructFromMemory(m_pData, m_dataLen, &m_bookInfo);
 }
 
+// Every field of a new header is zero and a new list is empty, so taking a
+// new header empties the tree and zeroes every field there is. The lessons'
+// memory goes with the old list.
 void CMyBook::Unload() {
-  std::vector<tagLessonInfo>().swap(m_bookInfo.Lessons);
-  m_bookInfo.BookId = 0;
-  std::fill(std::begin(m_bookInfo.BookName), std::end(m_bookInfo.BookName),
-            MyBookChar{0});
-  m_bookInfo.Grade = 0;
-  m_bookInfo.Reserve1 = 0;
-  m_bookInfo.Reserve2 = 0;
-  m_bookInfo.Reserve3 = 0;
-  m_bookInfo.Reserve4 = 0;
+  static_assert(std::is_nothrow_move_assignable_v<tagBookInfo>,
+                "Unload cannot fail");
+  m_bookInfo = tagBookInfo();
 }
 
 const tagBookInfo* CMyBook::GetBook() const { return &m_bookInfo; }

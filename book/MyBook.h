@@ -172,16 +172,26 @@ class MYBOOK_API CMyBook {
   static void MyCreateDirectoryWithFileName(const MyBookChar* path);
 
  private:
+  // Parses the `length`-byte image into `book`; 1 on success, 0 otherwise.
   int InitBookStructFromMemory(const unsigned char* image, MyBookULong length,
                                tagBookInfo* book);
+  // Decodes the 66-byte sentence record at `record` and returns 66. The
+  // parser decodes whole lists in place with the same decoding and does not
+  // call it; it stays because it belongs to the exported class's fixed set
+  // of members.
   int InputSentenceBinary(const unsigned char* record,
                           tagSentenceBinary* sentence);
+  // Encodes `sentence` as its 66-byte record into `sink`.
   void OutputSentenceBinary(mybook::ByteSink* sink,
                             tagSentenceBinary* sentence);
 
   tagBookInfo m_bookInfo;
   unsigned char* m_pData;     // the book image (decoded bytes of the file)
-  unsigned char* m_pFileBuf;  // the raw bytes of the last file read
+  // Load's read buffer, as large as m_pData: a file is read into it whole,
+  // and an encrypted one decrypted from it into m_pData. A plain file's
+  // bytes are the image, so the two buffers trade places instead and this
+  // one then holds nothing of use. Only Load reads it, after filling it.
+  unsigned char* m_pFileBuf;
   MyBookULong m_dataLen;      // length of the image in m_pData
   MyBookULong m_bufSize;      // size of the last file read
 };

@@ -4,7 +4,11 @@
 #include "dump/book_report.h"
 
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "image/record_fields.h"
 
 namespace mybook {
 
@@ -25,6 +29,47 @@ constexpr std::u16string_view kSentenceRule = u"-----------------------\r\n";
 constexpr std::u16string_view kReadingSentenceRule =
     u"---------------------\r\n";
 
+// The labels of the lines a record's block opens with, one per field of its
+// field list in the same order; an empty label leaves the field out (the
+// lesson's Aux fields, and the lists, which have sections of their own).
+// A sentence's lines come in an order of their own and are written below.
+template <class Record>
+struct ReportLabels;
+
+template <>
+struct ReportLabels<tagBookInfo> {
+  static constexpr std::u16string_view kLabels[] = {
+      u"BookId:",   u"BookName:", u"Grade:",    u"Reserve1:",
+      u"Reserve2:", u"Reserve3:", u"Reserve4:", {}};
+};
+
+template <>
+struct ReportLabels<tagLessonInfo> {
+  static constexpr std::u16string_view kLabels[] = {
+      u"LessonId:", u"LessonEn:", u"LessonCn:", {}, {}, u"Reserve1:",
+      u"Reserve2:", u"Reserve3:", u"Reserve4:", {}, {}, {}, {}};
+};
+
+template <>
+struct ReportLabels<tagDialogInfo> {
+  static constexpr std::u16string_view kLabels[] = {u"DialogId:", {}};
+};
+
+template <>
+struct ReportLabels<tagReadingArticleInfo> {
+  static constexpr std::u16string_view kLabels[] = {u"ReadingArticleId:",
+                                                    u"ReadingTitleEn:", {}};
+};
+
+template <class Record>
+constexpr bool kOneLabelPerField =
+    std::size(ReportLabels<Record>::kLabels) == kFieldCount<Record>;
+static_assert(kOneLabelPerField<tagBookInfo> &&
+                  kOneLabelPerField<tagLessonInfo> &&
+                  kOneLabelPerField<tagDialogInfo> &&
+                  kOneLabelPerField<tagReadingArticleInfo>,
+              "every field of a record has its label, or an empty one");
+
 constexpr bool kWithPartEnglish = true;
 constexpr bool kWithoutPartEnglish = false;
 
@@ -35,10 +80,7 @@ class ReportFormatter {
       : image_(image), image_len_(image_len), out_(out) {}
 
   void Book(const tagBookInfo& book) {
-    Number(u"BookId:"sv, book.BookId);
-    Title(u"BookName:"sv, book.BookName);
-    Number(u"Grade:"sv, book.Grade);
-    Reserves(book.Reserve1, book.Reserve2, book.Reserve3, book.Reserve4);
+    LabelledFields(book);
     out_->Append(u"--------------------\r\n"sv);
     for (const tagLessonInfo& lesson : book.Lessons) Lesson(lesson);
   }
@@ -46,11 +88,7 @@ class ReportFormatter {
  private:
   void Lesson(const tagLessonInfo& lesson) {
     out_->Append(u"\r\n\r\n\r\n"sv);
-    Number(u"LessonId:"sv, lesson.LessonId);
-    Title(u"LessonEn:"sv, lesson.LessonEn);
-    Title(u"LessonCn:"sv, lesson.LessonCn);
-    Reserves(lesson.Reserve1, lesson.Reserve2, lesson.Reserve3,
-             lesson.Reserve4);
+    LabelledFields(lesson);
     out_->Append(u"================================================\r\n"sv);
 
     Heading(kKeySentencesHeading);
@@ -60,7 +98,7 @@ class ReportFormatter {
     // Each dialog closes with an empty line; the section adds none.
     Heading(kDialogPracticeHeading);
     for (const tagDialogInfo& dialog : lesson.Dialogs) {
-      Number(u"DialogId:"sv, dialog.DialogId);
+      LabelledFields(dialog);
       out_->Append(u"----------------------\r\n"sv);
       for (const tagSentenceBinary& s : dialog.Sentences) DialogSentence(s);
       out_->Append(u"\r\n"sv);
@@ -75,8 +113,7 @@ class ReportFormatter {
 
     Heading(kReadingHeading);
     for (const tagReadingArticleInfo& article : lesson.ReadingArticles) {
-      Number(u"ReadingArticleId:"sv, article.ReadingArticleId);
-      Title(u"ReadingTitleEn:"sv, article.ReadingTitleEn);
+      LabelledFields(article);
       out_->Append(u"-----------\r\n"sv);
       for (const std::vector<tagSentenceBinary>& paragraph :
            article.Paragraphs) {
@@ -114,6 +151,35 @@ class ReportFormatter {
     String(u"AsrBnf sentence:"sv, s.AsrBnf.Offset);
     String(u"WaveFileName:"sv, s.WaveFileName.Offset);
     out_->Append(rule);
+  }
+
+  // The labelled lines of `record`'s fields, in field list order.
+  template <class Record>
+  void LabelledFields(const Record& record) {
+    LabelledFields(record, std::make_index_sequence<kFieldCount<Record>>());
+  }
+
+  template <class Record, std::size_t... I>
+  void LabelledFields(const Record& record, std::index_sequence<I...>) {
+    (LabelledField<Record, I>(record), ...);
+  }
+
+  // Only numbers and titles have lines: a label on another field does not
+  // compile.
+  template <class Record, std::size_t I>
+  void LabelledField(const Record& record) {
+    constexpr std::u16string_view label = ReportLabels<Record>::kLabels[I];
+    if constexpr (!label.empty()) {
+      Line(label, record.*std::get<I>(FieldList<Record>::kFields).member);
+    }
+  }
+
+  void Line(std::u16string_view label, std::int32_t value) {
+    Number(label, value);
+  }
+  void Line(std::u16string_view label,
+            const MyBookChar (&title)[kMyBookTitleUnits]) {
+    Title(label, title);
   }
 
   // An empty line, then the heading's line.

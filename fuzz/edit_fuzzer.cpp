@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "testing/scratch_dir.h"
 #include "image/image_layout.h"
 #include "testing/record_equal.h"
+#include "image/record_fields.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
 
@@ -61,7 +63,7 @@ class Editor {
     std::vector<tagLessonInfo>& lessons = book_.Lessons;
     if (level == 0) {
       if (edit == Edit::kChange && (op & 0x80)) {
-        ChangeHeader();
+        Change(book_);
       } else {
         EditList(lessons, edit, [&] { return Fresh(&tagLessonInfo::LessonId); });
       }
@@ -136,40 +138,44 @@ class Editor {
     title[in_.Below(kMyBookTitleUnits)] = static_cast<MyBookChar>(in_.U32());
   }
 
-  void ChangeHeader() {
-    std::int32_t* const numbers[] = {&book_.BookId,   &book_.Grade,    &book_.Reserve1,
-                                     &book_.Reserve2, &book_.Reserve3, &book_.Reserve4};
-    const std::size_t pick = in_.Below(std::size(numbers) + 1);
-    if (pick == std::size(numbers)) {
-      ChangeUnit(book_.BookName);
-    } else {
-      *numbers[pick] = Number();
-    }
+  // A choice among `n`: one takes no byte, two take one (its low bit set
+  // for the first), more take two.
+  std::size_t Choose(std::size_t n) {
+    if (n == 1) return 0;
+    if (n == 2) return (in_.Byte() & 1) ? 0 : 1;
+    return in_.Below(n);
   }
 
-  void Change(tagLessonInfo& l) {
-    std::int32_t* const numbers[] = {&l.LessonId, &l.Aux1,     &l.Reserve1,
-                                     &l.Reserve2, &l.Reserve3, &l.Reserve4};
-    const std::size_t pick = in_.Below(std::size(numbers) + 3);
-    if (pick < std::size(numbers)) {
+  // One field of the record's field list that is not a list: a 32-bit
+  // number, then a 64-bit one, then one unit of a title.
+  template <class Record>
+  void Change(Record& record) {
+    std::vector<std::int32_t*> numbers;
+    std::vector<std::int64_t*> wide;
+    std::vector<MyBookChar*> titles;
+    mybook::VisitFields(record, [&](const char*, auto& field) {
+      using F = mybook::FieldType<decltype(field)>;
+      if constexpr (std::is_same_v<F, std::int32_t>) {
+        numbers.push_back(&field);
+      } else if constexpr (std::is_same_v<F, std::int64_t>) {
+        wide.push_back(&field);
+      } else if constexpr (mybook::kIsTitle<F>) {
+        titles.push_back(field);
+      }
+    });
+    std::size_t pick = Choose(numbers.size() + wide.size() + titles.size());
+    if (pick < numbers.size()) {
       *numbers[pick] = Number();
-    } else if (pick == std::size(numbers)) {
+      return;
+    }
+    pick -= numbers.size();
+    if (pick < wide.size()) {
       const std::uint64_t low = in_.U32();
-      l.Aux2 =
+      *wide[pick] =
           static_cast<std::int64_t>(static_cast<std::uint64_t>(in_.U32()) << 32 | low);
-    } else {
-      ChangeUnit(pick == std::size(numbers) + 1 ? l.LessonEn : l.LessonCn);
+      return;
     }
-  }
-
-  void Change(tagDialogInfo& d) { d.DialogId = Number(); }
-
-  void Change(tagReadingArticleInfo& a) {
-    if (in_.Byte() & 1) {
-      a.ReadingArticleId = Number();
-    } else {
-      ChangeUnit(a.ReadingTitleEn);
-    }
+    ChangeUnit(titles[pick - wide.size()]);
   }
 
   void Change(std::vector<tagSentenceBinary>& paragraph) {
@@ -180,9 +186,13 @@ class Editor {
   // offset or its Extra, or parts of two fields.
   void Change(tagSentenceBinary& s) {
     if (in_.Byte() & 1) {
-      StringRef* const refs[] = {&s.English, &s.PartEnglish, &s.Chinese, &s.AsrBnf,
-                                 &s.WaveFileName};
-      refs[in_.Below(std::size(refs))]->Offset = Offset();
+      std::size_t refs = 0;
+      mybook::ForEachStringRef(s, [&](StringRef&) { ++refs; });
+      const std::size_t pick = in_.Below(refs);
+      std::size_t i = 0;
+      mybook::ForEachStringRef(s, [&](StringRef& ref) {
+        if (i++ == pick) ref.Offset = Offset();
+      });
       return;
     }
     const std::uint32_t value = in_.U32();

@@ -1,37 +1,46 @@
-// Sizes of the fixed parts of the book image's records. The record region
-// is a nested sequence of counted lists; these are the bytes each element
-// takes at least, which bound every count against the bytes that remain.
+// Sizes and offsets of the book image's records, all derived from the field
+// lists. The record region is a nested sequence of counted lists; the empty
+// sizes are the bytes each element takes at least, which bound every count
+// against the bytes that remain.
 #ifndef MYBOOK_IMAGE_IMAGE_LAYOUT_H_
 #define MYBOOK_IMAGE_IMAGE_LAYOUT_H_
 
 #include <cstdint>
+#include <vector>
+
+#include "image/record_fields.h"
 
 namespace mybook {
 
-constexpr std::uint32_t kTitleBytes = 200;  // 100 UTF-16LE code units
-constexpr std::uint32_t kBookHeaderSize = 228;  // ends with the lesson count
-constexpr std::uint32_t kLessonFixedSize = 436;  // up to the key sentences
-constexpr std::uint32_t kSentenceSize = 66;
-constexpr std::uint32_t kCountSize = 4;
+constexpr std::uint32_t kTitleBytes = ImageSize<decltype(tagBookInfo::BookName)>();
+constexpr std::uint32_t kCountSize = ImageSize<std::vector<tagSentenceBinary>>();
+constexpr std::uint32_t kSentenceSize = ImageSize<tagSentenceBinary>();
+constexpr std::uint32_t kStringRefSize = ImageSize<StringRef>();
 
-// A lesson whose four lists are empty.
-constexpr std::uint32_t kEmptyLessonSize = kLessonFixedSize + 3 * kCountSize;
-// A dialog, an article and a paragraph without elements.
-constexpr std::uint32_t kEmptyDialogSize = 8;
-constexpr std::uint32_t kEmptyArticleSize = 4 + kTitleBytes + kCountSize;
+// The book header, up to and including the lesson count.
+constexpr std::uint32_t kBookHeaderSize = FixedImageSize<tagBookInfo>();
+// A lesson, a dialog, an article and a paragraph whose lists are empty.
+constexpr std::uint32_t kEmptyLessonSize = FixedImageSize<tagLessonInfo>();
+constexpr std::uint32_t kEmptyDialogSize = FixedImageSize<tagDialogInfo>();
+constexpr std::uint32_t kEmptyArticleSize =
+    FixedImageSize<tagReadingArticleInfo>();
 constexpr std::uint32_t kEmptyParagraphSize = kCountSize;
 
+// Offsets from a record's first byte: the counts that open the header's and
+// a lesson's lists, and the book's name.
+constexpr std::uint32_t kLessonCountAt = ListsAt<tagBookInfo>();
+constexpr std::uint32_t kBookNameAt = ImageOffsetOf<tagBookInfo>("BookName");
+constexpr std::uint32_t kKeySentenceCountAt = ListsAt<tagLessonInfo>();
+
+// The format itself: these numbers do not change without a new format.
+static_assert(kTitleBytes == 200, "title layout");
+static_assert(kSentenceSize == 66, "sentence layout");
+static_assert(kBookHeaderSize == 228, "header layout");
+static_assert(kLessonCountAt == 224, "header layout");
 static_assert(kEmptyLessonSize == 448, "lesson layout");
+static_assert(kKeySentenceCountAt == 432, "lesson layout");
+static_assert(kEmptyDialogSize == 8, "dialog layout");
 static_assert(kEmptyArticleSize == 208, "article layout");
-
-// Offsets inside the book header.
-constexpr std::uint32_t kBookIdAt = 0;
-constexpr std::uint32_t kBookNameAt = 4;
-constexpr std::uint32_t kGradeAt = 204;
-constexpr std::uint32_t kBookReserve1At = 208;
-constexpr std::uint32_t kLessonCountAt = 224;
-
-static_assert(kLessonCountAt + kCountSize == kBookHeaderSize, "header layout");
 
 }  // namespace mybook
 

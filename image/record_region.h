@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "image/byte_order.h"
+#include "image/field_codec.h"
 #include "image/image_layout.h"
+#include "image/record_fields.h"
 
 namespace mybook {
 
@@ -19,69 +20,52 @@ std::uint64_t RecordRegionSize(const tagBookInfo& book);
 // Encodes one sentence record into `out` (kSentenceSize bytes).
 void EncodeSentence(const tagSentenceBinary& s, unsigned char* out);
 
+// Writes the fields of records, as a visitor of their field lists, into
+// `sink`. Every count is the size of its vector; every other field is
+// written as it stands; each sentence goes through `put_sentence`.
+template <class Sink, class PutSentence>
+class RecordWriter {
+ public:
+  RecordWriter(Sink& sink, PutSentence& put_sentence)
+      : sink_(sink), put_sentence_(put_sentence) {}
+
+  template <class Value>
+  void operator()(const char*, const Value& value) {
+    Write(value);
+  }
+
+ private:
+  void Write(const tagSentenceBinary& s) { put_sentence_(sink_, s); }
+
+  template <class T>
+  void Write(const std::vector<T>& list) {
+    Write(static_cast<std::uint32_t>(list.size()));
+    for (const T& element : list) Write(element);
+  }
+
+  template <class T>
+  void Write(const T& value) {
+    if constexpr (IsRecord<T>::value && !HasFixedSize<T>()) {
+      VisitFields(value, *this);
+    } else {
+      unsigned char bytes[ImageSize<T>()];
+      EncodeValue(value, bytes);
+      sink_.Put(bytes, sizeof bytes);
+    }
+  }
+
+  Sink& sink_;
+  PutSentence& put_sentence_;
+};
+
 // Writes the record region of `book` into `sink`, which has a member
-// `void Put(const unsigned char* bytes, std::size_t n)`. Every count is the
-// size of its vector; every other field is written as it stands. Each
-// sentence goes through `put_sentence(sink, sentence)`.
+// `void Put(const unsigned char* bytes, std::size_t n)`. Each sentence goes
+// through `put_sentence(sink, sentence)`.
 template <class Sink, class PutSentence>
 void EncodeRecordRegion(const tagBookInfo& book, Sink& sink,
                         PutSentence put_sentence) {
-  unsigned char b[kTitleBytes];
-  auto put32 = [&](std::uint32_t v) {
-    StoreLE32(b, v);
-    sink.Put(b, 4);
-  };
-  auto put_i32 = [&](std::int32_t v) { put32(static_cast<std::uint32_t>(v)); };
-  auto put_count = [&](std::size_t n) {
-    put32(static_cast<std::uint32_t>(n));
-  };
-  auto put_title = [&](const MyBookChar* title) {
-    for (std::uint32_t i = 0; i < kTitleBytes / 2; ++i) {
-      StoreLE16(b + 2 * i, static_cast<std::uint16_t>(title[i]));
-    }
-    sink.Put(b, kTitleBytes);
-  };
-  auto put_sentences = [&](const std::vector<tagSentenceBinary>& list) {
-    put_count(list.size());
-    for (const tagSentenceBinary& s : list) put_sentence(sink, s);
-  };
-
-  put_i32(book.BookId);
-  put_title(book.BookName);
-  put_i32(book.Grade);
-  put_i32(book.Reserve1);
-  put_i32(book.Reserve2);
-  put_i32(book.Reserve3);
-  put_i32(book.Reserve4);
-  put_count(book.Lessons.size());
-  for (const tagLessonInfo& l : book.Lessons) {
-    put_i32(l.LessonId);
-    put_title(l.LessonEn);
-    put_title(l.LessonCn);
-    put_i32(l.Aux1);
-    StoreLE64(b, static_cast<std::uint64_t>(l.Aux2));
-    sink.Put(b, 8);
-    put_i32(l.Reserve1);
-    put_i32(l.Reserve2);
-    put_i32(l.Reserve3);
-    put_i32(l.Reserve4);
-    put_sentences(l.KeySentences);
-    put_count(l.Dialogs.size());
-    for (const tagDialogInfo& d : l.Dialogs) {
-      put_i32(d.DialogId);
-      put_sentences(d.Sentences);
-    }
-    put_sentences(l.FreeDialog);
-    put_count(l.ReadingArticles.size());
-    for (const tagReadingArticleInfo& a : l.ReadingArticles) {
-      put_i32(a.ReadingArticleId);
-      put_title(a.ReadingTitleEn);
-      put_count(a.Paragraphs.size());
-      for (const std::vector<tagSentenceBinary>& p : a.Paragraphs) {
-        put_sentences(p);
-      }
-    }
-  }
+  RecordWriter<Sink, PutSentence> writer(sink, put_sentence);
+  VisitFields(book, writer);
 }
 
 // EncodeRecordRegion with every sentence encoded by EncodeSentence.

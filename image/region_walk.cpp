@@ -1,48 +1,53 @@
 // The region walk: the parser's pass with the same bounded reads and count
-// limits, skipping every field instead of decoding it.
+// limits, skipping every field instead of decoding it. It walks the field
+// lists' types alone and builds no record.
 #include "image/region_walk.h"
+
+#include <tuple>
+#include <type_traits>
 
 #include "image/image_layout.h"
 #include "image/image_reader.h"
+#include "image/record_fields.h"
 
 namespace mybook {
 
 namespace {
 
-bool SkipSentences(ImageReader& r) {
-  std::uint32_t count;
-  return r.ReadCount(kSentenceSize, &count) &&
-         r.Take(static_cast<std::uint64_t>(count) * kSentenceSize) != nullptr;
+template <class T>
+bool Skip(ImageReader& r);
+
+template <class Record>
+bool SkipFields(ImageReader& r) {
+  return std::apply(
+      [&r](const auto&... field) {
+        return (true && ... &&
+                Skip<typename std::decay_t<decltype(field)>::Type>(r));
+      },
+      FieldList<Record>::kFields);
 }
 
-bool SkipDialogs(ImageReader& r) {
-  std::uint32_t count;
-  if (!r.ReadCount(kEmptyDialogSize, &count)) return false;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (!r.Take(4) || !SkipSentences(r)) return false;  // DialogId
-  }
-  return true;
-}
-
-bool SkipArticles(ImageReader& r) {
-  std::uint32_t count;
-  if (!r.ReadCount(kEmptyArticleSize, &count)) return false;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t paragraphs;
-    if (!r.Take(4 + kTitleBytes) ||  // ReadingArticleId and the title
-        !r.ReadCount(kEmptyParagraphSize, &paragraphs)) {
-      return false;
+// A list counts its elements; one of fixed-size elements is skipped whole.
+template <class T>
+bool Skip(ImageReader& r) {
+  if constexpr (IsList<T>::value) {
+    using Element = typename IsList<T>::Element;
+    std::uint32_t count;
+    if (!r.ReadCount(ImageSize<Element>(), &count)) return false;
+    if constexpr (HasFixedSize<Element>()) {
+      return r.Take(static_cast<std::uint64_t>(count) * ImageSize<Element>()) !=
+             nullptr;
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (!Skip<Element>(r)) return false;
+      }
+      return true;
     }
-    for (std::uint32_t p = 0; p < paragraphs; ++p) {
-      if (!SkipSentences(r)) return false;
-    }
+  } else if constexpr (IsRecord<T>::value && !HasFixedSize<T>()) {
+    return SkipFields<T>(r);
+  } else {
+    return r.Take(ImageSize<T>()) != nullptr;
   }
-  return true;
-}
-
-bool SkipLesson(ImageReader& r) {
-  return r.Take(kLessonFixedSize - kCountSize) && SkipSentences(r) &&
-         SkipDialogs(r) && SkipSentences(r) && SkipArticles(r);
 }
 
 }  // namespace
@@ -50,13 +55,7 @@ bool SkipLesson(ImageReader& r) {
 bool FindRecordRegionEnd(const unsigned char* image, std::uint32_t length,
                          std::uint32_t* end) {
   ImageReader r(image, length);
-  std::uint32_t lessons;
-  if (!r.Take(kLessonCountAt) || !r.ReadCount(kEmptyLessonSize, &lessons)) {
-    return false;
-  }
-  for (std::uint32_t i = 0; i < lessons; ++i) {
-    if (!SkipLesson(r)) return false;
-  }
+  if (!SkipFields<tagBookInfo>(r)) return false;
   *end = r.position();
   return true;
 }

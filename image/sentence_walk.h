@@ -1,38 +1,48 @@
-// Visits every sentence of a record tree in image order: key sentences,
-// dialog sentences, free dialog, then reading sentences, lesson by lesson.
+// Visits every sentence of a record tree in image order (key sentences,
+// dialog sentences, free dialog, then reading sentences, lesson by lesson)
+// and the string references of a sentence, as the field lists give them.
 #ifndef MYBOOK_IMAGE_SENTENCE_WALK_H_
 #define MYBOOK_IMAGE_SENTENCE_WALK_H_
 
+#include <type_traits>
+
 #include "book/MyBook.h"
+#include "image/record_fields.h"
 
 namespace mybook {
 
-// `Book` is tagBookInfo or const tagBookInfo; `fn` takes a (const)
-// tagSentenceBinary&.
-template <class Book, class Fn>
-void ForEachSentence(Book& book, Fn&& fn) {
-  for (auto& lesson : book.Lessons) {
-    for (auto& s : lesson.KeySentences) fn(s);
-    for (auto& dialog : lesson.Dialogs) {
-      for (auto& s : dialog.Sentences) fn(s);
-    }
-    for (auto& s : lesson.FreeDialog) fn(s);
-    for (auto& article : lesson.ReadingArticles) {
-      for (auto& paragraph : article.Paragraphs) {
-        for (auto& s : paragraph) fn(s);
-      }
-    }
-  }
+// `Value` is a (const) record, list or field of a tree; `fn` takes a
+// (const) tagSentenceBinary&.
+template <class Value, class Fn>
+void ForEachSentenceIn(Value& value, Fn& fn) {
+  using T = std::remove_const_t<Value>;
+  if constexpr (std::is_same_v<T, tagSentenceBinary>) {
+    fn(value);
+  } else if constexpr (IsList<T>::value) {
+    for (auto& element : value) ForEachSentenceIn(element, fn);
+  } else if constexpr (IsRecord<T>::value && !HasFixedSize<T>()) {
+    VisitFields(value, [&fn](const char*, auto& field) {
+      ForEachSentenceIn(field, fn);
+    });
+  }  // other fields hold no sentences
 }
 
-// Visits the five string references of a sentence, in record order.
+// `Book` is tagBookInfo or const tagBookInfo.
+template <class Book, class Fn>
+void ForEachSentence(Book& book, Fn&& fn) {
+  ForEachSentenceIn(book, fn);
+}
+
+// Calls `fn(name, ref)` for the five string references of a sentence, in
+// record order. A change to `ref` reaches the sentence.
+template <class Sentence, class Fn>
+void ForEachNamedStringRef(Sentence& s, Fn&& fn) {
+  VisitFieldsOfType<StringRef>(s, fn);
+}
+
 template <class Sentence, class Fn>
 void ForEachStringRef(Sentence& s, Fn&& fn) {
-  fn(s.English);
-  fn(s.PartEnglish);
-  fn(s.Chinese);
-  fn(s.AsrBnf);
-  fn(s.WaveFileName);
+  ForEachNamedStringRef(s, [&fn](const char*, auto& ref) { fn(ref); });
 }
 
 }  // namespace mybook

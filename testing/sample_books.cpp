@@ -1,6 +1,9 @@
+// The sample books, built with the image builder from trees whose every
+// value is chosen, so that tests can compare what a load gives field by field.
 #include "testing/sample_books.h"
 
 #include "testing/book_builder.h"
+#include "image/image_layout.h"
 #include "image/record_region.h"
 
 namespace mybook::test {
@@ -189,6 +192,20 @@ SampleBook WorkedExampleBook() {
   article.Paragraphs.push_back({m.Sentence(
       401, {u"I get up at six.", u"", u"我六点起床。", u"i get up at six", u"r401.wav"})});
   return m.Finish(std::move(book));
+}
+
+std::vector<std::uint32_t> UniformBookCountsAt() {
+  const std::uint32_t key = kBookHeaderSize + kKeySentenceCountAt;
+  const std::uint32_t dialogs = key + kCountSize + kSentenceSize;
+  const std::uint32_t dialog_sentences =
+      dialogs + kCountSize + ListsAt<tagDialogInfo>();
+  const std::uint32_t free_dialog = dialog_sentences + kCountSize + kSentenceSize;
+  const std::uint32_t articles = free_dialog + kCountSize + kSentenceSize;
+  const std::uint32_t paragraphs =
+      articles + kCountSize + ListsAt<tagReadingArticleInfo>();
+  const std::uint32_t paragraph_sentences = paragraphs + kCountSize;
+  return {kLessonCountAt, key,      dialogs,    dialog_sentences,
+          free_dialog,    articles, paragraphs, paragraph_sentences};
 }
 
 }  // namespace mybook::test

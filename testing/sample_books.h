@@ -31,6 +31,12 @@ SampleBook VariedBook();
 // section (one dialog and one article of one paragraph), all strings shared.
 SampleBook UniformBook(int lessons, int sentences_per_section);
 
+// Where the counts of UniformBook(1, 1)'s image lie, in image order: the
+// lesson count, then the lesson's key sentences, dialogs, the dialog's
+// sentences, free dialog, articles, the article's paragraphs and the
+// paragraph's sentences.
+std::vector<std::uint32_t> UniformBookCountsAt();
+
 // The book with no lessons: its 228-byte header alone.
 SampleBook EmptyBook();
 

@@ -1,3 +1,5 @@
+// Paths and strings for tests through utfcpp; whole files with the C++
+// streams, failing loudly.
 #include "testing/text.h"
 
 #include <cstring>

@@ -51,21 +51,23 @@ Layout LayoutOf(const Bytes& image) {
   };
   auto sentences = [&] {
     for (std::uint32_t n = count(); n > 0; --n, pos += kSentenceSize) {
-      for (std::uint32_t ref = 10; ref < 50; ref += 8) {
+      for (std::uint32_t ref = ImageOffsetOf<tagSentenceBinary>("English");
+           ref < ImageOffsetOf<tagSentenceBinary>("Reserve1");
+           ref += kStringRefSize) {
         layout.string_refs.push_back(pos + ref);
       }
     }
   };
   for (std::uint32_t lessons = count(); lessons > 0; --lessons) {
-    pos += kLessonFixedSize - kCountSize;
+    pos += kKeySentenceCountAt;
     sentences();
     for (std::uint32_t dialogs = count(); dialogs > 0; --dialogs) {
-      pos += 4;  // DialogId
+      pos += ListsAt<tagDialogInfo>();
       sentences();
     }
     sentences();
     for (std::uint32_t articles = count(); articles > 0; --articles) {
-      pos += 4 + kTitleBytes;  // ReadingArticleId and the title
+      pos += ListsAt<tagReadingArticleInfo>();
       for (std::uint32_t paragraphs = count(); paragraphs > 0; --paragraphs) {
         sentences();
       }

@@ -72,7 +72,9 @@ TEST(ParserTest, EmptyListsHaveTheirMinimalSizes) {
   tree.Lessons[0].Dialogs.resize(1);
   tree.Lessons[0].ReadingArticles.resize(1);
   tree.Lessons[0].ReadingArticles[0].Paragraphs.resize(3);
-  EXPECT_EQ(RecordRegionSize(tree), 228u + 448 + 8 + 208 + 3 * 4 + 448);
+  EXPECT_EQ(RecordRegionSize(tree), kBookHeaderSize + 2 * kEmptyLessonSize +
+                                        kEmptyDialogSize + kEmptyArticleSize +
+                                        3 * kEmptyParagraphSize);
   const std::vector<unsigned char> image = EncodeBookImage(tree, {});
   tagBookInfo book;
   ASSERT_TRUE(ParseBookImage(image.data(), static_cast<std::uint32_t>(image.size()), &book));
@@ -122,19 +124,7 @@ TEST(ParserTest, EveryTruncationIsRefusedWithTheTreeUnchanged) {
 // reserved for it.
 TEST(ParserTest, HugeCountsAreRefused) {
   const SampleBook sample = test::UniformBook(1, 1);
-  // Positions of the counts of the uniform book's first lesson.
-  const std::uint32_t lesson = kBookHeaderSize;
-  const std::uint32_t key = lesson + 432;
-  const std::uint32_t dialogs = key + 4 + 66;
-  const std::uint32_t dialog_sentences = dialogs + 4 + 4;
-  const std::uint32_t free_dialog = dialog_sentences + 4 + 66;
-  const std::uint32_t articles = free_dialog + 4 + 66;
-  const std::uint32_t paragraphs = articles + 4 + 4 + 200;
-  const std::uint32_t paragraph_sentences = paragraphs + 4;
-  const std::uint32_t counts[] = {kLessonCountAt, key, dialogs, dialog_sentences,
-                                  free_dialog, articles, paragraphs,
-                                  paragraph_sentences};
-  for (std::uint32_t at : counts) {
+  for (std::uint32_t at : test::UniformBookCountsAt()) {
     ASSERT_EQ(LoadLE32(sample.image.data() + at), 1u) << at;
     for (std::uint32_t value : {0x10000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
       std::vector<unsigned char> image = sample.image;

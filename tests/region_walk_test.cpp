@@ -60,15 +60,7 @@ TEST(RegionWalkTest, AgreesWithParserOnEveryTruncation) {
 // records are read out of the pool.
 TEST(RegionWalkTest, AgreesWithParserOnChangedCounts) {
   const test::SampleBook sample = test::UniformBook(1, 1);
-  const std::uint32_t key = kBookHeaderSize + 432;
-  const std::uint32_t dialogs = key + 4 + 66;
-  const std::uint32_t dialog_sentences = dialogs + 8;
-  const std::uint32_t free_dialog = dialog_sentences + 4 + 66;
-  const std::uint32_t articles = free_dialog + 4 + 66;
-  const std::uint32_t paragraphs = articles + 4 + 4 + 200;
-  const std::uint32_t paragraph_sentences = paragraphs + 4;
-  for (std::uint32_t at : {kLessonCountAt, key, dialogs, dialog_sentences, free_dialog,
-                           articles, paragraphs, paragraph_sentences}) {
+  for (std::uint32_t at : test::UniformBookCountsAt()) {
     for (std::uint32_t value : {0u, 2u, 3u, 0x10000u, 0xFFFFFFFFu}) {
       Bytes image = sample.image;
       StoreLE32(image.data() + at, value);

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/encrypt_image.h"
+#include "image/book_writer.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
-#include "testing/record_equal.h"
 #include "image/sentence_walk.h"
+#include "testing/encrypt_image.h"
+#include "testing/memory_sink.h"
+#include "testing/record_equal.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/file_size_limit.h"
 #include "testing/sample_books.h"
@@ -78,9 +80,9 @@ tagBookInfo WithoutOffsets(tagBookInfo book) {
 // Positions in VariedBook's image, from the layout: its first lesson starts
 // behind the header and holds two key sentences, then its dialogs.
 constexpr std::uint32_t kLesson0 = kBookHeaderSize;
-constexpr std::uint32_t kAux1At = kLesson0 + 404;
-constexpr std::uint32_t kKeyCountAt = kLesson0 + 432;
-constexpr std::uint32_t kKey0At = kLesson0 + 436;
+constexpr std::uint32_t kAux1At = kLesson0 + ImageOffsetOf<tagLessonInfo>("Aux1");
+constexpr std::uint32_t kKeyCountAt = kLesson0 + kKeySentenceCountAt;
+constexpr std::uint32_t kKey0At = kKeyCountAt + kCountSize;
 constexpr std::uint32_t kKey1At = kKey0At + kSentenceSize;
 constexpr std::uint32_t kDialogsAt = kKey1At + kSentenceSize;
 constexpr std::uint32_t kDialog0IdAt = kDialogsAt + 4;
@@ -213,6 +215,14 @@ TEST_P(SaveTest, SavesTheBookAndLoadsBackWithTheSameStrings) {
   EXPECT_EQ(test::HeldImage(book), image) << "the image changed";
 
   const Bytes saved = ReadFileBytes(out);
+  // The writer alone, into memory, writes what the file holds.
+  BookFileLayout layout;
+  ASSERT_TRUE(LayOutBookFile(tree, image.data(), static_cast<std::uint32_t>(image.size()),
+                             &layout));
+  Bytes written;
+  MemorySink sink(&written);
+  WriteBookFile(tree, image.data(), static_cast<std::uint32_t>(image.size()), layout, sink);
+  EXPECT_EQ(written, saved);
   if (const std::optional<Bytes> expected = c.expected(sample)) {
     EXPECT_EQ(saved, *expected);
   }

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <iomanip>
 #include <string>
+#include <tuple>
+#include <utility>
 
+#include "image/record_fields.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
 #include "tools/booktool/image_strings.h"
@@ -48,6 +51,66 @@ void Line(std::ostream& out, const char* label, const Value& value) {
   out << '\t' << std::left << std::setw(25) << label << ": " << value << '\n';
 }
 
+std::string InfoValue(std::int32_t v) { return std::to_string(v); }
+std::string InfoValue(const MyBookChar (&title)[kMyBookTitleUnits]) {
+  return DisplayText(Title(title));
+}
+
+// The info labels of a record's fields, one per field of its field list in
+// the same order; an empty one leaves the field out, and fields of one label
+// share its line, their values apart by a space.
+template <class Record>
+struct InfoLabels;
+
+template <>
+struct InfoLabels<tagBookInfo> {
+  static constexpr const char* kLabels[] = {
+      "Book identifier", "Book name", "Grade",   "Reserved",
+      "Reserved",        "Reserved",  "Reserved", nullptr};
+};
+
+template <>
+struct InfoLabels<tagLessonInfo> {
+  static constexpr const char* kLabels[] = {
+      "Lesson identifier", "English title", "Chinese title", nullptr, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+
+// Only numbers and titles have lines: a label on another field does not
+// compile.
+template <class Record, std::size_t... I>
+void PrintFields(std::ostream& out, const Record& record,
+                 std::index_sequence<I...>) {
+  static_assert(std::size(InfoLabels<Record>::kLabels) == kFieldCount<Record>,
+                "every field has its label, or none");
+  std::string label;
+  std::string values;
+  auto flush = [&] {
+    if (!label.empty()) Line(out, label.c_str(), values);
+  };
+  auto add = [&](auto index) {
+    constexpr const char* next = InfoLabels<Record>::kLabels[index];
+    if constexpr (next != nullptr) {
+      const std::string value = InfoValue(
+          record.*std::get<index>(FieldList<Record>::kFields).member);
+      if (label == next) {
+        values += " " + value;
+      } else {
+        flush();
+        label = next;
+        values = value;
+      }
+    }
+  };
+  (add(std::integral_constant<std::size_t, I>()), ...);
+  flush();
+}
+
+template <class Record>
+void PrintFields(std::ostream& out, const Record& record) {
+  PrintFields(out, record, std::make_index_sequence<kFieldCount<Record>>());
+}
+
 void PrintSections(std::ostream& out, const Counts& c) {
   Line(out, "Key sentences", c.key_sentences);
   Line(out, "Dialogs", c.dialogs);
@@ -78,13 +141,7 @@ void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
   const std::uint64_t region = RecordRegionSize(book);
 
   out << "Book information:\n";
-  Line(out, "Book identifier", book.BookId);
-  Line(out, "Book name", DisplayText(Title(book.BookName)));
-  Line(out, "Grade", book.Grade);
-  Line(out, "Reserved", std::to_string(book.Reserve1) + " " +
-                            std::to_string(book.Reserve2) + " " +
-                            std::to_string(book.Reserve3) + " " +
-                            std::to_string(book.Reserve4));
+  PrintFields(out, book);
   Line(out, "Image size", std::to_string(length) + " bytes");
   Line(out, "Record region size", std::to_string(region) + " bytes");
   Line(out, "String pool size", std::to_string(length - region) + " bytes");
@@ -99,9 +156,7 @@ void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
     Counts counts;
     counts.Add(l);
     out << "\nLesson " << i + 1 << ":\n";
-    Line(out, "Lesson identifier", l.LessonId);
-    Line(out, "English title", DisplayText(Title(l.LessonEn)));
-    Line(out, "Chinese title", DisplayText(Title(l.LessonCn)));
+    PrintFields(out, l);
     PrintSections(out, counts);
   }
 }

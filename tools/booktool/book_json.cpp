@@ -1,4 +1,5 @@
-// Tree to JSON and back, record by record in image order.
+// Tree to JSON and back, record by record, each field under its name in
+// the field list, in image order.
 //
 // Titles: the text up to the first 0 unit; when units other than 0 follow
 // it, an object {"Text", "Tail"} whose Tail lists the units behind the
@@ -11,7 +12,7 @@
 #include <cstdio>
 #include <set>
 
-#include "image/sentence_walk.h"
+#include "image/record_fields.h"
 #include "tools/booktool/image_strings.h"
 #include "tools/booktool/tool_error.h"
 
@@ -43,71 +44,49 @@ Json Aux2ToJson(std::int64_t aux2) {
   return Json(hex);
 }
 
+// Every record becomes an object keyed by its field list's names, in image
+// order; a reference adds its Text.
 class Exporter {
  public:
   Exporter(const unsigned char* image, std::uint32_t length)
       : image_(image), length_(length) {}
 
-  Json Ref(const StringRef& ref) const {
-    const std::uint32_t offset = ref.Offset;
-    const std::uint32_t extra = ref.Extra;
-    return Json{
-        {"Offset", offset},
-        {"Extra", extra},
-        {"Text", TextToJson(ReadImageString(image_, length_, offset).units)}};
+  Json Value(std::int32_t v) const { return Json(v); }
+  Json Value(std::uint32_t v) const { return Json(v); }
+  Json Value(std::int64_t v) const { return Aux2ToJson(v); }
+  Json Value(MyBookChar unit) const { return Json(static_cast<unsigned>(unit)); }
+  Json Value(const MyBookChar (&title)[kMyBookTitleUnits]) const {
+    return TitleToJson(title);
   }
 
-  Json Sentence(const tagSentenceBinary& s) const {
-    Json j{{"SentenceId", +s.SentenceId},
-           {"Interval", +s.Interval},
-           {"Role", static_cast<unsigned>(s.Role)}};
-    int field = 0;
-    ForEachStringRef(s, [&](const StringRef& ref) {
-      j[kStringRefNames[field++]] = Ref(ref);
-    });
-    j["Reserve1"] = +s.Reserve1;
-    j["Reserve2"] = +s.Reserve2;
-    j["Reserve3"] = +s.Reserve3;
-    j["Reserve4"] = +s.Reserve4;
+  Json Value(const StringRef& ref) const {
+    Json j = Fields(ref);
+    j["Text"] = TextToJson(ReadImageString(image_, length_, ref.Offset).units);
     return j;
   }
 
-  Json Sentences(const std::vector<tagSentenceBinary>& list) const {
+  template <class T>
+  Json Value(const std::vector<T>& list) const {
     Json j = Json::array();
-    for (const tagSentenceBinary& s : list) j.push_back(Sentence(s));
+    for (const T& element : list) j.push_back(Value(element));
     return j;
   }
 
-  Json Lesson(const tagLessonInfo& l) const {
-    Json dialogs = Json::array();
-    for (const tagDialogInfo& d : l.Dialogs) {
-      dialogs.push_back(
-          Json{{"DialogId", d.DialogId}, {"Sentences", Sentences(d.Sentences)}});
-    }
-    Json articles = Json::array();
-    for (const tagReadingArticleInfo& a : l.ReadingArticles) {
-      Json paragraphs = Json::array();
-      for (const auto& p : a.Paragraphs) paragraphs.push_back(Sentences(p));
-      articles.push_back(Json{{"ReadingArticleId", a.ReadingArticleId},
-                              {"ReadingTitleEn", TitleToJson(a.ReadingTitleEn)},
-                              {"Paragraphs", paragraphs}});
-    }
-    return Json{{"LessonId", l.LessonId},
-                {"LessonEn", TitleToJson(l.LessonEn)},
-                {"LessonCn", TitleToJson(l.LessonCn)},
-                {"Aux1", l.Aux1},
-                {"Aux2", Aux2ToJson(l.Aux2)},
-                {"KeySentences", Sentences(l.KeySentences)},
-                {"Dialogs", dialogs},
-                {"FreeDialog", Sentences(l.FreeDialog)},
-                {"ReadingArticles", articles},
-                {"Reserve1", l.Reserve1},
-                {"Reserve2", l.Reserve2},
-                {"Reserve3", l.Reserve3},
-                {"Reserve4", l.Reserve4}};
+  template <class Record>
+  Json Value(const Record& record) const {
+    return Fields(record);
   }
 
  private:
+  template <class Record>
+  Json Fields(const Record& record) const {
+    Json j = Json::object();
+    VisitFields(record, [&](const char* name, const auto& value) {
+      j[name] = Value(value);
+    });
+    return j;
+  }
+
   const unsigned char* image_;
   std::uint32_t length_;
 };
@@ -216,22 +195,39 @@ class ObjectReader {
   std::set<std::string> asked_;
 };
 
-// The four reserves of a book or a lesson (a sentence's are packed).
-template <class Record>
-void ReadReserves(ObjectReader& r, Record* record) {
-  r.Int32("Reserve1", &record->Reserve1);
-  r.Int32("Reserve2", &record->Reserve2);
-  r.Int32("Reserve3", &record->Reserve3);
-  r.Int32("Reserve4", &record->Reserve4);
-}
-
+// Every record is read from an object keyed by its field list's names.
 class Importer {
  public:
   explicit Importer(std::vector<ImportedString>* strings) : strings_(strings) {}
 
-  void Ref(ObjectReader& r, const char* key, StringRef* ref) {
+  template <class Record>
+  Record Object(const Json& j, const std::string& path) {
+    ObjectReader r(j, path);
+    Record record;
+    VisitFields(record, [&](const char* key, auto& value) { Field(r, key, value); });
+    r.Finish();
+    return record;
+  }
+
+ private:
+  void Field(ObjectReader& r, const char* key, std::int32_t& v) {
+    r.Int32(key, &v);
+  }
+  void Field(ObjectReader& r, const char* key, std::int64_t& v) {
+    if (const Json* j = r.Get(key)) v = Aux2(*j, r.Where(key));
+  }
+  void Field(ObjectReader& r, const char* key, MyBookChar& unit) {
+    if (const Json* j = r.Get(key)) unit = Role(*j, r.Where(key));
+  }
+  void Field(ObjectReader& r, const char* key,
+             MyBookChar (&title)[kMyBookTitleUnits]) {
+    r.Title(key, title);
+  }
+
+  // An object of the reference's fields and its Text, or the bare text.
+  void Field(ObjectReader& r, const char* key, StringRef& ref) {
     ImportedString s;
-    *ref = StringRef();
+    ref = StringRef();
     if (const Json* v = r.Get(key)) {
       if (v->is_object()) {
         ObjectReader fields(*v, r.Where(key));
@@ -241,7 +237,7 @@ class Importer {
               IntegerFromJson(*offset, fields.Where("Offset"), 0, UINT32_MAX));
         }
         if (const Json* extra = fields.Get("Extra")) {
-          ref->Extra = static_cast<std::uint32_t>(
+          ref.Extra = static_cast<std::uint32_t>(
               IntegerFromJson(*extra, fields.Where("Extra"), 0, UINT32_MAX));
         }
         if (const Json* text = fields.Get("Text")) {
@@ -252,83 +248,32 @@ class Importer {
         s.text = TextFromJson(*v, r.Where(key));
       }
     }
-    ref->Offset = s.offset;
+    ref.Offset = s.offset;
     strings_->push_back(std::move(s));
   }
 
-  tagSentenceBinary Sentence(const Json& j, const std::string& path) {
-    ObjectReader r(j, path);
-    tagSentenceBinary s;
-    std::int32_t n = 0;
-    r.Int32("SentenceId", &n);
-    s.SentenceId = n;
-    n = 0;
-    r.Int32("Interval", &n);
-    s.Interval = n;
-    if (const Json* role = r.Get("Role")) s.Role = Role(*role, r.Where("Role"));
-    Ref(r, "English", &s.English);
-    Ref(r, "PartEnglish", &s.PartEnglish);
-    Ref(r, "Chinese", &s.Chinese);
-    Ref(r, "AsrBnf", &s.AsrBnf);
-    Ref(r, "WaveFileName", &s.WaveFileName);
-    std::int32_t reserve[4] = {};
-    r.Int32("Reserve1", &reserve[0]);
-    r.Int32("Reserve2", &reserve[1]);
-    r.Int32("Reserve3", &reserve[2]);
-    r.Int32("Reserve4", &reserve[3]);
-    s.Reserve1 = reserve[0];
-    s.Reserve2 = reserve[1];
-    s.Reserve3 = reserve[2];
-    s.Reserve4 = reserve[3];
-    r.Finish();
-    return s;
-  }
-
-  void Sentences(ObjectReader& r, const char* key,
-                 std::vector<tagSentenceBinary>* out) {
+  template <class T>
+  void Field(ObjectReader& r, const char* key, std::vector<T>& list) {
     r.Array(key, [&](const Json& j, const std::string& path) {
-      out->push_back(Sentence(j, path));
+      list.push_back(Element<T>(j, path));
     });
   }
 
-  tagLessonInfo Lesson(const Json& j, const std::string& path) {
-    ObjectReader r(j, path);
-    tagLessonInfo l;
-    r.Int32("LessonId", &l.LessonId);
-    r.Title("LessonEn", l.LessonEn);
-    r.Title("LessonCn", l.LessonCn);
-    r.Int32("Aux1", &l.Aux1);
-    if (const Json* aux2 = r.Get("Aux2")) l.Aux2 = Aux2(*aux2, r.Where("Aux2"));
-    Sentences(r, "KeySentences", &l.KeySentences);
-    r.Array("Dialogs", [&](const Json& dj, const std::string& dpath) {
-      ObjectReader d(dj, dpath);
-      tagDialogInfo& dialog = l.Dialogs.emplace_back();
-      d.Int32("DialogId", &dialog.DialogId);
-      Sentences(d, "Sentences", &dialog.Sentences);
-      d.Finish();
-    });
-    Sentences(r, "FreeDialog", &l.FreeDialog);
-    r.Array("ReadingArticles", [&](const Json& aj, const std::string& apath) {
-      ObjectReader a(aj, apath);
-      tagReadingArticleInfo& article = l.ReadingArticles.emplace_back();
-      a.Int32("ReadingArticleId", &article.ReadingArticleId);
-      a.Title("ReadingTitleEn", article.ReadingTitleEn);
-      a.Array("Paragraphs", [&](const Json& pj, const std::string& ppath) {
-        if (!pj.is_array()) throw BookError(ppath + ": must be an array");
-        auto& paragraph = article.Paragraphs.emplace_back();
-        for (std::size_t i = 0; i < pj.size(); ++i) {
-          paragraph.push_back(
-              Sentence(pj[i], ppath + "[" + std::to_string(i) + "]"));
-        }
-      });
-      a.Finish();
-    });
-    ReadReserves(r, &l);
-    r.Finish();
-    return l;
+  template <class T>
+  T Element(const Json& j, const std::string& path) {
+    if constexpr (IsList<T>::value) {  // a paragraph: an array of sentences
+      if (!j.is_array()) throw BookError(path + ": must be an array");
+      T list;
+      for (std::size_t i = 0; i < j.size(); ++i) {
+        list.push_back(Element<typename IsList<T>::Element>(
+            j[i], path + "[" + std::to_string(i) + "]"));
+      }
+      return list;
+    } else {
+      return Object<T>(j, path);
+    }
   }
 
- private:
   // A number, or a string of one code unit ("A").
   static MyBookChar Role(const Json& v, const std::string& where) {
     if (v.is_string()) {
@@ -360,32 +305,12 @@ class Importer {
 
 Json ExportBook(const tagBookInfo& book, const unsigned char* image,
                 std::uint32_t length) {
-  const Exporter exporter(image, length);
-  Json lessons = Json::array();
-  for (const tagLessonInfo& l : book.Lessons) lessons.push_back(exporter.Lesson(l));
-  return Json{{"BookId", book.BookId},
-              {"BookName", TitleToJson(book.BookName)},
-              {"Grade", book.Grade},
-              {"Lessons", lessons},
-              {"Reserve1", book.Reserve1},
-              {"Reserve2", book.Reserve2},
-              {"Reserve3", book.Reserve3},
-              {"Reserve4", book.Reserve4}};
+  return Exporter(image, length).Value(book);
 }
 
 ImportedBook ImportBook(const Json& json) {
   ImportedBook out;
-  Importer importer(&out.strings);
-  ObjectReader r(json, "");
-  tagBookInfo& book = out.tree;
-  r.Int32("BookId", &book.BookId);
-  r.Title("BookName", book.BookName);
-  r.Int32("Grade", &book.Grade);
-  r.Array("Lessons", [&](const Json& j, const std::string& path) {
-    book.Lessons.push_back(importer.Lesson(j, path));
-  });
-  ReadReserves(r, &book);
-  r.Finish();
+  out.tree = Importer(&out.strings).Object<tagBookInfo>(json, "");
   return out;
 }
 

@@ -6,9 +6,6 @@
 
 namespace mybook::booktool {
 
-const char* const kStringRefNames[5] = {"English", "PartEnglish", "Chinese",
-                                        "AsrBnf", "WaveFileName"};
-
 ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
                             std::uint32_t offset) {
   ImageString s;
@@ -33,9 +30,8 @@ std::vector<std::string> FindStringProblems(const tagBookInfo& book,
   std::vector<std::string> problems;
   ForEachNamedSentence(book, [&](const std::string& path,
                                  const tagSentenceBinary& s) {
-    int field = 0;
-    ForEachStringRef(s, [&](const StringRef& ref) {
-      const std::string name = path + "." + kStringRefNames[field++];
+    ForEachNamedStringRef(s, [&](const char* field, const StringRef& ref) {
+      const std::string name = path + "." + field;
       const std::uint32_t offset = ref.Offset;
       const ImageString text = ReadImageString(image, length, offset);
       if (!text.inside) {

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "book/MyBook.h"
+#include "image/record_fields.h"
 
 namespace mybook::booktool {
 
@@ -25,41 +27,33 @@ struct ImageString {
 ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
                             std::uint32_t offset);
 
-// The names of a sentence's five references, in record order.
-extern const char* const kStringRefNames[5];
+// Calls fn(path, sentence) for every sentence below `value` (a record, a
+// list or a field of a tree) in image order; `path` extends `at` as the JSON
+// export places the sentence: field names joined by dots, list indexes in
+// brackets.
+template <class Value, class Fn>
+void ForEachNamedSentenceIn(Value& value, const std::string& at, Fn& fn) {
+  using T = std::remove_const_t<Value>;
+  if constexpr (std::is_same_v<T, tagSentenceBinary>) {
+    fn(at, value);
+  } else if constexpr (IsList<T>::value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      ForEachNamedSentenceIn(value[i], at + "[" + std::to_string(i) + "]", fn);
+    }
+  } else if constexpr (IsRecord<T>::value && !HasFixedSize<T>()) {
+    VisitFields(value, [&](const char* name, auto& field) {
+      if constexpr (!HasFixedSize<FieldType<decltype(field)>>()) {
+        ForEachNamedSentenceIn(field, at.empty() ? name : at + "." + name, fn);
+      }
+    });
+  }
+}
 
-// Calls fn(path, sentence) for every sentence in image order; `path` names
-// the sentence as the JSON export places it.
+// Calls fn(path, sentence) for every sentence of `book` in image order, as
+// in Lessons[0].KeySentences[1].
 template <class Book, class Fn>
 void ForEachNamedSentence(Book& book, Fn&& fn) {
-  for (std::size_t l = 0; l < book.Lessons.size(); ++l) {
-    auto& lesson = book.Lessons[l];
-    const std::string at = "Lessons[" + std::to_string(l) + "].";
-    for (std::size_t i = 0; i < lesson.KeySentences.size(); ++i) {
-      fn(at + "KeySentences[" + std::to_string(i) + "]", lesson.KeySentences[i]);
-    }
-    for (std::size_t d = 0; d < lesson.Dialogs.size(); ++d) {
-      auto& sentences = lesson.Dialogs[d].Sentences;
-      for (std::size_t i = 0; i < sentences.size(); ++i) {
-        fn(at + "Dialogs[" + std::to_string(d) + "].Sentences[" +
-               std::to_string(i) + "]",
-           sentences[i]);
-      }
-    }
-    for (std::size_t i = 0; i < lesson.FreeDialog.size(); ++i) {
-      fn(at + "FreeDialog[" + std::to_string(i) + "]", lesson.FreeDialog[i]);
-    }
-    for (std::size_t a = 0; a < lesson.ReadingArticles.size(); ++a) {
-      auto& paragraphs = lesson.ReadingArticles[a].Paragraphs;
-      for (std::size_t p = 0; p < paragraphs.size(); ++p) {
-        for (std::size_t i = 0; i < paragraphs[p].size(); ++i) {
-          fn(at + "ReadingArticles[" + std::to_string(a) + "].Paragraphs[" +
-                 std::to_string(p) + "][" + std::to_string(i) + "]",
-             paragraphs[p][i]);
-        }
-      }
-    }
-  }
+  ForEachNamedSentenceIn(book, std::string(), fn);
 }
 
 // One message for every reference of `book` whose offset lies outside the
