@@ -1,11 +1,16 @@
 #include "bench/bench_books.h"
 
+#include <malloc.h>
 #include <sys/vfs.h>
 
-#include <string>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
+#include "image/record_region.h"
 #include "testing/book_builder.h"
-#include "testing/text.h"
+#include "testing/scratch_dir.h"
 
 namespace mybook::bench {
 
@@ -28,6 +33,11 @@ tagSentenceBinary Sentence(BookImageBuilder& b, std::int32_t id) {
 }
 
 }  // namespace
+
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 BenchBook MakeBenchBook(const std::string& name, int lessons,
                         const std::string& dir) {
@@ -59,11 +69,19 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
   }
   out.name = name;
   out.sentences = static_cast<std::uint64_t>(id);
+  out.region_size = static_cast<std::uint32_t>(RecordRegionSize(book));
   out.image = b.Build(&book);
   out.path = dir + "/" + name + ".dat";
   out.path16 = Ascii(out.path);
-  test::WriteFileBytes(out.path, out.image);
+  std::ofstream(out.path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.image.data()),
+             static_cast<std::streamsize>(out.image.size()));
   return out;
+}
+
+const std::string& ScratchDir() {
+  static const test::ScratchDir dir("bench");
+  return dir.path();
 }
 
 std::string FileSystemOf(const std::string& path) {

@@ -1,5 +1,5 @@
 // The books the benchmarks measure, generated at run time with the image
-// builder and written to scratch files.
+// builder: a typical course book and a large one, written to scratch files.
 #ifndef MYBOOK_BENCH_BENCH_BOOKS_H_
 #define MYBOOK_BENCH_BENCH_BOOKS_H_
 
@@ -12,8 +12,9 @@
 namespace mybook::bench {
 
 struct BenchBook {
-  std::string name;                  // "1MB", "54MB", ...
+  std::string name;                  // "typical" or "large"
   std::vector<unsigned char> image;  // the plain book file's bytes
+  std::uint32_t region_size = 0;     // bytes of the record region
   std::uint64_t sentences = 0;
   std::string path;                  // the plain file
   std::u16string path16;             // the same, for the library
@@ -21,9 +22,20 @@ struct BenchBook {
 
 // `lessons` lessons of 150 sentences each (40 key sentences, 4 dialogs of 10,
 // 30 free-dialog sentences, 2 articles of 2 paragraphs of 10), every sentence
-// with its own English, Chinese and wave-file strings: about 27 KB a lesson.
+// with its own English, Chinese and wave-file strings. 40 lessons make the
+// typical book of about 1 MB.
 BenchBook MakeBenchBook(const std::string& name, int lessons,
                         const std::string& dir);
+
+// Keeps freed memory in the heap: by default glibc returns the tree of a
+// large book to the system at Unload and takes it back, page by page, at the
+// next Load, and serves large buffers by fresh mappings. That cost is the
+// allocator's policy, not the library's, and differs between the typical
+// and the large book; a host that loads large books tunes it the same way.
+void KeepFreedMemory();
+
+// A fresh scratch directory for the run, removed at exit.
+const std::string& ScratchDir();
 
 // The kind of file system that holds `path` ("ext4", "tmpfs", ...).
 std::string FileSystemOf(const std::string& path);

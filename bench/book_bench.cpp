@@ -169,9 +169,13 @@ void Load(benchmark::State& state, const Book* b) {
   SetBytes(state, b->plain.size);
 }
 
+// A reused object first wipes the image it held (it may be a decrypted
+// one): one memset of the image's buffer, then the read into the other.
 void ReadLimit(benchmark::State& state, const Book* b) {
   const TouchedPages buffer(b->plain.size);
+  const TouchedPages held_image(b->plain.size);
   for (auto _ : state) {
+    std::memset(held_image.data(), 0, b->plain.size);
     ReadWhole(b->plain.path, buffer.data(), b->plain.size);
     benchmark::ClobberMemory();
   }
@@ -278,12 +282,13 @@ void LoadEncrypted(benchmark::State& state, const Book* b) {
   SetBytes(state, b->encrypted.size);
 }
 
-// The cipher alone, in one call over the whole ciphertext, into a buffer
-// that is already there.
+// The wipe of the image held (one memset of its buffer), then the cipher
+// alone, in one call over the whole ciphertext, into that buffer.
 void DecryptLimit(benchmark::State& state, const Book* b) {
   const Contents cipher(b->encrypted);
   const TouchedPages plain(cipher.size() + 8);
   for (auto _ : state) {
+    std::memset(plain.data(), 0, cipher.size());
     CipherContext ctx = NewCipherContext();
     StartBookCipher(ctx.get(), kPassword, 0);
     int n = 0, last = 0;

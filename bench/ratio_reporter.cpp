@@ -25,6 +25,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     } else if (run.run_type == Run::RT_Iteration) {
       rounds_[run.run_name.str()].push_back(
           run.real_accumulated_time / static_cast<double>(run.iterations));
+      if (run.repetitions <= 1) medians.push_back(run);  // the only round
     } else if (run.aggregate_name == "median") {
       medians.push_back(run);
     }

@@ -32,7 +32,7 @@ struct Flatness {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  // Keeps every round; shows only the medians.
+  // Keeps every round; shows only the medians (or the only round).
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // The median over the rounds of `name`'s seconds per iteration, or a

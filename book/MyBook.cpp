@@ -5,6 +5,12 @@
 // anywhere inside the image, at an even or an odd offset, ends inside the
 // allocation. Buffers start on a page boundary (platform/large_buffer.h):
 // the kernel's copy into a buffer that does not runs several times slower.
+//
+// The image may be a decrypted one, so it is wiped before its buffer is
+// released or takes another file; that is the only place plaintext lives
+// (the raw buffer holds ciphertext or, after a plain Load's exchange, an
+// image already wiped). Nothing records where an image came from, so every
+// image is wiped, at the cost of one pass over it.
 #include "book/MyBook.h"
 
 #include <algorithm>
@@ -16,16 +22,15 @@
 #include <utility>
 
 #include "crypto/decrypt_image.h"
+#include "crypto/wipe.h"
 #include "image/book_parser.h"
+#include "image/image_layout.h"
 #include "platform/fileop.h"
 #include "platform/large_buffer.h"
 
 namespace {
 
 constexpr MyBookULong kGuardBytes = 4;
-
-// The one read call takes its count as a signed 32-bit value on the target.
-constexpr MyBookULong kMaxFileSize = 0x7FFFFFFF;
 
 const MyBookChar kEmptyString[1] = {0};
 
@@ -37,28 +42,35 @@ void ZeroGuard(unsigned char* image, MyBookULong image_len) {
   std::memset(image + image_len, 0, kGuardBytes);
 }
 
-// Makes sure both buffers hold at least `size` bytes, replacing them by
-// buffers of exactly `size` only when `size` exceeds the last file's size.
-// Returns false, with both buffers released and both lengths 0, when a buffer
-// is missing afterwards.
+// Wipes the image and releases both buffers, leaving no buffer and both
+// lengths 0.
+void ReleaseBuffers(unsigned char*& data, unsigned char*& file_buf,
+                    MyBookULong& data_len, MyBookULong& buf_size) {
+  mybook::Wipe(data, data_len);
+  mybook::DeleteBuffer(data);
+  mybook::DeleteBuffer(file_buf);
+  data = file_buf = nullptr;
+  data_len = buf_size = 0;
+}
+
+// Wipes the image held and makes sure both buffers hold at least `size`
+// bytes, replacing them by buffers of exactly `size` only when `size`
+// exceeds the last file's size. Returns false, with both buffers released
+// and both lengths 0, when a buffer is missing afterwards.
 bool ObtainBuffers(MyBookULong size, unsigned char*& data,
                    unsigned char*& file_buf, MyBookULong& data_len,
                    MyBookULong& buf_size) {
   if (size > buf_size) {
-    mybook::DeleteBuffer(data);
-    mybook::DeleteBuffer(file_buf);
-    data = file_buf = nullptr;
-    data_len = buf_size = 0;
+    ReleaseBuffers(data, file_buf, data_len, buf_size);
     data = mybook::NewBuffer(AllocationSize(size), std::nothrow);
     if (data) file_buf = mybook::NewBuffer(AllocationSize(size), std::nothrow);
   }
   if (!data || !file_buf) {
-    mybook::DeleteBuffer(data);
-    mybook::DeleteBuffer(file_buf);
-    data = file_buf = nullptr;
-    data_len = buf_size = 0;
+    ReleaseBuffers(data, file_buf, data_len, buf_size);
     return false;
   }
+  mybook::Wipe(data, data_len);
+  data_len = 0;
   buf_size = size;
   return true;
 }
@@ -94,12 +106,7 @@ CMyBook::CMyBook(const CMyBook& other)
   m_bufSize = other.m_bufSize;
 }
 
-CMyBook::~CMyBook() {
-  mybook::DeleteBuffer(m_pData);
-  mybook::DeleteBuffer(m_pFileBuf);
-  m_pData = m_pFileBuf = nullptr;
-  m_dataLen = m_bufSize = 0;
-}
+CMyBook::~CMyBook() { ReleaseBuffers(m_pData, m_pFileBuf, m_dataLen, m_bufSize); }
 
 CMyBook& CMyBook::operator=(const CMyBook& other) {
   if (this == &other) return *this;
@@ -124,7 +131,7 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
   MyBookULong size_high = 0;  // the kernel's DWORD on Windows
   const MyBookULong size = GetFileSize(file, &size_high);
   if (size == mybook::kInvalidFileSize || size_high != 0 ||
-      size > kMaxFileSize ||
+      size > mybook::kMaxBookFileSize ||
       !ObtainBuffers(size, m_pData, m_pFileBuf, m_dataLen, m_bufSize)) {
     _FileOp_CloseFile(file);
     return 0;

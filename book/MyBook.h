@@ -123,6 +123,11 @@ class ByteSink;
 
 // One book: the record tree and the book image its strings point into.
 //
+// Paths are NUL-terminated UTF-16. A backslash separates the names of a
+// path as a slash does, on every platform: Load, BinToFile, Dump and
+// MyCreateDirectoryWithFileName all take "dir\book.dat" as the file
+// book.dat in the directory dir.
+//
 // An object is used by one thread at a time; separate objects share nothing.
 // Failures are reported only by Load's 0; running out of memory anywhere but
 // in Load's own buffer requests throws std::bad_alloc.
@@ -160,8 +165,20 @@ class MYBOOK_API CMyBook {
   unsigned char* GetBaseAddrForFriend(MyBookULong* length);
 
   // Saves the book as a plain book file at `path`, creating the directories
-  // the path names. Reports nothing; a failed save leaves an existing file
-  // as it was.
+  // the path names. Reports nothing. A book whose file would be longer than
+  // Load reads (2 GiB - 1 bytes) is not saved.
+  //
+  // The file is written as a new file beside the old one that then replaces
+  // it at once, so that a failed save leaves an existing file as it was and
+  // no reader sees half a book; the new file keeps the old one's
+  // permissions, owner and group, and is readable by its owner alone until
+  // it is complete. Where that cannot be done, the old file is written over
+  // in place, as a plain write would do: when its directory may not be
+  // written, when the new file's longer name would pass the system's path
+  // limit, when the new file could not be given the old one's owner or group
+  // (another user's file that may be written, in a sticky directory or not),
+  // and when the file has other hard links, which then see the new content.
+  // A save in place that fails leaves the file short.
   void BinToFile(const MyBookChar* path);
 
   // Writes a UTF-16LE text report of the book to `path`. Reports nothing.

@@ -1,8 +1,8 @@
 // CMyBook's members that write files: each opens the platform's stream and
 // hands it, as a byte sink, to the pure writers of image/ and dump/. None of
-// them reports a failure; a failed save leaves the book on disk as it was,
-// because the file is written as a temporary that replaces it only once
-// complete.
+// them reports a failure. A save goes through the platform's replacing
+// stream (a temporary that replaces the file only once complete, or the
+// file itself where that cannot be; see BinToFile in MyBook.h).
 #include <memory>
 
 #include "book/MyBook.h"

@@ -2,6 +2,7 @@
 // generated one's length.
 #include "image/book_writer.h"
 
+#include "image/image_layout.h"
 #include "image/region_walk.h"
 
 namespace mybook {
@@ -12,8 +13,7 @@ bool LayOutBookFile(const tagBookInfo& book, const unsigned char* image,
   layout->held_end = image_len;
   FindRecordRegionEnd(image, image_len, &layout->held_end);
   layout->region = RecordRegionSize(book);
-  return image_len + layout->shift() <=
-         std::numeric_limits<std::uint32_t>::max();
+  return image_len + layout->shift() <= kMaxBookFileSize;
 }
 
 }  // namespace mybook

@@ -29,7 +29,8 @@ struct BookFileLayout {
 // Lays out the file of `book` over the `image_len`-byte `image` (null when
 // none is held). An image that does not parse has no pool that could be
 // found; it is all taken as record region, so that only offsets outside it
-// are shifted. Returns false for a file too long for 32-bit offsets.
+// are shifted. Returns false for a file longer than kMaxBookFileSize, which
+// Load would refuse to read.
 bool LayOutBookFile(const tagBookInfo& book, const unsigned char* image,
                     std::uint32_t image_len, BookFileLayout* layout);
 

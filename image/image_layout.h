@@ -42,6 +42,11 @@ static_assert(kKeySentenceCountAt == 432, "lesson layout");
 static_assert(kEmptyDialogSize == 8, "dialog layout");
 static_assert(kEmptyArticleSize == 208, "article layout");
 
+// The longest book file: Load reads the whole file with one read call, whose
+// count is a signed 32-bit value on the target, and refuses longer files;
+// BinToFile refuses to write one.
+constexpr std::uint32_t kMaxBookFileSize = 0x7FFFFFFF;
+
 }  // namespace mybook
 
 #endif  // MYBOOK_IMAGE_IMAGE_LAYOUT_H_

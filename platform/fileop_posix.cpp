@@ -1,5 +1,6 @@
 // libfileop for POSIX systems: the host's file-access library and the size
-// query, over file descriptors. Only regular files are opened.
+// query, over file descriptors. Only regular files are opened, and opening
+// anything else never waits.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,10 +28,15 @@ extern "C" {
 void* _FileOp_CreateFileForRead(const MyBookChar* path) {
   std::string name;
   if (!mybook::ToNativePath(path, &name) || name.empty()) return nullptr;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a FIFO blocks until a writer comes, and opening a device may do
+  // anything: open without blocking, and keep the descriptor only for a
+  // regular file, in blocking mode again.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return nullptr;
   }

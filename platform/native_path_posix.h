@@ -10,7 +10,9 @@
 
 namespace mybook {
 
-// Converts the NUL-terminated `path`. Returns false, leaving `out` in an
+// Converts the NUL-terminated `path`, each backslash becoming a slash: both
+// separate the names of a path, as they do on Windows, so a backslash can
+// never be part of a file name. Returns false, leaving `out` in an
 // unspecified state, for a null path and for one that is not valid UTF-16
 // (an unpaired surrogate); such a path names no file.
 bool ToNativePath(const MyBookChar* path, std::string* out);

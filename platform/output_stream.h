@@ -26,13 +26,19 @@ class OutputStream {
   // truncating it. Null when the file cannot be opened.
   static std::unique_ptr<OutputStream> Open(const MyBookChar* path);
 
-  // Creates a new, empty temporary file in the directory of `path` that
-  // Commit renames over it. The temporary file is removed again unless
-  // Commit succeeds. Null when the path could not be opened with "wb"
-  // (a null or empty path, a directory, a file that may not be written, a
-  // missing directory) or no file can be created beside it. An existing
-  // target keeps its permissions and owner where the process may set them;
-  // a link is followed, so the file it names is replaced and the link stays.
+  // Opens a save of `path`: a new, empty temporary file in its directory
+  // that Commit renames over it, and that is removed again unless Commit
+  // succeeds. An existing target keeps its permissions, owner and group;
+  // the temporary is readable by its owner alone until Commit gives it the
+  // target's permissions. A link is followed, so the file it names is
+  // replaced and the link stays. Where the replacement cannot be made (the
+  // directory may not be written, the temporary's name would be too long)
+  // or would lose what writing into the file keeps (an owner or group the
+  // process cannot give the temporary, other hard links to the file), the
+  // stream writes the target itself, truncated as "wb" does, and a failed
+  // write then leaves it short. Null when the path could not be opened
+  // with "wb" (a null or empty path, a directory, a file that may not be
+  // written, a missing directory).
   static std::unique_ptr<OutputStream> OpenTemporaryFor(const MyBookChar* path);
 
   ~OutputStream();
@@ -51,9 +57,10 @@ class OutputStream {
   bool ok() const { return ok_; }
 
   // Writes out the buffer and closes the file. A temporary file is first
-  // made durable and then renamed over its target. Returns true only when
-  // every call on the stream succeeded; on failure a temporary file is
-  // removed and its target left as it was.
+  // given its target's permissions, made durable and then renamed over its
+  // target; a save in place is made durable. Returns true only when every
+  // call on the stream succeeded; on failure a temporary file is removed
+  // and its target left as it was.
   bool Commit();
 
  private:

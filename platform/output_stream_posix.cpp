@@ -1,9 +1,11 @@
-// The files of OutputStream over POSIX descriptors. A temporary file is
-// created with a fresh name beside its target and replaces it with
-// rename(2), which is atomic within one file system; the directory is
-// synced so the rename is durable. Every name is made before the file is
-// created, so running out of memory leaves no descriptor open and no
-// temporary behind.
+// The files of OutputStream over POSIX descriptors. A save creates a
+// temporary file with a fresh name beside its target and replaces the target
+// with rename(2), which is atomic within one file system; the directory is
+// synced so the rename is durable. Where no temporary can be made, or
+// replacing would change what writing into the file keeps (its owner, its
+// other names), the save writes the file in place instead. Every name is made
+// before the file is created, so running out of memory leaves no descriptor
+// open and no temporary behind.
 #include "platform/output_stream.h"
 
 #include <fcntl.h>
@@ -25,6 +27,9 @@ struct OutputStream::File {
   std::string temp_path;    // empty unless the file is a temporary
   std::string target_path;  // what a temporary replaces
   std::string directory;    // the target's, synced after the rename
+  bool set_mode = false;    // a temporary takes `mode` once written
+  mode_t mode = 0;
+  bool durable = false;     // synced before it is closed
 };
 
 namespace {
@@ -38,9 +43,8 @@ struct ReplaceTarget {
   mode_t mode = 0;
   uid_t uid = 0;
   gid_t gid = 0;
+  nlink_t links = 0;
 };
-
-void IgnoreResult(int) {}
 
 // The directory part of `path` with its separator ("" for a bare name).
 std::string DirectoryPrefixOf(const std::string& path) {
@@ -78,6 +82,7 @@ bool InspectTarget(const std::string& path, ReplaceTarget* target) {
   target->mode = st.st_mode & 07777;
   target->uid = st.st_uid;
   target->gid = st.st_gid;
+  target->links = st.st_nlink;
   struct stat link;
   if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     const std::unique_ptr<char, void (*)(void*)> real(
@@ -86,6 +91,22 @@ bool InspectTarget(const std::string& path, ReplaceTarget* target) {
     target->path = real.get();
   }
   return true;
+}
+
+// Gives the new file `fd` the owner and group of `target`, as writing into
+// the target would keep them. False when they cannot be given.
+bool TakeOwnerOf(int fd, const ReplaceTarget& target) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (st.st_uid == target.uid && st.st_gid == target.gid) return true;
+  return ::fchown(fd, target.uid, target.gid) == 0;
+}
+
+// Errors creating the temporary that leave writing into the target itself
+// possible: the directory may not be written, or the temporary's name is too
+// long where the target's is not.
+bool InPlaceMayStillWork(int error) {
+  return error == EACCES || error == EPERM || error == ENAMETOOLONG;
 }
 
 std::uint64_t TemporarySeed() {
@@ -130,6 +151,28 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
   }
   ReplaceTarget target;
   if (!InspectTarget(native, &target)) return nullptr;
+  // The target itself, opened as "wb" does, for a save in place: a regular
+  // file only (and without blocking on anything else), synced at Commit. An
+  // existing file is opened without O_CREAT, which a sticky directory may
+  // refuse for another user's file.
+  auto open_in_place = [&target]() -> FilePtr {
+    FilePtr file(new File);
+    file->target_path = std::move(target.path);
+    file->durable = true;
+    const int create = target.exists ? 0 : O_CREAT;
+    file->fd = ::open(file->target_path.c_str(),
+                      O_WRONLY | create | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (file->fd < 0) return nullptr;
+    struct stat st;
+    const int flags = ::fcntl(file->fd, F_GETFL);
+    if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return nullptr;
+    }
+    return file;
+  };
+  // A rename would leave the file's other names with the old content.
+  if (target.exists && target.links > 1) return open_in_place();
 
   const std::string prefix = DirectoryPrefixOf(target.path) + ".mybook-";
   const std::uint64_t seed = TemporarySeed();
@@ -139,22 +182,28 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
   for (std::uint64_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     std::string name =
         prefix + Hex(seed + attempt * 0x9E3779B97F4A7C15ull) + ".tmp";
-    // Created 0666 so that the umask applies, as it does to any new file.
-    const int fd =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Over an existing file, the temporary is readable by its owner alone
+    // until it is complete and takes the target's mode, so a private book
+    // is never readable by others on its way. A new file is created as any
+    // file is, its mode from the umask: it ends up with that mode anyway.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          target.exists ? 0600 : 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      if (InPlaceMayStillWork(errno)) return open_in_place();
       return nullptr;
     }
     file->fd = fd;
     file->temp_path = std::move(name);  // a move: nothing left to allocate
     if (target.exists) {
-      // The replacement keeps the owner and permissions of the old file, as
-      // writing into it would have. Failures leave the usual ones.
-      if (target.uid != ::geteuid() || target.gid != ::getegid()) {
-        IgnoreResult(::fchown(fd, target.uid, target.gid));
+      // A replacement with another owner than the old file's would change
+      // it, where writing into the file would not.
+      if (!TakeOwnerOf(fd, target)) {
+        file.reset();
+        return open_in_place();
       }
-      ::fchmod(fd, target.mode);
+      file->set_mode = true;
+      file->mode = target.mode;
     }
     return file;
   }
@@ -175,7 +224,9 @@ bool OutputStream::WriteFile(File& file, const unsigned char* data,
 
 bool OutputStream::CloseFile(FilePtr file) {
   const bool temporary = !file->temp_path.empty();
-  if (temporary && ::fsync(file->fd) != 0) return false;  // the closer removes it
+  // Failures here leave the closer to remove a temporary.
+  if (file->set_mode && ::fchmod(file->fd, file->mode) != 0) return false;
+  if ((temporary || file->durable) && ::fsync(file->fd) != 0) return false;
   const int fd = file->fd;
   file->fd = -1;
   if (::close(fd) != 0) return false;

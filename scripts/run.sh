@@ -16,3 +16,5 @@ book=build/default/sample_book.dat
 build/default/examples/list_lessons "$book"
 "$tool" dump "$book" -o build/default/sample_book.txt
 echo "text report: build/default/sample_book.txt (UTF-16LE)"
+"$tool" html "$book" -o build/default/sample_book.html
+echo "page to read in a browser: build/default/sample_book.html"

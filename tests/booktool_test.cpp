@@ -1,52 +1,50 @@
 // booktool run in process: build from JSON, info, check, the export/build
 // round trip, the exit statuses and messages of its failures, and the
 // password staying secret.
-#include "tools/booktool/booktool.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#if !defined(_WIN32)
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "testing/book_builder.h"
+#include "testing/encrypt_image.h"
+#include "testing/memory_sink.h"
+#include "tools/booktool/book_json.h"
+#include "tools/booktool/image_strings.h"
 #include "testing/record_equal.h"
 #include "image/record_region.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/tool_run.h"
 
 namespace mybook {
 namespace {
 
 using test::ReadFileBytes;
 using test::ReadString;
+using test::Replace;
+using test::Tool;
+using test::ToolRun;
 using test::WriteFileBytes;
 
 const std::string kSmallBook = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book.json";
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"booktool"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  ToolRun run;
-  run.status = booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(),
-                                     out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 // The labelled values of the first block of `info`.
 std::map<std::string, std::string> InfoFields(const std::string& info) {
@@ -85,6 +83,15 @@ class BookToolTest : public ::testing::Test {
     const ToolRun run = Tool({"build", json_path, "-o", File(name)});
     EXPECT_EQ(run.status, 0) << run.err;
     return File(name);
+  }
+
+  // The library's own report of `book`, as CMyBook::Dump writes it.
+  std::string Dumped(const std::string& book) {
+    CMyBook loaded;
+    EXPECT_TRUE(loaded.Load(dir_.Path16(book.substr(dir_.path().size() + 1)).c_str(), 0, nullptr));
+    const std::string report = File("library-report.txt");
+    loaded.Dump(dir_.Path16("library-report.txt").c_str());
+    return report;
   }
 
   std::string Export(const std::string& book, const std::string& name) {
@@ -162,6 +169,32 @@ TEST_F(BookToolTest, ExportBuildExportRoundTrips) {
   EXPECT_EQ(lesson["ReadingArticles"][0]["Paragraphs"][0], nlohmann::json::array());
 }
 
+// The export is written straight from the records, in blocks: the same
+// text as the tree of the book dumped whole, on books with odd offsets,
+// lone surrogates, control characters, title tails and every field set.
+TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
+  const auto expect_same = [](const tagBookInfo& tree, const unsigned char* image,
+                              std::uint32_t length) {
+    std::vector<unsigned char> text;
+    MemorySink sink(&text);
+    booktool::WriteBookJson(tree, image, length, &sink);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              booktool::ExportBook(tree, image, length)
+                      .dump(2, ' ', /*ensure_ascii=*/false) + "\n");
+  };
+  for (const test::SampleBook& sample :
+       {test::VariedBook(), test::UniformBook(2, 3), test::EmptyBook()}) {
+    expect_same(sample.tree, sample.image.data(),
+                static_cast<std::uint32_t>(sample.image.size()));
+  }
+  Build(std::string(MYBOOK_TOOL_TESTDATA) + "/odd_book.json", "odd.dat");
+  CMyBook book;
+  ASSERT_TRUE(book.Load(dir_.Path16("odd.dat").c_str(), 0, nullptr));
+  MyBookULong length = 0;
+  const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  expect_same(*book.GetBook(), image, length);
+}
+
 // Books made with the builder, with odd offsets, pad bytes, shared strings,
 // an offset into the header and every field set: export then build gives
 // the same tree and the same strings.
@@ -224,6 +257,33 @@ TEST_F(BookToolTest, CheckReportsEachBadReference) {
   EXPECT_EQ(Tool({"check", Build(json, "mended.dat")}).status, 0);
 }
 
+// The tool names each sentence as the JSON export places it, in every
+// section and at every depth.
+TEST(NamedSentenceTest, PathsFollowTheJsonLayout) {
+  tagBookInfo book;
+  book.Lessons.resize(2);
+  tagLessonInfo& lesson = book.Lessons[1];
+  lesson.KeySentences.resize(2);
+  lesson.Dialogs.resize(2);
+  lesson.Dialogs[1].Sentences.resize(1);
+  lesson.FreeDialog.resize(1);
+  lesson.ReadingArticles.resize(1);
+  lesson.ReadingArticles[0].Paragraphs.resize(2);
+  lesson.ReadingArticles[0].Paragraphs[1].resize(2);
+  std::vector<std::string> paths;
+  booktool::ForEachNamedSentence(
+      book, [&](const std::string& path, const tagSentenceBinary&) { paths.push_back(path); });
+  const std::vector<std::string> expected = {
+      "Lessons[1].KeySentences[0]",
+      "Lessons[1].KeySentences[1]",
+      "Lessons[1].Dialogs[1].Sentences[0]",
+      "Lessons[1].FreeDialog[0]",
+      "Lessons[1].ReadingArticles[0].Paragraphs[1][0]",
+      "Lessons[1].ReadingArticles[0].Paragraphs[1][1]",
+  };
+  EXPECT_EQ(paths, expected);
+}
+
 TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string out = File("out.dat");
@@ -233,21 +293,23 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
     std::vector<std::string> args;
     std::string json;  // written to `json` first when not empty
     int status;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
-      {"no subcommand", {}, "", 2, "subcommand"},
+      {"no subcommand", {}, "", 2, "a command is required"},
       {"no book", {"info"}, "", 2, "book"},
       {"build without output", {"build", kSmallBook}, "", 2, "--output"},
       {"password file without -e",
        {"check", book, "--password-file", kSmallBook}, "", 2, "--encrypted"},
       {"encrypted without password", {"info", "-e", book}, "", 2,
        "MYBOOK_PASSWORD"},
-      {"missing book", {"info", File("none.dat")}, "", 1, "cannot load"},
-      {"not a book", {"check", kSmallBook}, "", 1, "cannot load"},
+      {"missing book", {"info", File("none.dat")}, "", 1,
+       "cannot open " + File("none.dat") + ": No such file or directory"},
+      {"not a book", {"check", kSmallBook}, "", 1, "not a book"},
       {"missing JSON", {"build", File("none.json"), "-o", out}, "", 1,
-       "cannot read"},
-      {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1, "not JSON"},
+       "cannot open"},
+      {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1,
+       "BookId: parse error at line 1, column 12: syntax error"},
       {"misspelt key", {"build", json, "-o", out},
        R"({"Lessons": [{"KeySentences": [{"Englsh": "x"}]}]})", 1,
        "Lessons[0].KeySentences[0].Englsh: unknown key"},
@@ -317,7 +379,7 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   const std::string password_file = File("password");
   WriteFileBytes(password_file, {'p', 'w', '\n'});
   const std::string encrypted = File("small.enc");
-  ToolRun run = Tool({"build", kSmallBook, "-o", encrypted, "-e", "--password-file", password_file});
+  ToolRun run = Tool({"build", kSmallBook, "-o", encrypted, "--encrypt", "--password-file", password_file});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadFileBytes(encrypted), ReadFileBytes(plain));
   EXPECT_EQ(ReadFileBytes(encrypted).size() % 8, 0u);
@@ -338,6 +400,216 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   EXPECT_EQ(Tool({"dump", plain, "-o", File("missing/report.txt")}).status, 1);
   EXPECT_EQ(Tool({"save", plain, "-o", dir_.path()}).status, 1);
 }
+
+}  // namespace
+}  // namespace mybook
+
+namespace mybook {
+namespace {
+
+std::string Text(const std::vector<unsigned char>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// `encrypt` is the library's format: the same bytes as the encryptor, and
+// `decrypt` gives the plain book back byte for byte; both also through
+// stdin and stdout.
+TEST_F(BookToolTest, EncryptThenDecryptGivesTheBookBack) {
+  const std::string plain = Build(kSmallBook, "small.dat");
+  const std::vector<unsigned char> bytes = ReadFileBytes(plain);
+  setenv("MYBOOK_PASSWORD", "pw", 1);
+  const std::vector<unsigned char> expected =
+      EncryptImage(bytes, reinterpret_cast<const unsigned char*>("pw"));
+
+  ToolRun run = Tool({"encrypt", plain, "-o", File("small.enc")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(File("small.enc")), expected);
+  run = Tool({"decrypt", File("small.enc"), "-o", File("back.dat")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(File("back.dat")), bytes);
+
+  run = Tool({"encrypt", "-", "-o", "-"}, Text(bytes));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Text(expected));
+  run = Tool({"decrypt", "-", "-o", "-"}, Text(expected));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Text(bytes));
+
+  // Neither an encrypted book nor a wrong password makes an output.
+  EXPECT_EQ(Tool({"encrypt", File("small.enc"), "-o", File("twice.enc")}).status, 1);
+  setenv("MYBOOK_PASSWORD", "wrong", 1);
+  EXPECT_EQ(Tool({"decrypt", File("small.enc"), "-o", File("wrong.dat")}).status, 1);
+  EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"small.dat", "small.enc", "back.dat"}));
+}
+
+TEST_F(BookToolTest, BuildAndReadThroughStandardStreams) {
+  const std::string book = Build(kSmallBook, "small.dat");
+  const std::string json = Text(ReadFileBytes(kSmallBook));
+  ToolRun run = Tool({"build", "-", "-o", "-"}, json);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Text(ReadFileBytes(book)));
+
+  for (const char* command : {"info", "view", "export", "check"}) {
+    SCOPED_TRACE(command);
+    const ToolRun from_file = Tool({command, book});
+    const ToolRun from_stdin = Tool({command, "-"}, run.out);
+    EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
+    EXPECT_EQ(from_stdin.out, Replace(from_file.out, book, "<stdin>"));
+  }
+  run = Tool({"dump", book, "--utf16"});
+  EXPECT_EQ(run.out, Text(ReadFileBytes(Dumped(book))));
+}
+
+#if !defined(_WIN32)  // links, devices, users and terminals of POSIX
+
+// Every output is written as the library saves: a link is written through
+// and stays a link, a device is written and stays a device, and a target
+// that cannot be written is left as it was, with the reason in the message.
+TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
+  const std::string book = Build(kSmallBook, "small.dat");
+  setenv("MYBOOK_PASSWORD", "pw", 1);
+  const std::vector<std::vector<std::string>> commands = {
+      {"build", kSmallBook}, {"export", book}, {"dump", book},
+      {"save", book},        {"encrypt", book},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const std::string target = File(command[0] + ".target");
+    const std::string link = File(command[0] + ".link");
+    WriteFileBytes(target, {'o', 'l', 'd'});
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"-o", link});
+    ToolRun run = Tool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(ReadFileBytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+
+    args.back() = "/dev/null";
+    run = Tool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A link to a file not yet there: the file is made, the link stays.
+    const std::string dangling = File(command[0] + ".dangling");
+    ASSERT_EQ(::symlink((command[0] + ".new").c_str(), dangling.c_str()), 0);
+    args.back() = dangling;
+    run = Tool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(::lstat(dangling.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(ReadFileBytes(File(command[0] + ".new")).empty());
+  }
+}
+
+TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
+  const std::string book = Build(kSmallBook, "small.dat");
+  const std::string target = File("locked.dat");
+  WriteFileBytes(target, {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  // Root may write any file, so the tool runs as nobody in a child.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
+    const ToolRun run = Tool({"save", book, "-o", target});
+    const std::string report = std::to_string(run.status) + " " + run.err;
+    ::_exit(::write(pipe_fds[1], report.data(), report.size()) < 0 ? 4 : 0);
+  }
+  ::close(pipe_fds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof(buffer))) > 0;) report.append(buffer, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(report, "1 booktool: cannot write " + target + ": Permission denied\n");
+  EXPECT_EQ(ReadFileBytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+}
+
+}  // namespace
+}  // namespace mybook
+
+namespace mybook {
+namespace {
+
+// The booktool program on a pseudo-terminal: answers each prompt that ends
+// in ": " with the next of `answers`; returns everything the terminal
+// showed and the exit status.
+ToolRun RunOnTerminal(const std::vector<std::string>& args,
+                      const std::vector<std::string>& answers) {
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<char*> argv = {const_cast<char*>("booktool")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::unsetenv("MYBOOK_PASSWORD");
+    ::execv(MYBOOK_BOOKTOOL, argv.data());
+    ::_exit(127);
+  }
+  ToolRun run;
+  if (child < 0) return run;
+  std::size_t answered = 0;
+  std::size_t seen = 0;
+  char buffer[4096];
+  pollfd ready = {master, POLLIN, 0};
+  // A child that waits for more than it is given is stopped, not waited for.
+  for (ssize_t n; ::poll(&ready, 1, 10000) == 1 &&
+                  (n = ::read(master, buffer, sizeof(buffer))) > 0;) {
+    run.out.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t prompt = run.out.find(": ", seen);
+    if (prompt != std::string::npos && answered < answers.size() &&
+        run.out.compare(run.out.size() - 2, 2, ": ") == 0) {
+      const std::string line = answers[answered++] + "\n";
+      if (::write(master, line.data(), line.size()) < 0) break;
+      seen = run.out.size();
+    }
+  }
+  ::kill(child, SIGKILL);
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// On a terminal the password is asked for with the echo off, twice when a
+// book is encrypted; what is typed never shows.
+TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
+  const std::string book = Build(kSmallBook, "small.dat");
+  const std::string secret = "s3cret-typed";
+  const std::string encrypted = File("small.enc");
+
+  ToolRun run = RunOnTerminal({"encrypt", book, "-o", encrypted}, {secret, secret});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "Password: \r\nPassword again: \r\n");
+  setenv("MYBOOK_PASSWORD", secret.c_str(), 1);
+  EXPECT_EQ(Tool({"decrypt", encrypted, "-o", File("back.dat")}).status, 0);
+  EXPECT_EQ(ReadFileBytes(File("back.dat")), ReadFileBytes(book));
+
+  run = RunOnTerminal({"view", "-e", encrypted}, {secret});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("Password: \r\nBook 42: Small\r\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.find(secret), std::string::npos);
+
+  run = RunOnTerminal({"encrypt", book, "-o", File("other.enc")}, {secret, "typo"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("the two passwords differ"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(secret), std::string::npos);
+  EXPECT_FALSE(dir_.Entries().count("other.enc"));
+}
+
+#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace mybook

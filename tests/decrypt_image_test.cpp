@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "crypto/book_cipher.h"
 #include "crypto/cipher_provider.h"
 #include "testing/encrypt_image.h"
 #include "testing/record_equal.h"
@@ -86,13 +87,109 @@ TEST(DecryptImageTest, LeavesTheErrorQueueAsItFoundIt) {
   EXPECT_EQ(ERR_peek_error(), 0u);
 
 #if OPENSSL_VERSION_NUMBER >= 0x30000000L
-  // An error the host has not read yet stays for it.
-  ERR_raise(ERR_LIB_USER, 42);
-  const unsigned long host_error = ERR_peek_last_error();
-  Decrypt(file, "wrong");
-  EXPECT_EQ(ERR_peek_last_error(), host_error);
-  ERR_clear_error();
+  // Errors the host has not read yet stay for it, all of them even when
+  // they fill the queue, which drops its oldest entry for every new one.
+  const int kHostErrors = 40;  // more than the queue holds
+  auto raise_host_errors = [] {
+    for (int reason = 1; reason <= kHostErrors; ++reason) ERR_raise(ERR_LIB_USER, reason);
+  };
+  auto drain = [] {
+    std::vector<unsigned long> queue;
+    while (unsigned long e = ERR_get_error()) queue.push_back(e);
+    return queue;
+  };
+  raise_host_errors();
+  const std::vector<unsigned long> untouched = drain();
+  ASSERT_GT(untouched.size(), 1u);
+  for (const char* password : {"wrong", "pw"}) {
+    SCOPED_TRACE(password);
+    raise_host_errors();
+    Decrypt(file, password);
+    EXPECT_EQ(drain(), untouched);
+  }
 #endif
+}
+
+// DES-CBC of `plain`, a whole number of blocks, with no padding added: a
+// file whose last block ends in whatever `plain` ends in.
+std::vector<unsigned char> EncryptBlocks(const std::vector<unsigned char>& plain,
+                                         const char* password) {
+  const CipherContext ctx = NewCipherContext();
+  std::vector<unsigned char> file(plain.size());
+  int written = 0;
+  EXPECT_TRUE(ctx && StartBookCipher(ctx.get(), Pw(password), 1) &&
+              EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+              EVP_EncryptUpdate(ctx.get(), file.data(), &written, plain.data(),
+                                static_cast<int>(plain.size())) == 1);
+  EXPECT_EQ(static_cast<std::size_t>(written), plain.size());
+  return file;
+}
+
+// What the cipher itself makes of `file` with its padding check on: the
+// plaintext of one call over the whole file, plus what the final check
+// gives, nothing when it fails.
+std::vector<unsigned char> DecryptWithTheCiphersCheck(
+    const std::vector<unsigned char>& file, const char* password) {
+  const CipherContext ctx = NewCipherContext();
+  std::vector<unsigned char> plain(file.size() + kDesBlockSize);
+  int body = 0;
+  int tail = 0;
+  EXPECT_TRUE(ctx && StartBookCipher(ctx.get(), Pw(password), 0));
+  EVP_DecryptUpdate(ctx.get(), plain.data(), &body, file.data(),
+                    static_cast<int>(file.size()));
+  if (EVP_DecryptFinal_ex(ctx.get(), plain.data() + body, &tail) != 1) tail = 0;
+  ERR_clear_error();
+  plain.resize(static_cast<std::size_t>(body + tail));
+  return plain;
+}
+
+// The padding is checked here, not by the cipher; on every possible last
+// block and every damaged file the result is the cipher's own.
+TEST(DecryptImageTest, PaddingCheckMatchesTheCiphers) {
+  std::vector<std::vector<unsigned char>> files;
+  for (std::size_t blocks : {1, 2, 129}) {  // 129: past the first piece
+    const std::vector<unsigned char> front =
+        RandomBytes((blocks - 1) * kDesBlockSize, static_cast<unsigned>(blocks));
+    for (int value = 0; value < 256; ++value) {
+      const auto pad = static_cast<unsigned char>(value);
+      std::vector<unsigned char> last(kDesBlockSize, pad);
+      std::vector<std::vector<unsigned char>> lasts = {last};
+      // One pad byte differing, at each place the pad would cover.
+      for (int i = 1; i < kDesBlockSize; ++i) {
+        std::vector<unsigned char> damaged = last;
+        damaged[kDesBlockSize - 1 - i] ^= 0x01;
+        lasts.push_back(damaged);
+      }
+      for (const auto& block : lasts) {
+        std::vector<unsigned char> plain = front;
+        plain.insert(plain.end(), block.begin(), block.end());
+        files.push_back(EncryptBlocks(plain, "pad"));
+      }
+    }
+  }
+  // Well-formed files, damaged in the last two blocks (CBC turns a bit of
+  // the one before last into the same bit of the last plaintext), cut short,
+  // or with bytes beyond the last block.
+  const std::vector<unsigned char> good = EncryptImage(RandomBytes(1037, 7), Pw("pad"));
+  for (std::size_t at = good.size() - 2 * kDesBlockSize; at < good.size(); ++at) {
+    for (unsigned char flip : {0x01, 0x07, 0x80, 0xFF}) {
+      std::vector<unsigned char> damaged = good;
+      damaged[at] ^= flip;
+      files.push_back(damaged);
+    }
+  }
+  for (std::size_t cut : {1, 3, 7, 8, 9, 15, 16}) {
+    files.emplace_back(good.begin(), good.end() - cut);
+  }
+  std::vector<unsigned char> with_tail = good;
+  with_tail.insert(with_tail.end(), {8, 8, 8, 8, 8});
+  files.push_back(with_tail);
+
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE("file " + std::to_string(i) + ", " +
+                 std::to_string(files[i].size()) + " bytes");
+    EXPECT_EQ(Decrypt(files[i], "pad"), DecryptWithTheCiphersCheck(files[i], "pad"));
+  }
 }
 
 // Made with the openssl command-line tool, not with this code: the key and

@@ -14,7 +14,8 @@ TEST(NativePathTest, Converts) {
   };
   const Case cases[] = {
       {u"", true, ""},
-      {u"a/b\\c.dat", true, "a/b\\c.dat"},
+      {u"a/b\\c.dat", true, "a/b/c.dat"},
+      {u"\\\\server\\share\\", true, "//server/share/"},
       {u"课本/第一册.dat", true, "课本/第一册.dat"},
       {u"\U0001F600.dat", true, "\xF0\x9F\x98\x80.dat"},
       {u"bad\xD800.dat", false, ""},

@@ -1,12 +1,21 @@
-// The output stream: buffered writes, and the replacement of a
-// file by a temporary one that happens only when every write succeeded.
+// The output stream: buffered writes, the replacement of a file by a
+// temporary one that happens only when every write succeeded, and the saves
+// in place where no replacement can be made. The program intercepts open(2)
+// to see the mode each temporary is created with.
 #include "platform/output_stream.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +23,25 @@
 #include "tests/support/file_size_limit.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+
+namespace {
+// The modes that the stream's temporaries were created with, in order.
+std::vector<mode_t> temporary_modes;
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (std::strstr(path, "/.mybook-")) temporary_modes.push_back(mode);
+  using Open = int (*)(const char*, int, ...);
+  static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+  return real(path, flags, mode);
+}
 
 namespace mybook {
 namespace {
@@ -122,13 +150,38 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
 
+// Runs `op` in a child process as the user and group `id`; true when it
+// returned true there.
+bool AsUser(uid_t id, const std::function<bool()>& op) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 &&
+                    ::setuid(id) == 0 && op();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// Throwaway users for the tests that root runs as someone else.
+constexpr uid_t kSaver = 61001;
+constexpr uid_t kOtherUser = 61002;
+
+// Root may write any file, so root tries as a throwaway user who owns it.
 TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str()));
+  auto refused = [&path] { return !OutputStream::OpenTemporaryFor(Path16(path).c_str()); };
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(path.c_str(), kSaver, kSaver), 0);
+    EXPECT_TRUE(AsUser(kSaver, refused));
+  } else {
+    EXPECT_TRUE(refused());
+  }
   EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3}));
 }
 
@@ -166,6 +219,176 @@ TEST(OutputStreamTest, LongestFileNameCanBeReplaced) {
   out->Write("ok", 2);
   ASSERT_TRUE(out->Commit());
   EXPECT_EQ(ReadFileBytes(path), Bytes({'o', 'k'}));
+}
+
+std::set<std::string> Names(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+struct stat Stat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Over an existing file the temporary is created readable by its owner
+// alone, stays so while it is written, and takes the target's mode only when
+// complete; a new file is created as any other, the umask deciding.
+TEST(OutputStreamTest, TemporaryIsPrivateUntilComplete) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("book.dat");
+  for (mode_t mode : {0600u, 0640u, 0644u, 0604u, 02755u}) {
+    SCOPED_TRACE(mode);
+    WriteFileBytes(path, {1});
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    temporary_modes.clear();
+    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(temporary_modes, std::vector<mode_t>({0600}));
+    const Bytes big = Pattern(OutputStream::kBufferSize + 10);
+    out->Write(big.data(), big.size());
+    for (const std::string& name : dir.Entries()) {
+      if (name != "book.dat") {
+        EXPECT_EQ(Stat(dir.File(name)).st_mode & 07777, 0600u);
+      }
+    }
+    ASSERT_TRUE(out->Commit());
+    EXPECT_EQ(Stat(path).st_mode & 07777, mode);
+    EXPECT_EQ(ReadFileBytes(path), big);
+  }
+  ::unlink(path.c_str());
+  temporary_modes.clear();
+  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(temporary_modes, std::vector<mode_t>({0666}));
+}
+
+// What a save keeps: the file's content, owner and names. A save that
+// replaces the file gives it a new inode; one in place keeps it.
+struct Kept {
+  ino_t inode;
+  uid_t owner;
+};
+
+Kept Expected(const std::string& path, bool in_place) {
+  const struct stat st = Stat(path);
+  return {in_place ? st.st_ino : 0, st.st_uid};
+}
+
+void ExpectSaved(const std::string& path, const Kept& before, const Bytes& content) {
+  const struct stat st = Stat(path);
+  EXPECT_EQ(ReadFileBytes(path), content);
+  EXPECT_EQ(st.st_uid, before.owner);
+  if (before.inode != 0) {
+    EXPECT_EQ(st.st_ino, before.inode) << "not written in place";
+  }
+}
+
+bool SaveBytes(const std::string& path, const Bytes& content) {
+  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+  if (!out) return false;
+  out->Write(content.data(), content.size());
+  return out->Commit();
+}
+
+// The temporary's name is 28 bytes longer than the directory's part of the
+// target path; a target path this long leaves it no room.
+std::string PathPastTheLimitFor(const test::ScratchDir& dir) {
+  std::string path = dir.path();
+  while (path.size() + 201 + 4 < 4082) {
+    path += "/" + std::string(200, 'd');
+    std::filesystem::create_directory(path);
+  }
+  path += "/" + std::string(4082 - 3 - path.size(), 'e');
+  std::filesystem::create_directory(path);
+  path += "/b";
+  EXPECT_EQ(path.size(), 4082u);
+  return path;
+}
+
+// Where no temporary can replace the file, or replacing it would lose what
+// writing into it keeps, the save writes the file in place, in one pass.
+TEST(OutputStreamTest, SavesInPlaceWhereNoReplacementWouldDo) {
+  test::ScratchDir dir;
+  const Bytes content = Pattern(OutputStream::kBufferSize + 100);
+
+  // Other names of the file see the new content.
+  const std::string linked = dir.File("linked.dat");
+  const std::string other = dir.File("other-name.dat");
+  WriteFileBytes(linked, {1, 2});
+  std::filesystem::create_hard_link(linked, other);
+  Kept before = Expected(linked, true);
+  ASSERT_TRUE(SaveBytes(linked, content));
+  ExpectSaved(linked, before, content);
+  EXPECT_EQ(ReadFileBytes(other), content);
+
+  // A path that fits where the temporary's does not, for a file there and
+  // for a new one.
+  const std::string deep = PathPastTheLimitFor(dir);
+  for (bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "existing file" : "new file");
+    if (exists) WriteFileBytes(deep, {3});
+    ASSERT_TRUE(SaveBytes(deep, content));
+    EXPECT_EQ(ReadFileBytes(deep), content);
+    EXPECT_EQ(Names(deep.substr(0, deep.size() - 2)), std::set<std::string>({"b"}));
+    ::unlink(deep.c_str());
+  }
+
+  // Everywhere else the file is replaced.
+  const std::string plain = dir.File("plain.dat");
+  WriteFileBytes(plain, {4});
+  before = Expected(plain, false);
+  const ino_t old_inode = Stat(plain).st_ino;
+  ASSERT_TRUE(SaveBytes(plain, content));
+  ExpectSaved(plain, before, content);
+  EXPECT_NE(Stat(plain).st_ino, old_inode);
+  EXPECT_EQ(dir.Entries().count("plain.dat"), 1u);
+}
+
+// The cases of another user: a directory that its user may not write
+// holding a file that it may, and another user's file that may be written,
+// in a sticky directory or a plain one. The save keeps the file's owner.
+TEST(OutputStreamTest, SavesInPlaceOverFilesThatCannotBeReplaced) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as two throwaway users";
+  }
+  const uid_t saver = kSaver;
+  const uid_t owner = kOtherUser;
+  test::ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const Bytes content = Pattern(3000);
+  struct Case {
+    const char* name;
+    mode_t directory_mode;
+    uid_t directory_owner;
+    uid_t file_owner;
+  };
+  const Case cases[] = {
+      {"unwritable directory", 0555, saver, saver},
+      {"sticky directory, another user's file", 01777, 0, owner},
+      {"writable directory, another user's file", 0777, 0, owner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = dir.File(c.name);
+    const std::string path = sub + "/book.dat";
+    std::filesystem::create_directory(sub);
+    WriteFileBytes(path, {5, 6, 7});
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(path.c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::chown(sub.c_str(), c.directory_owner, c.directory_owner), 0);
+    ASSERT_EQ(::chmod(sub.c_str(), c.directory_mode), 0);
+    const Kept before = Expected(path, true);
+    EXPECT_TRUE(AsUser(saver, [&] { return SaveBytes(path, content); }));
+    ExpectSaved(path, before, content);
+    EXPECT_EQ(Stat(path).st_gid, c.file_owner);
+    EXPECT_EQ(Stat(path).st_mode & 07777, 0666u);
+    EXPECT_EQ(Names(sub), std::set<std::string>({"book.dat"}));
+  }
 }
 
 }  // namespace

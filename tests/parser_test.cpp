@@ -120,6 +120,26 @@ TEST(ParserTest, EveryTruncationIsRefusedWithTheTreeUnchanged) {
   EXPECT_FALSE(ParseBookImage(nullptr, 0, &book));
 }
 
+// The parse that names its fault refuses exactly the images the plain parse
+// refuses, and the field it names starts inside the image and runs past its
+// end; sound images parse to the same tree both ways.
+TEST(ParserTest, FaultOfARefusedImageLiesAtItsEnd) {
+  for (const SampleBook& sample : {test::VariedBook(), test::UniformBook(2, 2)}) {
+    for (std::uint32_t len = 0; len <= sample.image.size(); ++len) {
+      std::vector<unsigned char> cut(sample.image.begin(), sample.image.begin() + len);
+      tagBookInfo plain, traced;
+      ParseFault fault;
+      const bool parsed = ParseBookImage(cut.data(), len, &plain);
+      ASSERT_EQ(ParseBookImage(cut.data(), len, &traced, &fault), parsed) << len;
+      EXPECT_TRUE(plain == traced) << len;
+      if (parsed) continue;
+      EXPECT_LE(fault.offset, len) << len;
+      EXPECT_GT(fault.offset + fault.needed, len) << len;
+      EXPECT_NE(fault.place.empty(), len >= kBookHeaderSize) << len;
+    }
+  }
+}
+
 // A count too large for the bytes behind it is refused before anything is
 // reserved for it.
 TEST(ParserTest, HugeCountsAreRefused) {

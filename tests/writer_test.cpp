@@ -285,7 +285,7 @@ TEST(BinToFileTest, EncryptedBookSavesAsItsPlainImage) {
   }
 }
 
-TEST(BinToFileTest, CreatesDirectoriesAndLeavesNothingOfALongerFile) {
+TEST(BinToFileTest, CreatesDirectoriesOfEitherSeparatorAndLeavesNothingOfALongerFile) {
   test::ScratchDir dir;
   const SampleBook sample = test::WorkedExampleBook();
   WriteFileBytes(dir.File("in.dat"), sample.image);
@@ -300,10 +300,28 @@ TEST(BinToFileTest, CreatesDirectoriesAndLeavesNothingOfALongerFile) {
   book.BinToFile(P(Path16(nested)));
   EXPECT_EQ(ReadFileBytes(nested), sample.image);
 
-  // A backslash is a separator to the walk and part of a name to POSIX:
-  // the directory it creates is the one the file then lands in.
-  book.BinToFile(P(Path16(dir.File("x\\y/book.dat"))));
-  EXPECT_EQ(ReadFileBytes(dir.File("x\\y/book.dat")), sample.image);
+  // A backslash separates names as a slash does, for the directories a save
+  // creates, the file it writes, the file Load reads and the report.
+  test::ScratchDir bs_dir;
+  for (const char* name : {"bs\\dir\\f.book", "bs/dir\\g.book", "bs\\dir/h.book"}) {
+    SCOPED_TRACE(name);
+    const std::u16string path = Path16(bs_dir.path() + "\\" + name);
+    book.BinToFile(P(path));
+    std::string native = bs_dir.File(name);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    EXPECT_EQ(ReadFileBytes(native), sample.image);
+    CMyBook back;
+    EXPECT_EQ(back.Load(P(path), 0, nullptr), 1);
+    EXPECT_TRUE(*back.GetBook() == sample.tree);
+  }
+  book.Dump(P(Path16(bs_dir.File("bs\\dir\\report.txt"))));
+  EXPECT_FALSE(ReadFileBytes(bs_dir.File("bs/dir/report.txt")).empty());
+  EXPECT_EQ(bs_dir.Entries(), (std::set<std::string>{"bs"}));
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(bs_dir.File("bs/dir"))) {
+    written.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"f.book", "g.book", "h.book", "report.txt"}));
 }
 
 // Paths that cannot be written save nothing; the directories named in front

@@ -5,6 +5,9 @@
 // AddressSanitizer and LeakSanitizer still watch every one of them.
 #include "tests/support/failing_allocator.h"
 
+#include <malloc.h>
+#include <string.h>
+
 #include <cstdlib>
 
 namespace {
@@ -13,6 +16,9 @@ long armed_at = 0;  // the allocation to fail, counted from arming; 0: none
 long since_armed = 0;
 bool failed = false;
 long live = 0;
+const unsigned char* needle = nullptr;
+std::size_t needle_size = 0;
+long releases_with_needle = 0;
 
 // Null when this allocation is the one to fail. An alignment of 0 asks for
 // malloc's own.
@@ -32,6 +38,9 @@ void* Allocate(std::size_t n, std::size_t alignment = 0) {
 
 void Release(void* p) {
   if (!p) return;
+  if (needle && ::memmem(p, ::malloc_usable_size(p), needle, needle_size)) {
+    ++releases_with_needle;
+  }
   --live;
   std::free(p);
 }
@@ -55,6 +64,17 @@ void FailNthAllocation(long n) {
 bool AllocationFailed() { return failed; }
 long AllocationsSinceArmed() { return since_armed; }
 long LiveAllocations() { return live; }
+
+void WatchReleasesFor(const unsigned char* bytes, std::size_t n) {
+  needle = bytes;
+  needle_size = n;
+  releases_with_needle = 0;
+}
+
+long StopWatchingReleases() {
+  needle = nullptr;
+  return releases_with_needle;
+}
 
 }  // namespace mybook::test
 

@@ -1,9 +1,11 @@
 // Allocation faults for tests: a program that links failing_allocator.cpp
 // replaces the global operator new and delete with versions that count what
-// they hand out and can fail one chosen allocation with std::bad_alloc.
+// they hand out, can fail one chosen allocation with std::bad_alloc, and can
+// look into every block they release.
 #ifndef MYBOOK_TESTS_SUPPORT_FAILING_ALLOCATOR_H_
 #define MYBOOK_TESTS_SUPPORT_FAILING_ALLOCATOR_H_
 
+#include <cstddef>
 #include <new>
 
 namespace mybook::test {
@@ -20,6 +22,12 @@ long AllocationsSinceArmed();
 
 // Blocks obtained through operator new and not yet released.
 long LiveAllocations();
+
+// From now on, counts the released blocks whose bytes contain the `n`
+// bytes at `needle`, which must stay valid until StopWatchingReleases.
+void WatchReleasesFor(const unsigned char* needle, std::size_t n);
+// Stops watching; returns how many released blocks held the needle.
+long StopWatchingReleases();
 
 enum class Outcome { kCompleted, kThrewBadAlloc, kFailedQuietly };
 

@@ -1,7 +1,6 @@
 // Labelled lines, one value each, indented under a heading per block.
 #include "tools/booktool/book_info.h"
 
-#include <algorithm>
 #include <iomanip>
 #include <string>
 #include <tuple>
@@ -41,19 +40,18 @@ struct Counts {
   }
 };
 
-std::u16string Title(const MyBookChar* title) {
-  return std::u16string(
-      title, std::find(title, title + kMyBookTitleUnits, MyBookChar{0}));
-}
-
 template <class Value>
 void Line(std::ostream& out, const char* label, const Value& value) {
   out << '\t' << std::left << std::setw(25) << label << ": " << value << '\n';
 }
 
 std::string InfoValue(std::int32_t v) { return std::to_string(v); }
+Json JsonValue(std::int32_t v) { return Json(v); }
+Json JsonValue(const MyBookChar (&title)[kMyBookTitleUnits]) {
+  return TextToJson(TitleText(title));
+}
 std::string InfoValue(const MyBookChar (&title)[kMyBookTitleUnits]) {
-  return DisplayText(Title(title));
+  return DisplayText(TitleText(title));
 }
 
 // The info labels of a record's fields, one per field of its field list in
@@ -121,23 +119,109 @@ void PrintSections(std::ostream& out, const Counts& c) {
   Line(out, "Reading sentences", c.reading_sentences);
 }
 
+// The fields of a record that have info lines, under their field names.
+template <class Record, std::size_t... I>
+void AddFields(Json* j, const Record& record, std::index_sequence<I...>) {
+  auto add = [&](auto index) {
+    if constexpr (InfoLabels<Record>::kLabels[index] != nullptr) {
+      const auto& field = std::get<index>(FieldList<Record>::kFields);
+      (*j)[field.name] = JsonValue(record.*field.member);
+    }
+  };
+  (add(std::integral_constant<std::size_t, I>()), ...);
+}
+
+template <class Record>
+void AddFields(Json* j, const Record& record) {
+  AddFields(j, record, std::make_index_sequence<kFieldCount<Record>>());
+}
+
+void AddSections(Json* j, const Counts& c) {
+  (*j)["KeySentences"] = c.key_sentences;
+  (*j)["Dialogs"] = c.dialogs;
+  (*j)["DialogSentences"] = c.dialog_sentences;
+  (*j)["FreeDialog"] = c.free_dialog;
+  (*j)["ReadingArticles"] = c.articles;
+  (*j)["Paragraphs"] = c.paragraphs;
+  (*j)["ReadingSentences"] = c.reading_sentences;
+}
+
+// The references of `book` by what became of them.
+struct RefCounts {
+  std::uint64_t refs = 0;
+  std::uint64_t outside = 0;
+  std::uint64_t unterminated = 0;
+};
+
+RefCounts CountRefs(const tagBookInfo& book, const unsigned char* image,
+                    std::uint32_t length) {
+  RefCounts c;
+  ForEachSentence(book, [&](const tagSentenceBinary& s) {
+    ForEachStringRef(s, [&](const StringRef& ref) {
+      ++c.refs;
+      const ImageString text = ReadImageString(image, length, ref.Offset);
+      if (!text.inside) ++c.outside;
+      else if (!text.terminated) ++c.unterminated;
+    });
+  });
+  return c;
+}
+
 }  // namespace
+
+std::size_t SentenceCount(const tagSentenceBinary&) { return 1; }
+std::size_t SentenceCount(const std::vector<tagSentenceBinary>& paragraph) {
+  return paragraph.size();
+}
+std::size_t SentenceCount(const tagDialogInfo& dialog) {
+  return dialog.Sentences.size();
+}
+std::size_t SentenceCount(const tagReadingArticleInfo& article) {
+  std::size_t n = 0;
+  for (const auto& p : article.Paragraphs) n += p.size();
+  return n;
+}
+std::size_t SentenceCount(const tagLessonInfo& lesson) {
+  std::size_t n = lesson.KeySentences.size() + lesson.FreeDialog.size();
+  for (const tagDialogInfo& d : lesson.Dialogs) n += SentenceCount(d);
+  for (const tagReadingArticleInfo& a : lesson.ReadingArticles) n += SentenceCount(a);
+  return n;
+}
+
+Json BookInfoJson(const tagBookInfo& book, const unsigned char* image,
+                  std::uint32_t length) {
+  Counts total;
+  for (const tagLessonInfo& l : book.Lessons) total.Add(l);
+  const RefCounts refs = CountRefs(book, image, length);
+  const std::uint64_t region = RecordRegionSize(book);
+  Json j = Json::object();
+  AddFields(&j, book);
+  j["ImageSize"] = length;
+  j["RecordRegionSize"] = region;
+  j["StringPoolSize"] = length - region;
+  j["LessonCount"] = total.lessons;
+  AddSections(&j, total);
+  j["StringReferences"] = refs.refs;
+  j["OutsideTheImage"] = refs.outside;
+  j["WithoutNulInTheImage"] = refs.unterminated;
+  Json lessons = Json::array();
+  for (const tagLessonInfo& l : book.Lessons) {
+    Json lesson = Json::object();
+    AddFields(&lesson, l);
+    Counts counts;
+    counts.Add(l);
+    AddSections(&lesson, counts);
+    lessons.push_back(std::move(lesson));
+  }
+  j["Lessons"] = std::move(lessons);
+  return j;
+}
 
 void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, std::ostream& out) {
   Counts total;
   for (const tagLessonInfo& l : book.Lessons) total.Add(l);
-  std::uint64_t refs = 0;
-  std::uint64_t outside = 0;
-  std::uint64_t unterminated = 0;
-  ForEachSentence(book, [&](const tagSentenceBinary& s) {
-    ForEachStringRef(s, [&](const StringRef& ref) {
-      ++refs;
-      const ImageString text = ReadImageString(image, length, ref.Offset);
-      if (!text.inside) ++outside;
-      else if (!text.terminated) ++unterminated;
-    });
-  });
+  const RefCounts refs = CountRefs(book, image, length);
   const std::uint64_t region = RecordRegionSize(book);
 
   out << "Book information:\n";
@@ -147,9 +231,9 @@ void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
   Line(out, "String pool size", std::to_string(length - region) + " bytes");
   Line(out, "Lessons", total.lessons);
   PrintSections(out, total);
-  Line(out, "String references", refs);
-  Line(out, "Outside the image", outside);
-  Line(out, "Without NUL in the image", unterminated);
+  Line(out, "String references", refs.refs);
+  Line(out, "Outside the image", refs.outside);
+  Line(out, "Without NUL in the image", refs.unterminated);
 
   for (std::size_t i = 0; i < book.Lessons.size(); ++i) {
     const tagLessonInfo& l = book.Lessons[i];

@@ -4,16 +4,31 @@
 #ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_
 #define MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "book/MyBook.h"
+#include "tools/booktool/text_codec.h"
 
 namespace mybook::booktool {
+
+// How many sentences an element holds, in all its lists.
+std::size_t SentenceCount(const tagSentenceBinary& sentence);
+std::size_t SentenceCount(const std::vector<tagSentenceBinary>& paragraph);
+std::size_t SentenceCount(const tagDialogInfo& dialog);
+std::size_t SentenceCount(const tagReadingArticleInfo& article);
+std::size_t SentenceCount(const tagLessonInfo& lesson);
 
 // `book` was parsed from the `length`-byte `image`.
 void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, std::ostream& out);
+
+// The same facts for programs: the header's fields under their names, the
+// sizes and counts, and an object per lesson.
+Json BookInfoJson(const tagBookInfo& book, const unsigned char* image,
+                  std::uint32_t length);
 
 }  // namespace mybook::booktool
 

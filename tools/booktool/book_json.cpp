@@ -8,9 +8,8 @@
 #include "tools/booktool/book_json.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <set>
+#include <type_traits>
 
 #include "image/record_fields.h"
 #include "tools/booktool/image_strings.h"
@@ -38,10 +37,7 @@ Json TitleToJson(const MyBookChar* title) {
 }
 
 Json Aux2ToJson(std::int64_t aux2) {
-  char hex[19];
-  std::snprintf(hex, sizeof(hex), "0x%016" PRIx64,
-                static_cast<std::uint64_t>(aux2));
-  return Json(hex);
+  return Json(HexText(static_cast<std::uint64_t>(aux2)));
 }
 
 // Every record becomes an object keyed by its field list's names, in image
@@ -91,6 +87,150 @@ class Exporter {
   std::uint32_t length_;
 };
 
+// Writes the same text as Exporter's tree dumped with an indent of 2,
+// straight from the records, so that no tree of the whole book is built.
+// The text goes to the sink in blocks.
+class JsonTextWriter {
+ public:
+  static constexpr std::size_t kBlockBytes = 1 << 20;
+
+  JsonTextWriter(const unsigned char* image, std::uint32_t length,
+                 ByteSink* sink, const LessonProgress& progress)
+      : image_(image), length_(length), sink_(sink), progress_(progress) {}
+
+  template <class Record>
+  void Book(const Record& record) {
+    Value(record, 0);
+    text_ += '\n';
+    Flush();
+  }
+
+ private:
+  void Flush() {
+    sink_->Put(reinterpret_cast<const unsigned char*>(text_.data()), text_.size());
+    text_.clear();
+  }
+
+  void Indent(int level) { text_.append(2 * static_cast<std::size_t>(level), ' '); }
+
+  // A small value through the tree, for the rare shapes: titles, and texts
+  // that are not valid UTF-16.
+  void Dumped(const Json& j, int level) {
+    const std::string dumped = j.dump(2, ' ', /*ensure_ascii=*/false);
+    for (const char c : dumped) {
+      text_ += c;
+      if (c == '\n') Indent(level);
+    }
+  }
+
+  void Key(const char* name, int level) {
+    Indent(level);
+    text_ += '"';
+    text_ += name;
+    text_ += "\": ";
+  }
+
+  void Value(std::int32_t v, int) { text_ += std::to_string(v); }
+  void Value(std::uint32_t v, int) { text_ += std::to_string(v); }
+  void Value(std::int64_t v, int level) { Dumped(Aux2ToJson(v), level); }
+  void Value(MyBookChar unit, int) { text_ += std::to_string(static_cast<unsigned>(unit)); }
+  void Value(const MyBookChar (&title)[kMyBookTitleUnits], int level) {
+    Dumped(TitleToJson(title), level);
+  }
+
+  void Value(const StringRef& ref, int level) {
+    text_ += "{\n";
+    VisitFields(ref, [&](const char* name, const auto& v) {
+      Key(name, level + 1);
+      Value(v, level + 1);
+      text_ += ",\n";
+    });
+    Key("Text", level + 1);
+    const std::u16string units = ReadImageString(image_, length_, ref.Offset).units;
+    utf8_.clear();
+    if (AppendUtf8(units, &utf8_)) {
+      String(utf8_);
+    } else {
+      Dumped(TextToJson(units), level + 1);
+    }
+    text_ += '\n';
+    Indent(level);
+    text_ += '}';
+  }
+
+  template <class T>
+  void Value(const std::vector<T>& list, int level) {
+    if (list.empty()) {
+      text_ += "[]";
+      return;
+    }
+    text_ += "[\n";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) text_ += ",\n";
+      Indent(level + 1);
+      Value(list[i], level + 1);
+      if constexpr (std::is_same_v<T, tagLessonInfo>) {
+        if (progress_) progress_(i + 1, list.size());
+      }
+    }
+    text_ += '\n';
+    Indent(level);
+    text_ += ']';
+  }
+
+  template <class Record>
+  void Value(const Record& record, int level) {
+    text_ += "{\n";
+    bool first = true;
+    VisitFields(record, [&](const char* name, const auto& v) {
+      if (!first) text_ += ",\n";
+      first = false;
+      Key(name, level + 1);
+      Value(v, level + 1);
+    });
+    text_ += '\n';
+    Indent(level);
+    text_ += '}';
+    if (text_.size() >= kBlockBytes) Flush();
+  }
+
+  // A JSON string of valid UTF-8, escaped as the JSON library escapes;
+  // the runs that need no escape are appended whole.
+  void String(const std::string& utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    text_ += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const auto u = static_cast<unsigned char>(utf8[i]);
+      if (u >= 0x20 && u != '"' && u != '\\') continue;
+      text_.append(utf8, run, i - run);
+      run = i + 1;
+      switch (u) {
+        case '"': text_ += "\\\""; break;
+        case '\\': text_ += "\\\\"; break;
+        case '\b': text_ += "\\b"; break;
+        case '\f': text_ += "\\f"; break;
+        case '\n': text_ += "\\n"; break;
+        case '\r': text_ += "\\r"; break;
+        case '\t': text_ += "\\t"; break;
+        default: {
+          const char escape[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 15]};
+          text_.append(escape, sizeof(escape));
+        }
+      }
+    }
+    text_.append(utf8, run, std::string::npos);
+    text_ += '"';
+  }
+
+  const unsigned char* image_;
+  std::uint32_t length_;
+  ByteSink* sink_;
+  const LessonProgress& progress_;
+  std::string text_;
+  std::string utf8_;
+};
+
 // ---- Import ----
 
 std::int64_t IntegerFromJson(const Json& v, const std::string& where,
@@ -129,7 +269,7 @@ class ObjectReader {
   }
 
   const Json* Get(const char* key) {
-    asked_.insert(key);
+    asked_.push_back(key);
     auto it = value_.find(key);
     return it == value_.end() ? nullptr : &*it;
   }
@@ -183,7 +323,9 @@ class ObjectReader {
 
   void Finish() const {
     for (auto it = value_.begin(); it != value_.end(); ++it) {
-      if (!asked_.count(it.key())) {
+      if (std::none_of(asked_.begin(), asked_.end(), [&](const char* asked) {
+            return it.key() == asked;
+          })) {
         throw BookError(Where(it.key()) + ": unknown key");
       }
     }
@@ -192,13 +334,13 @@ class ObjectReader {
  private:
   const Json& value_;
   std::string path_;
-  std::set<std::string> asked_;
+  std::vector<const char*> asked_;  // a record has a dozen fields at most
 };
 
 // Every record is read from an object keyed by its field list's names.
 class Importer {
  public:
-  explicit Importer(std::vector<ImportedString>* strings) : strings_(strings) {}
+  explicit Importer(ImportedStrings* strings) : strings_(strings) {}
 
   template <class Record>
   Record Object(const Json& j, const std::string& path) {
@@ -298,7 +440,7 @@ class Importer {
     return static_cast<std::int64_t>(std::stoull(s.substr(2), nullptr, 16));
   }
 
-  std::vector<ImportedString>* strings_;
+  ImportedStrings* strings_;
 };
 
 }  // namespace
@@ -308,10 +450,22 @@ Json ExportBook(const tagBookInfo& book, const unsigned char* image,
   return Exporter(image, length).Value(book);
 }
 
-ImportedBook ImportBook(const Json& json) {
-  ImportedBook out;
-  out.tree = Importer(&out.strings).Object<tagBookInfo>(json, "");
-  return out;
+void WriteBookJson(const tagBookInfo& book, const unsigned char* image,
+                   std::uint32_t length, ByteSink* out,
+                   const LessonProgress& progress) {
+  JsonTextWriter(image, length, out, progress).Book(book);
+}
+
+void ImportLesson(const Json& lesson, const std::string& path,
+                  ImportedBook* book) {
+  book->tree.Lessons.push_back(
+      Importer(&book->strings).Object<tagLessonInfo>(lesson, path));
+}
+
+void ImportHeader(const Json& header, ImportedBook* book) {
+  std::vector<tagLessonInfo> lessons = std::move(book->tree.Lessons);
+  book->tree = Importer(&book->strings).Object<tagBookInfo>(header, "");
+  book->tree.Lessons = std::move(lessons);
 }
 
 }  // namespace mybook::booktool

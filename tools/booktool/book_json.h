@@ -7,11 +7,15 @@
 #ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_
 #define MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "book/MyBook.h"
+#include "image/byte_sink.h"
 #include "tools/booktool/text_codec.h"
 
 namespace mybook::booktool {
@@ -21,6 +25,15 @@ namespace mybook::booktool {
 Json ExportBook(const tagBookInfo& book, const unsigned char* image,
                 std::uint32_t length);
 
+// ExportBook's tree as text, indented by 2, and a line end: written to
+// `out` in blocks straight from the records, so that the memory it takes
+// stays small whatever the size of the book.
+// `progress(done, total)` hears of each lesson written.
+using LessonProgress = std::function<void(std::size_t, std::size_t)>;
+void WriteBookJson(const tagBookInfo& book, const unsigned char* image,
+                   std::uint32_t length, ByteSink* out,
+                   const LessonProgress& progress = {});
+
 // One reference's text as the JSON gives it, and the offset it asks for.
 struct ImportedString {
   std::u16string text;
@@ -28,15 +41,23 @@ struct ImportedString {
   std::uint32_t offset = 0;
 };
 
+// A deque: a large book's million references grow it without the moment a
+// vector has, when its old and its new storage are both held.
+using ImportedStrings = std::deque<ImportedString>;
+
 struct ImportedBook {
   tagBookInfo tree;  // StringRef offsets not yet laid out
   // One entry per reference, in the order of ForEachSentence and
   // ForEachStringRef over `tree`.
-  std::vector<ImportedString> strings;
+  ImportedStrings strings;
 };
 
-// Throws BookError naming the offending key.
-ImportedBook ImportBook(const Json& json);
+// The book in parts, as a document read lesson by lesson delivers it:
+// each lesson in turn, then the rest of the book, whose Lessons must then
+// be empty. Throws BookError naming the offending key.
+void ImportLesson(const Json& lesson, const std::string& path,
+                  ImportedBook* book);
+void ImportHeader(const Json& header, ImportedBook* book);
 
 }  // namespace mybook::booktool
 

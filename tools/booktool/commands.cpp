@@ -1,25 +1,31 @@
 // Subcommands: load through CMyBook, report, convert, write atomically.
 #include "tools/booktool/commands.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <vector>
-
-#include <utf8.h>
-
-#include <sys/stat.h>
 
 #include "book/MyBook.h"
 #include "testing/encrypt_image.h"
-#include "platform/output_stream.h"
+#include "dump/book_report.h"
+#include "dump/utf16_text.h"
+#include "image/book_parser.h"
+#include "image/book_writer.h"
+#include "testing/scratch_dir.h"
+#include "tools/booktool/book_diff.h"
 #include "tools/booktool/book_info.h"
 #include "tools/booktool/book_json.h"
+#include "tools/booktool/html_page.h"
 #include "tools/booktool/image_strings.h"
+#include "tools/booktool/json_reader.h"
+#include "tools/booktool/parse_fault_text.h"
 #include "tools/booktool/password.h"
+#include "tools/booktool/progress.h"
 #include "tools/booktool/pool_layout.h"
 #include "tools/booktool/tool_error.h"
+#include "tools/booktool/tool_files.h"
 
 namespace mybook::booktool {
 
@@ -32,147 +38,373 @@ struct LoadedBook {
   std::uint32_t length = 0;
 };
 
-std::u16string Utf16Path(const std::string& utf8_path) {
-  std::u16string path;
-  try {
-    utf8::utf8to16(utf8_path.begin(), utf8_path.end(), std::back_inserter(path));
-  } catch (const utf8::exception&) {
-    throw UsageError(utf8_path + ": the path is not valid UTF-8");
+void WriteBytes(const std::string& path, const Console& console,
+                OutputFile::Kind kind, const std::vector<unsigned char>& bytes) {
+  OutputFile out(path, console, kind);
+  out.Write(bytes.data(), bytes.size());
+  out.Commit();
+}
+
+// The file the library is to read for `path`: the path itself for a regular
+// file, else (stdin, a pipe, a device) a scratch copy of what it delivers.
+// `bytes`, when given, receives the file's contents.
+std::string LoadablePath(const std::string& path, const Console& console,
+                         std::unique_ptr<test::ScratchDir>* scratch,
+                         std::vector<unsigned char>* bytes, std::uint64_t* size) {
+  bool regular = false;
+  if (!IsStandardStream(path)) {
+    const InputKind kind = InspectInput(path);
+    regular = kind.regular;
+    *size = kind.size;
+    if (regular && !bytes) return path;
   }
+  std::vector<unsigned char> contents = ReadWholeFile(path, console);
+  *size = contents.size();
+  if (regular) {
+    *bytes = std::move(contents);
+    return path;
+  }
+  try {
+    *scratch = std::make_unique<test::ScratchDir>("booktool");
+  } catch (const std::runtime_error& e) {
+    throw BookError(e.what());
+  }
+  const std::string copy = (*scratch)->File("book");
+  WriteBytes(copy, console, OutputFile::kBinary, contents);
+  if (bytes) *bytes = std::move(contents);
+  return copy;
+}
+
+// A plain book the parser refuses, with where.
+class UnparsedBook : public BookError {
+ public:
+  UnparsedBook(const std::string& message, const ParseFault& fault,
+               std::uint32_t length)
+      : BookError(message), fault(fault), length(length) {}
+  ParseFault fault;
+  std::uint32_t length;
+};
+
+// The fault's place as a path of the JSON export: Lessons[0].Dialogs[1].Sentences.
+std::string FaultPath(const ParseFault& fault) {
+  std::string path;
+  for (const ParseFault::Step& step : fault.place) {
+    if (*step.list) path += (path.empty() ? "" : ".") + std::string(step.list);
+    path += "[" + std::to_string(step.index) + "]";
+  }
+  if (*fault.field) path += (path.empty() ? "" : ".") + std::string(fault.field);
   return path;
 }
 
-void LoadBook(const BookSource& source, LoadedBook* loaded) {
-  const std::u16string path = Utf16Path(source.path);
-  Password password;
-  if (source.encrypted) ReadPassword(source.password_file, &password);
-  if (!loaded->book.Load(path.c_str(), source.encrypted ? 1 : 0,
-                         source.encrypted ? password.c_str() : nullptr)) {
-    throw BookError(source.path + ": cannot load the book (the file is "
-                    "unreadable" +
-                    (source.encrypted ? ", cannot be decrypted" : "") +
-                    " or its records run past its end)");
+// Why the image that `book` holds after a failed Load does not parse, from
+// the library's parser itself.
+[[noreturn]] void ThrowParseFault(const std::string& name, CMyBook& book,
+                                  std::uint64_t size) {
+  MyBookULong length = 0;
+  const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  tagBookInfo tree;
+  ParseFault fault;
+  if (ParseBookImage(image, length, &tree, &fault)) {
+    throw BookError(name + ": the book could not be loaded");  // it changed under us
+  }
+  std::string message = name + ": not a book: " + DescribeParseFault(fault, length);
+  if (size % 8 == 0) message += "; the file may be encrypted: use -e";
+  throw UnparsedBook(message, fault, length);
+}
+
+void LoadBook(const std::string& path, const Decryption& decryption,
+              const Password* password, const Console& console,
+              LoadedBook* loaded, std::vector<unsigned char>* bytes = nullptr) {
+  std::unique_ptr<test::ScratchDir> scratch;
+  std::uint64_t size = 0;
+  const std::string load_path = LoadablePath(path, console, &scratch, bytes, &size);
+  const std::basic_string<MyBookChar> path16 = LibraryPath(load_path);
+  const std::string name = ShownName(path);
+  if (!loaded->book.Load(path16.c_str(), decryption.encrypted ? 1 : 0,
+                         decryption.encrypted ? password->c_str() : nullptr)) {
+    if (size == 0) throw BookError(name + ": the file is empty");
+    if (decryption.encrypted) {
+      throw BookError(name + ": wrong password, or a damaged encrypted book");
+    }
+    ThrowParseFault(name, loaded->book, size);
   }
   MyBookULong length = 0;
   loaded->image = loaded->book.GetBaseAddrForFriend(&length);
   loaded->length = length;
 }
 
-void WriteOutputFile(const std::string& path, const void* data, std::size_t n) {
-  // The library's streams take UTF-16 paths; a path that is no UTF-8 names
-  // no file the tool could write.
-  std::u16string path16;
-  if (!utf8::is_valid(path.begin(), path.end())) {
-    throw BookError("cannot write " + path);
+void LoadBook(const BookSource& source, const Console& console,
+              LoadedBook* loaded) {
+  Password password;
+  if (source.decryption.encrypted) {
+    ReadPassword(source.decryption.password_file, console, PasswordUse::kOpen,
+                 &password);
   }
-  utf8::utf8to16(path.begin(), path.end(), std::back_inserter(path16));
-  std::unique_ptr<OutputStream> stream =
-      OutputStream::OpenTemporaryFor(path16.c_str());
-  if (!stream) throw BookError("cannot write " + path);
-  stream->Write(data, n);
-  if (!stream->Commit()) throw BookError("cannot write " + path);
+  LoadBook(source.path, source.decryption, &password, console, loaded);
 }
 
-// A regular file at `path`.
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+// Text for stdout, with control characters escaped on a terminal.
+void PrintText(const std::string& text, const Console& console) {
+  *console.out << (console.out_terminal ? EscapeControls(text) : text);
+}
+
+// The report's UTF-16LE bytes shown as UTF-8 text, line ends kept.
+class ShowingSink final : public ByteSink {
+ public:
+  ShowingSink(Controls controls, OutputFile* out)
+      : shower_(controls, u"\r\n\t"), out_(out) {}
+  void Put(const unsigned char* bytes, std::size_t n) override {
+    text_.clear();
+    shower_.Feed(bytes, n, &text_);
+    out_->Write(text_);
+  }
+  void Finish() {
+    text_.clear();
+    shower_.Finish(&text_);
+    out_->Write(text_);
+  }
+
+ private:
+  Utf16LeShower shower_;
+  OutputFile* out_;
+  std::string text_;
+};
+
+const char* OrStdout(const std::string& output) {
+  return output.empty() ? "-" : output.c_str();
 }
 
 }  // namespace
 
-int RunInfo(const BookSource& source, std::ostream& out) {
+int RunInfo(const BookSource& source, bool json, const Console& console) {
   LoadedBook loaded;
-  LoadBook(source, &loaded);
-  PrintBookInfo(*loaded.book.GetBook(), loaded.image, loaded.length, out);
+  LoadBook(source, console, &loaded);
+  if (json) {
+    Json info = {{"File", ShownName(source.path)}};
+    info.update(BookInfoJson(*loaded.book.GetBook(), loaded.image, loaded.length));
+    *console.out << info.dump(2, ' ', /*ensure_ascii=*/false) << '\n';
+    return kExitOk;
+  }
+  std::ostringstream text;
+  PrintBookInfo(*loaded.book.GetBook(), loaded.image, loaded.length, text);
+  PrintText(text.str(), console);
+  return kExitOk;
+}
+
+int RunView(const BookSource& source, const ViewOptions& options,
+            const Console& console) {
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  const tagBookInfo& book = *loaded.book.GetBook();
+  if (options.lesson > book.Lessons.size()) {
+    throw UsageError("--lesson " + std::to_string(options.lesson) + ": " +
+                     ShownName(source.path) + " has " +
+                     std::to_string(book.Lessons.size()) + " lessons");
+  }
+  ViewOptions shown = options;
+  shown.controls = console.out_terminal ? Controls::kEscaped : Controls::kAsIs;
+  PrintBookView(book, loaded.image, loaded.length, shown, *console.out);
   return kExitOk;
 }
 
 int RunExport(const BookSource& source, const std::string& output,
-              std::ostream& out) {
+              const Console& console) {
   LoadedBook loaded;
-  LoadBook(source, &loaded);
-  const std::string text =
-      ExportBook(*loaded.book.GetBook(), loaded.image, loaded.length)
-          .dump(2, ' ', /*ensure_ascii=*/false) +
-      "\n";
-  if (output.empty()) {
-    out << text;
-  } else {
-    WriteOutputFile(output, text.data(), text.size());
-  }
+  LoadBook(source, console, &loaded);
+  OutputFile out(OrStdout(output), console, OutputFile::kText);
+  Progress progress(console, "exporting");
+  WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
+                [&](std::size_t done, std::size_t total) {
+                  progress.Update(done, total, "lessons");
+                });
+  out.Commit();
   return kExitOk;
 }
 
 int RunBuild(const std::string& json_path, const std::string& output,
-             bool encrypt, const std::string& password_file) {
-  std::ifstream in(json_path, std::ios::binary);
-  if (!in) throw BookError("cannot read " + json_path);
-  Json json;
-  try {
-    json = Json::parse(in);
-  } catch (const Json::parse_error& e) {
-    throw BookError(json_path + ": not JSON: " + e.what());
-  }
+             bool encrypt, const std::string& password_file,
+             const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
+  const std::string name = ShownName(json_path);
+  // Lesson by lesson: no JSON tree of the whole book is ever held. A file
+  // is read where it is mapped; stdin or a pipe as a stream.
   ImportedBook book;
+  const LessonHandler import_lesson = [&](const Json& lesson,
+                                          const std::string& path) {
+    ImportLesson(lesson, path, &book);
+  };
+  const MappedFile mapped(json_path);
+  std::ifstream file;
+  std::istream* in = nullptr;
   try {
-    book = ImportBook(json);
+    Json header;
+    if (mapped.mapped()) {
+      header = ReadJsonDocument(mapped.data(), mapped.size(), import_lesson);
+    } else {
+      in = &OpenInput(json_path, console, &file);
+      header = ReadJsonDocument(*in, import_lesson);
+    }
+    ImportHeader(header, &book);
   } catch (const BookError& e) {
-    throw BookError(json_path + ": " + e.what());
+    throw BookError(name + ": " + e.what());
   }
+  if (in && in->bad()) throw BookError("cannot read " + name);
   const std::vector<unsigned char> image = LayOutBook(&book);
   if (!encrypt) {
-    WriteOutputFile(output, image.data(), image.size());
+    WriteBytes(output, console, OutputFile::kBinary, image);
     return kExitOk;
   }
   Password password;
-  ReadPassword(password_file, &password);
+  ReadPassword(password_file, console, PasswordUse::kEncrypt, &password);
   const std::vector<unsigned char> cipher = EncryptImage(image, password.c_str());
   if (cipher.empty()) throw BookError("no DES cipher is available to encrypt with");
-  WriteOutputFile(output, cipher.data(), cipher.size());
+  WriteBytes(output, console, OutputFile::kBinary, cipher);
   return kExitOk;
 }
 
-int RunCheck(const BookSource& source, std::ostream& out, std::ostream& err) {
-  LoadedBook loaded;
-  LoadBook(source, &loaded);
-  const std::vector<std::string> problems =
-      FindStringProblems(*loaded.book.GetBook(), loaded.image, loaded.length);
-  for (const std::string& p : problems) err << source.path << ": " << p << '\n';
-  if (!problems.empty()) return kExitBookProblem;
-  out << source.path << ": ok\n";
-  return kExitOk;
-}
-
-}  // namespace mybook::booktool
-
-namespace mybook::booktool {
-
-int RunDump(const BookSource& source, const std::string& output) {
-  LoadedBook loaded;
-  LoadBook(source, &loaded);
-  const std::u16string path = Utf16Path(output);
-  // Dump reports nothing: a report that is there afterwards is its success.
-  ::unlink(output.c_str());
-  loaded.book.Dump(path.c_str());
-  if (!Exists(output)) throw BookError("cannot write " + output);
-  return kExitOk;
-}
-
-int RunSave(const BookSource& source, const std::string& output) {
-  LoadedBook loaded;
-  LoadBook(source, &loaded);
-  const std::u16string path = Utf16Path(output);
-  struct stat before;
-  const bool existed = ::stat(output.c_str(), &before) == 0;
-  loaded.book.BinToFile(path.c_str());
-  struct stat after;
-  // A save replaces the file with a new one, or leaves the old one alone.
-  if (::stat(output.c_str(), &after) != 0 ||
-      (existed && after.st_ino == before.st_ino && after.st_dev == before.st_dev)) {
-    throw BookError("cannot write " + output);
+int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption,
+             bool json, const Console& console) {
+  Password password;
+  if (decryption.encrypted) {
+    ReadPassword(decryption.password_file, console, PasswordUse::kOpen, &password);
   }
+  int status = kExitOk;
+  Progress progress(console, "checking");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    progress.Update(i, paths.size(), "files");
+    const std::string& path = paths[i];
+    const std::string name = ShownName(path);
+    std::vector<std::string> problems;
+    Json faults = Json::array();
+    try {
+      LoadedBook loaded;
+      LoadBook(path, decryption, &password, console, &loaded);
+      for (const std::string& p : FindStringProblems(
+               *loaded.book.GetBook(), loaded.image, loaded.length)) {
+        problems.push_back(name + ": " + p);
+        const std::size_t colon = p.find(": ");
+        faults.push_back({{"Place", p.substr(0, colon)},
+                          {"Message", p.substr(colon + 2)}});
+      }
+    } catch (const UnparsedBook& e) {
+      problems.push_back(e.what());
+      faults.push_back({{"Place", FaultPath(e.fault)},
+                        {"Offset", e.fault.offset},
+                        {"Needed", e.fault.needed},
+                        {"Message", DescribeParseFault(e.fault, e.length)}});
+    } catch (const BookError& e) {
+      problems.push_back(e.what());
+      faults.push_back({{"Message", e.what()}});
+    }
+    progress.Clear();
+    if (!problems.empty()) status = kExitBookProblem;
+    if (json) {
+      const Json report = {{"File", name}, {"Ok", problems.empty()}, {"Faults", faults}};
+      *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
+      continue;
+    }
+    for (const std::string& p : problems) {
+      *console.err << (console.err_terminal ? EscapeControls(p) : p) << '\n';
+    }
+    if (problems.empty()) PrintText(name + ": ok\n", console);
+  }
+  return status;
+}
+
+int RunDump(const BookSource& source, const std::string& output,
+            ReportEncoding encoding, const Console& console) {
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  const std::string target = OrStdout(output);
+  const bool utf16 = encoding == ReportEncoding::kUtf16 ||
+                     (encoding == ReportEncoding::kDefault && !IsStandardStream(target));
+  OutputFile out(target, console, utf16 ? OutputFile::kBinary : OutputFile::kText);
+
+  if (utf16) {
+    Utf16Text report(&out);
+    FormatBookReport(*loaded.book.GetBook(), loaded.image, loaded.length, &report);
+    report.Drain();
+  } else {
+    const bool terminal = IsStandardStream(target) && console.out_terminal;
+    ShowingSink shown(terminal ? Controls::kEscaped : Controls::kAsIs, &out);
+    Utf16Text report(&shown);
+    FormatBookReport(*loaded.book.GetBook(), loaded.image, loaded.length, &report);
+    report.Drain();
+    shown.Finish();
+  }
+  out.Commit();
   return kExitOk;
+}
+
+int RunSave(const BookSource& source, const std::string& output,
+            const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  OutputFile out(output, console, OutputFile::kBinary);
+  // The library's own writer, straight into the output.
+  const tagBookInfo& book = *loaded.book.GetBook();
+  BookFileLayout layout;
+  if (!LayOutBookFile(book, loaded.image, loaded.length, &layout)) {
+    throw BookError(ShownName(source.path) +
+                    ": the saved book would be too large for 32-bit offsets");
+  }
+  WriteBookFile(book, loaded.image, loaded.length, layout, out);
+  out.Commit();
+  return kExitOk;
+}
+
+int RunEncrypt(const std::string& plain, const std::string& output,
+               const std::string& password_file, const Console& console) {
+  // Only a book that loads is encrypted, so that a book already encrypted,
+  // or any other file, is not wrapped in a second layer by mistake.
+  LoadedBook loaded;
+  std::vector<unsigned char> bytes;
+  LoadBook(plain, Decryption{}, nullptr, console, &loaded, &bytes);
+  OutputFile out(output, console, OutputFile::kBinary);
+  Password password;
+  ReadPassword(password_file, console, PasswordUse::kEncrypt, &password);
+  const std::vector<unsigned char> cipher = EncryptImage(bytes, password.c_str());
+  if (cipher.empty()) throw BookError("no DES cipher is available to encrypt with");
+  out.Write(cipher.data(), cipher.size());
+  out.Commit();
+  return kExitOk;
+}
+
+int RunHtml(const BookSource& source, const std::string& output,
+            const Console& console) {
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  OutputFile out(OrStdout(output), console, OutputFile::kText);
+  WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
+  out.Commit();
+  return kExitOk;
+}
+
+int RunDiff(const BookSource& a, const BookSource& b, bool json,
+            const Console& console) {
+  Password password;
+  if (a.decryption.encrypted || b.decryption.encrypted) {
+    ReadPassword(a.decryption.password_file, console, PasswordUse::kOpen, &password);
+  }
+  LoadedBook first, second;
+  LoadBook(a.path, a.decryption, &password, console, &first);
+  LoadBook(b.path, b.decryption, &password, console, &second);
+  const std::vector<BookChange> changes =
+      DiffBooks(BookContent{first.book.GetBook(), first.image, first.length},
+                BookContent{second.book.GetBook(), second.image, second.length});
+  const std::string a_name = ShownName(a.path);
+  const std::string b_name = ShownName(b.path);
+  if (json) {
+    *console.out << BookDiffToJson(changes, a_name, b_name).dump(2, ' ', false)
+                 << '\n';
+  } else {
+    std::ostringstream text;
+    PrintBookDiff(changes, a_name, b_name, text);
+    PrintText(text.str(), console);
+  }
+  if (changes.empty()) return kExitOk;
+  return kExitBooksDiffer;
 }
 
 }  // namespace mybook::booktool

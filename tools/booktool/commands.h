@@ -1,42 +1,80 @@
 // The subcommands of booktool, once their arguments are parsed. Each returns
-// its exit status or throws BookError / UsageError; output files are written
-// only when the whole command has succeeded.
+// its exit status or throws BookError / UsageError; output files are
+// replaced only when the whole command has succeeded. A path of "-" is
+// stdin or stdout.
 #ifndef MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
 #define MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
 
-#include <ostream>
 #include <string>
+#include <vector>
+
+#include "tools/booktool/book_view.h"
+#include "tools/booktool/console.h"
 
 namespace mybook::booktool {
+
+// How to decrypt the books a command reads.
+struct Decryption {
+  bool encrypted = false;
+  std::string password_file;  // empty: the environment, else a prompt
+};
 
 // A book to read, and how to decrypt it.
 struct BookSource {
   std::string path;
-  bool encrypted = false;
-  std::string password_file;  // empty: the password comes from the environment
+  Decryption decryption;
 };
 
-int RunInfo(const BookSource& source, std::ostream& out);
+// With `json`, one JSON object of the same facts.
+int RunInfo(const BookSource& source, bool json, const Console& console);
 
-// Writes the JSON to `output`, or to `out` when `output` is empty.
+int RunView(const BookSource& source, const ViewOptions& options,
+            const Console& console);
+
+// Writes the JSON to `output` (stdout when empty or "-").
 int RunExport(const BookSource& source, const std::string& output,
-              std::ostream& out);
+              const Console& console);
 
-// With `encrypt`, the book is written encrypted with the password from
-// `password_file` or the environment.
+// With `encrypt`, the book is written encrypted with a password from
+// `password_file`, the environment or a prompt.
 int RunBuild(const std::string& json_path, const std::string& output,
-             bool encrypt, const std::string& password_file);
+             bool encrypt, const std::string& password_file,
+             const Console& console);
 
-// The text report of the book (CMyBook::Dump) into `output`.
-int RunDump(const BookSource& source, const std::string& output);
+// Exit 0 with one "PATH: ok" line on stdout for each sound book; one line
+// per problem on stderr and exit 1 when any book has one. With `json`, one
+// line on stdout per book instead: {"File", "Ok", "Faults": [{"Place",
+// "Message", ...}]}.
+int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption,
+             bool json, const Console& console);
 
-// The book saved again as a plain file (CMyBook::BinToFile) into `output`:
-// how an encrypted book is turned into a plain one.
-int RunSave(const BookSource& source, const std::string& output);
+enum class ReportEncoding { kDefault, kUtf8, kUtf16 };
 
-// Exit 0 with one line on `out` when every reference is sound; else one
-// line per problem on `err` and exit 1.
-int RunCheck(const BookSource& source, std::ostream& out, std::ostream& err);
+// The text report of the book into `output` (stdout when empty or "-"):
+// by default UTF-8 on stdout and the library's UTF-16LE in a file.
+int RunDump(const BookSource& source, const std::string& output,
+            ReportEncoding encoding, const Console& console);
+
+// The book saved again as a plain file (CMyBook::BinToFile) into `output`.
+// `decrypt` is save of an encrypted book.
+int RunSave(const BookSource& source, const std::string& output,
+            const Console& console);
+
+// The plain book `plain` encrypted into `output` with a password from
+// `password_file`, the environment or a prompt.
+int RunEncrypt(const std::string& plain, const std::string& output,
+               const std::string& password_file, const Console& console);
+
+// The book as one HTML page (see html_page.h), written to `output` (stdout
+// when empty or "-") as it is made.
+int RunHtml(const BookSource& source, const std::string& output,
+            const Console& console);
+
+// What changed from book `a` to book `b` (see book_diff.h), as text or with
+// `json` as JSON on stdout. Both are read with one password. Exit 0 when
+// they hold the same content, 1 when they differ.
+int RunDiff(const BookSource& a, const BookSource& b, bool json,
+            const Console& console);
 
 }  // namespace mybook::booktool
 

@@ -1,26 +1,56 @@
 // Bounded string reads and the reference check.
 #include "tools/booktool/image_strings.h"
 
+#include <algorithm>
+
 #include "image/byte_order.h"
 #include "image/sentence_walk.h"
 
 namespace mybook::booktool {
 
-ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
-                            std::uint32_t offset) {
-  ImageString s;
+std::u16string TitleText(const MyBookChar (&title)[kMyBookTitleUnits]) {
+  return std::u16string(
+      title, std::find(title, title + kMyBookTitleUnits, MyBookChar{0}));
+}
+
+ImageStringBytes FindImageString(const unsigned char* image, std::uint32_t length,
+                                 std::uint32_t offset) {
+  ImageStringBytes s;
   if (offset >= length) return s;
   s.inside = true;
+  s.data = image + offset;
   std::uint64_t at = offset;
   for (; at + 1 < length; at += 2) {
-    const char16_t unit = LoadLE16(image + at);
-    if (unit == 0) {
+    if (image[at] == 0 && image[at + 1] == 0) {
       s.terminated = true;
+      s.size = static_cast<std::size_t>(at - offset);
       return s;
     }
-    s.units.push_back(unit);
   }
-  if (at < length && image[at] != 0) s.units.push_back(image[at]);
+  // No NUL: a last odd byte counts as a unit unless it is 0.
+  if (at < length && image[at] != 0) ++at;
+  s.size = static_cast<std::size_t>(at - offset);
+  return s;
+}
+
+bool SameString(const ImageStringBytes& a, const ImageStringBytes& b) {
+  return a.inside == b.inside && a.terminated == b.terminated &&
+         a.size == b.size && std::equal(a.data, a.data + a.size, b.data);
+}
+
+void AppendUnits(const ImageStringBytes& s, std::u16string* units) {
+  std::size_t i = 0;
+  for (; i + 1 < s.size; i += 2) units->push_back(LoadLE16(s.data + i));
+  if (i < s.size) units->push_back(s.data[i]);
+}
+
+ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
+                            std::uint32_t offset) {
+  const ImageStringBytes bytes = FindImageString(image, length, offset);
+  ImageString s;
+  s.inside = bytes.inside;
+  s.terminated = bytes.terminated;
+  AppendUnits(bytes, &s.units);
   return s;
 }
 

@@ -27,6 +27,28 @@ struct ImageString {
 ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
                             std::uint32_t offset);
 
+// Where the string at `offset` lies in the image, found as ReadImageString
+// reads it but not copied: the bytes of its units, with a last odd byte
+// when the NUL is missing.
+struct ImageStringBytes {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  bool inside = false;
+  bool terminated = false;
+};
+
+ImageStringBytes FindImageString(const unsigned char* image, std::uint32_t length,
+                                 std::uint32_t offset);
+
+// The same text, and the same state, however the strings lie.
+bool SameString(const ImageStringBytes& a, const ImageStringBytes& b);
+
+// Appends the units of `s` to `units`.
+void AppendUnits(const ImageStringBytes& s, std::u16string* units);
+
+// A title as readers take it: up to its first 0 unit, or all 100 units.
+std::u16string TitleText(const MyBookChar (&title)[kMyBookTitleUnits]);
+
 // Calls fn(path, sentence) for every sentence below `value` (a record, a
 // list or a field of a tree) in image order; `path` extends `at` as the JSON
 // export places the sentence: field names joined by dots, list indexes in

@@ -5,17 +5,39 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/booktool/terminal.h"
 #include "tools/booktool/tool_error.h"
 
 namespace mybook::booktool {
 
-Password::~Password() {
+namespace {
+
+void Wipe(std::string* bytes) {
   // Volatile stores, so that the compiler keeps them for a dying string.
-  volatile char* p = bytes_.data();
-  for (std::size_t i = 0; i < bytes_.size(); ++i) p[i] = 0;
+  volatile char* p = bytes->data();
+  for (std::size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
 }
 
-void ReadPassword(const std::string& file, Password* password) {
+// One line typed at the terminal, without its line end.
+void Prompt(const Console& console, const char* question, std::string* line) {
+  // The echo goes off before the question shows, so that nothing typed in
+  // answer to it can be echoed or flushed away.
+  EchoOff quiet;
+  *console.err << question << std::flush;
+  std::getline(*console.in, *line);
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (console.in->fail()) {
+    console.in->clear();
+    throw UsageError("no password was typed");
+  }
+}
+
+}  // namespace
+
+Password::~Password() { Wipe(&bytes_); }
+
+void ReadPassword(const std::string& file, const Console& console,
+                  PasswordUse use, Password* password) {
   std::string& bytes = password->bytes();
   if (!file.empty()) {
     std::ifstream in(file, std::ios::binary);
@@ -26,10 +48,19 @@ void ReadPassword(const std::string& file, Password* password) {
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   } else if (const char* value = std::getenv(kPasswordVariable)) {
     bytes = value;
+  } else if (console.in_terminal) {
+    Prompt(console, "Password: ", &bytes);
+    if (use == PasswordUse::kEncrypt) {
+      std::string again;
+      Prompt(console, "Password again: ", &again);
+      const bool same = again == bytes;
+      Wipe(&again);
+      if (!same) throw UsageError("the two passwords differ");
+    }
   } else {
     throw UsageError(std::string("an encrypted book needs a password: give "
-                                 "--password-file FILE or set ") +
-                     kPasswordVariable);
+                                 "--password-file FILE, set ") +
+                     kPasswordVariable + " or run on a terminal");
   }
   if (bytes.find('\0') != std::string::npos) {
     throw UsageError("the password holds a NUL byte");

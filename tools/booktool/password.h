@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tools/booktool/console.h"
+
 namespace mybook::booktool {
 
 constexpr const char* kPasswordVariable = "MYBOOK_PASSWORD";
@@ -30,11 +32,18 @@ class Password {
   std::string bytes_;
 };
 
+// A password that opens a book, or one a new book is encrypted with, which
+// a prompt asks for twice.
+enum class PasswordUse { kOpen, kEncrypt };
+
 // Stores into `password` the contents of `file` without one trailing line
-// end when `file` is not empty, else the value of MYBOOK_PASSWORD. Throws
-// UsageError when neither is there or the password holds a NUL byte,
-// BookError when the file cannot be read. No message holds the password.
-void ReadPassword(const std::string& file, Password* password);
+// end when `file` is not empty, else the value of MYBOOK_PASSWORD, else,
+// when stdin is a terminal, what is typed at a prompt on stderr with the
+// echo off. Throws UsageError when none is there, the two typed passwords
+// differ or the password holds a NUL byte, BookError when the file cannot
+// be read. No message holds the password.
+void ReadPassword(const std::string& file, const Console& console,
+                  PasswordUse use, Password* password);
 
 }  // namespace mybook::booktool
 

@@ -4,7 +4,10 @@
 #ifndef MYBOOK_TOOLS_BOOKTOOL_TEXT_CODEC_H_
 #define MYBOOK_TOOLS_BOOKTOOL_TEXT_CODEC_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,12 +15,83 @@ namespace mybook::booktool {
 
 using Json = nlohmann::ordered_json;
 
+// Calls fn(code_point, paired) for each character of `units` in order: a
+// surrogate pair gives its code point; an unpaired surrogate gives its own
+// unit with `paired` false.
+template <class Fn>
+void ForEachCodePoint(std::u16string_view units, Fn&& fn) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() &&
+        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      fn(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u), true);
+      ++i;
+    } else {
+      fn(u, !(u >= 0xD800 && u <= 0xDFFF));
+    }
+  }
+}
+
+// True for a character that a reader cannot see for what it is and that is
+// therefore shown as an escape: a control character other than tab and line
+// feed, a bidirectional embedding, override or isolate (which reorders the
+// text around it), and the noncharacters U+FFFE and U+FFFF.
+bool IsHiddenCharacter(char32_t code_point);
+
+// Appends the escape that shows one code unit or character: \u followed by
+// four upper-case hexadecimal digits (\uD800).
+void AppendUnitEscape(char32_t code_point, std::string* out);
+
 // Appends `units` to `out` as UTF-8. Returns false when they are not valid
 // UTF-16; each unpaired surrogate is then written as U+FFFD.
 bool AppendUtf8(const std::u16string& units, std::string* out);
 
-// `units` for display: UTF-8, unpaired surrogates shown as U+FFFD.
+// How control characters reach the text shown: as they are, or, for a
+// terminal, as \u001B escapes, so that a book cannot clear the screen or
+// set the window title.
+enum class Controls { kAsIs, kEscaped };
+
+// Appends `units` to `out` for people to read: UTF-8, each unpaired
+// surrogate as an escape (\uD800), so that no unit is dropped. With
+// kEscaped, C0 and C1 controls and DEL are escaped too, but for the units
+// in `keep`.
+void AppendShown(std::u16string_view units, Controls controls,
+                 std::string* out, std::u16string_view keep = {});
+
+std::string ShowText(std::u16string_view units,
+                     Controls controls = Controls::kAsIs);
+
+// `units` for display, control characters as they are.
 std::string DisplayText(const std::u16string& units);
+
+// `units` in double quotes on one line: a quote and a backslash behind a
+// backslash, tab and line feed as \\t and \\n, hidden characters and
+// unpaired surrogates as their escapes.
+std::string QuotedText(const std::u16string& units);
+// UTF-8 text made fit for a terminal: C0 and C1 controls and DEL escaped,
+// except line feeds and tabs.
+std::string EscapeControls(std::string_view utf8);
+
+// UTF-16LE bytes, given in pieces of any size, shown as AppendShown does.
+// A unit or surrogate pair cut between two pieces is joined again.
+class Utf16LeShower {
+ public:
+  Utf16LeShower(Controls controls, std::u16string_view keep)
+      : controls_(controls), keep_(keep) {}
+  void Feed(const unsigned char* bytes, std::size_t n, std::string* out);
+  // What is left: a lone high surrogate, or a last odd byte as a unit.
+  void Finish(std::string* out);
+
+ private:
+  Controls controls_;
+  std::u16string keep_;
+  std::u16string units_;
+  int odd_byte_ = -1;
+};
+
+// A 64-bit field without meaning (Aux2) as the tool shows it: "0x" and 16
+// hexadecimal digits, since 64-bit numbers lose bits in many JSON readers.
+std::string HexText(std::uint64_t bits);
 
 // A JSON string when `units` are valid UTF-16, else an array of numbers.
 Json TextToJson(const std::u16string& units);

@@ -10,6 +10,9 @@ namespace mybook::booktool {
 
 enum ExitStatus { kExitOk = 0, kExitBookProblem = 1, kExitUsage = 2 };
 
+// diff follows diff(1): 0 the same, 1 different, 2 any trouble.
+enum DiffExitStatus { kExitBooksDiffer = 1, kExitDiffTrouble = 2 };
+
 // A book that cannot be loaded, a JSON file that does not describe a book,
 // an output file that cannot be written.
 class BookError : public std::runtime_error {

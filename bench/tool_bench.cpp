@@ -1,0 +1,260 @@
+// booktool on the benchmark books, each operation beside the limit that
+// bounds it, measured in the same run where it can be: export to JSON and
+// build of that JSON back into a book (timed and their peak heap counted;
+// the export's time limit is the book's size at 50 MB/s, its memory limit
+// three times the book plus the JSON's largest string; build is held to the
+// same memory and to three times the export's time), and the html page
+// and the diff (against writing the page's bytes and loading both books;
+// their heap beyond the loaded books). Ends with the table of ratios and
+// fails when a target is missed.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_books.h"
+#include "bench/heap_counter.h"
+#include "bench/ratio_reporter.h"
+#include "bench/write_limit.h"
+#include "book/MyBook.h"
+#include "image/byte_sink.h"
+#include "tools/booktool/book_diff.h"
+#include "tools/booktool/booktool.h"
+#include "tools/booktool/html_page.h"
+
+namespace mybook::bench {
+namespace {
+
+constexpr double kExportBytesPerSecond = 50e6;
+
+// booktool with `args`; its messages are dropped.
+int RunTool(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"booktool"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::istringstream in;
+  std::ostringstream out, err;
+  booktool::Console console;
+  console.in = &in;
+  console.out = &out;
+  console.err = &err;
+  return booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(), console);
+}
+
+// booktool with `args`, which must exit 0; `bytes` is what it reads.
+void Tool(benchmark::State& state, std::vector<std::string> args, std::size_t bytes) {
+  for (auto _ : state) {
+    if (RunTool(args) != 0) state.SkipWithError("booktool failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// A limit that is a figure, not a measurement: `seconds` per iteration.
+void Fixed(benchmark::State& state, double seconds) {
+  for (auto _ : state) state.SetIterationTime(seconds);
+}
+
+// The peak heap of one run of booktool with `args`.
+long long PeakHeap(const std::vector<std::string>& args) {
+  StartHeapCount();
+  RunTool(args);
+  StopHeapCount();
+  return HeapPeak();
+}
+
+// Bytes straight to a file descriptor, as the tool's output file does.
+class FileWriteSink final : public ByteSink {
+ public:
+  explicit FileWriteSink(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {}
+  ~FileWriteSink() { ::close(fd_); }
+  void Put(const unsigned char* bytes, std::size_t n) override {
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd_, bytes + done, n - done);
+      if (w <= 0) return;
+      done += static_cast<std::size_t>(w);
+    }
+    size_ += n;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  int fd_;
+  std::size_t size_ = 0;
+};
+
+// Counts the bytes and keeps none.
+class CountingSink final : public ByteSink {
+ public:
+  void Put(const unsigned char*, std::size_t n) override { size_ += n; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
+struct Loaded {
+  CMyBook book;
+  const unsigned char* image = nullptr;
+  MyBookULong length = 0;
+
+  explicit Loaded(const BenchBook& b) {
+    book.Load(b.path16.c_str(), 0, nullptr);
+    image = book.GetBaseAddrForFriend(&length);
+  }
+};
+
+void HtmlPage(benchmark::State& state, const BenchBook* b) {
+  const Loaded loaded(*b);
+  const std::string path = ScratchDir() + "/" + b->name + ".page.html";
+  for (auto _ : state) {
+    FileWriteSink sink(path);
+    booktool::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length,
+                            &sink);
+  }
+  state.SetBytesProcessed(state.iterations() * b->image.size());
+}
+
+// What any diff must do first: load both books.
+void TwoLoads(benchmark::State& state, const BenchBook* b) {
+  const std::u16string copy16(b->path16 + u".copy");
+  for (auto _ : state) {
+    CMyBook first, second;
+    first.Load(b->path16.c_str(), 0, nullptr);
+    second.Load(copy16.c_str(), 0, nullptr);
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * b->image.size());
+}
+
+std::size_t PageSize(const BenchBook& b) {
+  const Loaded loaded(b);
+  CountingSink sink;
+  booktool::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &sink);
+  return sink.size();
+}
+
+// The heap that the page and the diff hold at their peak, beyond the books.
+void ReportMemory(const BenchBook& b, std::size_t page_size) {
+  const Loaded first(b);
+  const Loaded second(b);
+  StartHeapCount();
+  {
+    CountingSink sink;
+    booktool::WriteHtmlPage(*first.book.GetBook(), first.image, first.length, &sink);
+  }
+  StopHeapCount();
+  std::printf("peak heap of the %s page beyond the loaded book: %.2f MB "
+              "for a %.1f MB page of a %.1f MB book\n",
+              b.name.c_str(), HeapPeak() / 1e6, page_size / 1e6, b.image.size() / 1e6);
+  StartHeapCount();
+  {
+    const std::vector<booktool::BookChange> changes = booktool::DiffBooks(
+        {first.book.GetBook(), first.image, first.length},
+        {second.book.GetBook(), second.image, second.length});
+    benchmark::DoNotOptimize(changes.data());
+  }
+  StopHeapCount();
+  std::printf("peak heap of the %s diff beyond the two loaded books: %.2f MB\n",
+              b.name.c_str(), HeapPeak() / 1e6);
+}
+
+void CopyFile(const std::vector<unsigned char>& bytes, const std::string& path) {
+  FileWriteSink sink(path);
+  sink.Put(bytes.data(), bytes.size());
+}
+
+}  // namespace
+}  // namespace mybook::bench
+
+int main(int argc, char** argv) {
+  using namespace mybook::bench;
+  KeepFreedMemory();
+  benchmark::Initialize(&argc, argv);
+  const std::string& dir = ScratchDir();
+  const BenchBook typical = MakeBenchBook("typical", 40, dir);
+  const BenchBook large = MakeBenchBook("large", 2000, dir);
+
+  const std::string json = dir + "/large.json";
+  const std::string rebuilt = dir + "/rebuilt.dat";
+  const std::vector<std::string> export_args = {"export", large.path, "-o", json};
+  const std::vector<std::string> build_args = {"build", json, "-o", rebuilt};
+  if (RunTool(export_args) != 0 || RunTool(build_args) != 0) {
+    std::fprintf(stderr, "booktool failed on the large book\n");
+    return 1;
+  }
+  const std::size_t book = large.image.size();
+  // To a device the export's own work shows; to a file, with the fsync of
+  // its durable replace, the machine's disk adds to it.
+  const std::vector<std::string> export_to_device = {"export", large.path, "-o", "/dev/null"};
+  benchmark::RegisterBenchmark("Export/large", Tool, export_to_device, book)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ExportToFile/large", Tool, export_args, book)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Build/large", Tool, build_args, book)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ExportLimit/large", Fixed, book / kExportBytesPerSecond)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+
+  std::size_t large_page = 0;
+  for (const BenchBook* b : {&typical, &large}) {
+    const std::string n = "/" + b->name;
+    CopyFile(b->image, b->path + ".copy");
+    const std::size_t page = PageSize(*b);
+    if (b == &large) large_page = page;
+    std::printf("%s book: %.2f MB, %llu sentences, page %.1f MB\n", b->name.c_str(),
+                b->image.size() / 1e6, static_cast<unsigned long long>(b->sentences),
+                page / 1e6);
+    benchmark::RegisterBenchmark(("HtmlPage" + n).c_str(), HtmlPage, b)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PageLimit" + n).c_str(), WriteLimit, page, false)
+        ->Unit(benchmark::kMillisecond);
+    // The whole command: load, page, and the output's atomic replacement.
+    benchmark::RegisterBenchmark(("HtmlCommand" + n).c_str(), Tool,
+                                 std::vector<std::string>{"html", b->path, "-o",
+                                                          b->path + ".html"},
+                                 b->image.size())
+        ->Unit(benchmark::kMillisecond);
+    // A book against a copy of itself: every pair is compared to the end.
+    benchmark::RegisterBenchmark(("DiffCommand" + n).c_str(), Tool,
+                                 std::vector<std::string>{"diff", b->path,
+                                                          b->path + ".copy"},
+                                 2 * b->image.size())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("TwoLoads" + n).c_str(), TwoLoads, b)
+        ->Unit(benchmark::kMillisecond);
+  }
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  // The bench book's strings are short: its largest is far below a
+  // kilobyte, so the memory limit is three times the book.
+  const double memory_limit = 3.0 * static_cast<double>(book) + 1024;
+  const long long export_peak = PeakHeap(export_args);
+  const long long build_peak = PeakHeap(build_args);
+  ReportMemory(large, large_page);
+  const bool met = reporter.PrintTargets({
+      {"export (large) to /dev/null, against the book at 50 MB/s", "Export/large",
+       "ExportLimit/large", 1.0},
+      {"export (large) to a file, against the book at 50 MB/s", "ExportToFile/large",
+       "ExportLimit/large", 0},
+      {"build (large), against export to a file", "Build/large", "ExportToFile/large", 3.0},
+      {"html page of a loaded book (large)", "HtmlPage/large", "PageLimit/large", 4.0},
+      {"html page of a loaded book (typical)", "HtmlPage/typical", "PageLimit/typical", 0},
+      {"booktool html, load to saved page (large)", "HtmlCommand/large",
+       "PageLimit/large", 0},
+      {"booktool diff of two books (large)", "DiffCommand/large", "TwoLoads/large", 8.0},
+      {"booktool diff of two books (typical)", "DiffCommand/typical",
+       "TwoLoads/typical", 0},
+  });
+  std::printf("| export peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
+              export_peak / memory_limit);
+  std::printf("| build peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
+              build_peak / memory_limit);
+  benchmark::Shutdown();
+  return met && export_peak <= memory_limit && build_peak <= memory_limit ? 0 : 1;
+}

@@ -1,0 +1,181 @@
+// booktool html: the page of the sample book holds every sentence as a row
+// of its section; a hostile book's markup, unpaired surrogates, control
+// characters and bad offsets all arrive as visible text; output files are
+// replaced only by a finished page.
+#include "tools/booktool/html_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/memory_sink.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
+#include "tests/support/tool_run.h"
+
+namespace mybook {
+namespace {
+
+using test::ReadFileBytes;
+using test::Tool;
+using test::ToolRun;
+using test::WriteFileBytes;
+
+const std::string kSample = MYBOOK_SAMPLE_JSON;
+const std::string kHostile =
+    std::string(MYBOOK_TOOL_TESTDATA) + "/hostile_book.json";
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++n;
+  }
+  return n;
+}
+
+std::string Between(const std::string& text, const std::string& from,
+                    const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return "(missing " + from + ")";
+  const std::size_t end = text.find(to, start + from.size());
+  return text.substr(start + from.size(), end - start - from.size());
+}
+
+class HtmlPageTest : public ::testing::Test {
+ protected:
+  std::string Build(const std::string& json, const std::string& name) {
+    const ToolRun run = Tool({"build", json, "-o", dir_.File(name)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir_.File(name);
+  }
+
+  test::ScratchDir dir_;
+};
+
+TEST_F(HtmlPageTest, SamplePageHoldsEverySentenceInItsSection) {
+  const std::string book = Build(kSample, "sample.dat");
+  const ToolRun run = Tool({"html", book});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& page = run.out;
+
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" "
+                      "content=\"default-src 'none'; style-src 'unsafe-inline'"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "<script"), 0u);
+  EXPECT_EQ(Count(page, "src="), 0u) << "the page loads nothing";
+  EXPECT_EQ(Between(page, "<title>", "</title>"), "Book One");
+
+  // The sample: lesson 1 has 1 key sentence, a dialog of 2, 1 free dialog
+  // sentence and an article of one paragraph of 2; lesson 2 has 2 key
+  // sentences and nothing else.
+  EXPECT_EQ(Count(page, "<tr class=\"sentence\">"), 8u);
+  EXPECT_EQ(Count(page, "<section class=\"lesson\""), 2u);
+  EXPECT_EQ(Count(page, "<section class=\"dialog\""), 1u);
+  EXPECT_EQ(Count(page, "<tbody class=\"paragraph\">"), 1u);
+  EXPECT_NE(page.find("<a href=\"#lesson-2\"><span lang=\"en\">At school</span> "
+                      "<span lang=\"zh-CN\">在学校</span></a>"),
+            std::string::npos);
+  const std::string lesson2 = page.substr(page.find("id=\"lesson-2\""));
+  EXPECT_NE(lesson2.find("No dialogs."), std::string::npos);
+  EXPECT_NE(lesson2.find("No free dialog."), std::string::npos);
+  EXPECT_NE(lesson2.find("No articles."), std::string::npos);
+
+  // A row: id, role, English, Chinese, part English, wave file, grammar.
+  EXPECT_NE(page.find("<tr class=\"sentence\"><td class=\"id\">201</td>"
+                      "<td class=\"role\">A</td>"
+                      "<td class=\"en\" lang=\"en\">Hello!</td>"
+                      "<td class=\"cn\" lang=\"zh-CN\">你好！</td>"
+                      "<td class=\"part\" lang=\"en\"></td>"
+                      "<td class=\"wave\">d201.wav</td>"
+                      "<td class=\"asr\"><details><summary>grammar</summary>hello"
+                      "</details></td></tr>"),
+            std::string::npos);
+
+  // The encrypted book and the book on stdin give the same page.
+  setenv("MYBOOK_PASSWORD", "secret", 1);
+  ASSERT_EQ(Tool({"encrypt", book, "-o", dir_.File("sample.enc")}).status, 0);
+  const ToolRun encrypted = Tool({"html", "-e", dir_.File("sample.enc")});
+  unsetenv("MYBOOK_PASSWORD");
+  EXPECT_EQ(encrypted.status, 0) << encrypted.err;
+  EXPECT_EQ(encrypted.out, page);
+  const std::vector<unsigned char> bytes = ReadFileBytes(book);
+  const ToolRun piped = Tool({"html", "-"}, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, page);
+  std::remove(dir_.File("sample.enc").c_str());
+
+  // -o writes the same page; a page that cannot be written leaves nothing.
+  ASSERT_EQ(Tool({"html", book, "-o", dir_.File("sample.html")}).status, 0);
+  const std::vector<unsigned char> file = ReadFileBytes(dir_.File("sample.html"));
+  EXPECT_EQ(std::string(file.begin(), file.end()), page);
+  EXPECT_EQ(Tool({"html", book, "-o", dir_.File("no/such/dir.html")}).status, 1);
+  EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"sample.dat", "sample.html"}));
+}
+
+TEST_F(HtmlPageTest, HostileTextArrivesAsText) {
+  CMyBook book;
+  ASSERT_TRUE(book.Load(test::P(test::Path16(Build(kHostile, "hostile.dat"))),
+                        0, nullptr));
+  MyBookULong length = 0;
+  const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  // One offset past the image, one whose string runs into its end.
+  tagSentenceBinary& first = book.GetBookForFriend()->Lessons[0].KeySentences[0];
+  first.English.Offset = 0xFFFFFFF0u;
+  first.WaveFileName.Offset = length - 1;
+  std::vector<unsigned char> bytes;
+  MemorySink out(&bytes);
+  booktool::WriteHtmlPage(*book.GetBook(), image, length, &out);
+  const std::string page(bytes.begin(), bytes.end());
+
+  EXPECT_EQ(Count(page, "<script"), 0u);
+  EXPECT_EQ(Count(page, "<img"), 0u);
+  EXPECT_EQ(Count(page, "<svg"), 0u);
+  EXPECT_EQ(Count(page, "<style>"), 1u) << "the page's own style only";
+  EXPECT_EQ(Count(page, "<b>"), 0u);
+  EXPECT_EQ(Count(page, "&lt;script&gt;document.title=&#39;pwned&#39;&lt;/script&gt;"),
+            // title, h1, English, Chinese and the grammar
+            5u);
+  EXPECT_EQ(Between(page, "<title>", "</title>"),
+            "&lt;/title&gt;&lt;script&gt;document.title=&#39;pwned&#39;"
+            "&lt;/script&gt;");
+  EXPECT_NE(page.find("&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;"), std::string::npos);
+  EXPECT_NE(page.find("&quot;&gt;&lt;svg onload=&quot;"), std::string::npos);
+  EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; &#39;single&#39;"),
+            std::string::npos);
+  EXPECT_NE(page.find("&amp;amp; is not an ampersand"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"role\">&lt;</td>"), std::string::npos);
+
+  // Units that cannot be seen for what they are show as marked escapes.
+  const std::string esc = "<span class=\"esc\">";
+  EXPECT_NE(page.find("<td class=\"part\" lang=\"en\">" + esc + "\\uD800</span>A</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"role\">" + esc + "\\uDC00</span></td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"cn\" lang=\"zh-CN\">" + esc + "\\uDC00</span></td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("bell" + esc + "\\u0007</span> escape" + esc + "\\u001B</span>[2J"),
+            std::string::npos);
+  EXPECT_NE(page.find("a" + esc + "\\u202E</span>wav.exe"), std::string::npos);
+
+  // Bad offsets are marked, never dropped.
+  EXPECT_NE(page.find("<td class=\"en\" lang=\"en\"><span class=\"bad\">offset "
+                      "4294967280 lies outside the image (" +
+                      std::to_string(length) + " bytes)</span></td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"wave\"><span class=\"bad\"> (no NUL before the "
+                      "image ends)</span></td>"),
+            std::string::npos);
+
+  // An empty paragraph keeps its place.
+  EXPECT_NE(page.find("Paragraph 2 (no sentences)"), std::string::npos);
+  EXPECT_EQ(Count(page, "<tr class=\"sentence\">"), 4u);
+}
+
+}  // namespace
+}  // namespace mybook

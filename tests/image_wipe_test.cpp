@@ -1,0 +1,114 @@
+// A decrypted image leaves no plaintext in memory that is given back: its
+// buffer is wiped before it is released or takes another file, in the
+// object itself and in its copies. The test allocator looks into every
+// block released.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/MyBook.h"
+#include "testing/encrypt_image.h"
+#include "tests/support/failing_allocator.h"
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
+
+namespace mybook {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using test::P;
+using test::Path16;
+using test::SampleBook;
+
+const unsigned char kPassword[] = "pass";
+
+bool Contains(const Bytes& haystack, const Bytes& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+         haystack.end();
+}
+
+TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
+  test::ScratchDir dir;
+  auto write = [&dir](const std::string& name, const Bytes& bytes) {
+    test::WriteFileBytes(dir.File(name), bytes);
+    return Path16(dir.File(name));
+  };
+  const SampleBook secret = test::VariedBook();
+  const SampleBook smaller = test::UniformBook(1, 1);
+  const SampleBook larger = test::UniformBook(6, 3);
+  ASSERT_LT(smaller.image.size(), secret.image.size());
+  ASSERT_GT(larger.image.size(), secret.image.size());
+  // Text of the string pool, found in no other file of the test.
+  const Bytes needle(secret.image.begin() + secret.region_size,
+                     secret.image.begin() + secret.region_size + 24);
+  const Bytes cipher = EncryptImage(secret.image, kPassword);
+  ASSERT_FALSE(Contains(cipher, needle));
+  ASSERT_FALSE(Contains(smaller.image, needle));
+  ASSERT_FALSE(Contains(larger.image, needle));
+  const std::u16string encrypted = write("secret.enc", cipher);
+  const std::u16string small_plain = write("smaller.dat", smaller.image);
+  const std::u16string large_plain = write("larger.dat", larger.image);
+  const std::u16string small_encrypted =
+      write("smaller.enc", EncryptImage(smaller.image, kPassword));
+
+  std::unique_ptr<CMyBook> survivor;  // destroyed after the object
+  struct Case {
+    const char* name;
+    // What happens to the object holding the decrypted image before it is
+    // destroyed.
+    std::function<void(CMyBook&)> then;
+  };
+  const Case cases[] = {
+      {"destroyed", [](CMyBook&) {}},
+      {"unloaded", [](CMyBook& book) { book.Unload(); }},
+      {"a larger plain book loaded", [&](CMyBook& book) {
+         book.Unload();
+         EXPECT_EQ(book.Load(P(large_plain), 0, nullptr), 1);
+       }},
+      {"a smaller plain book loaded into the same buffers", [&](CMyBook& book) {
+         book.Unload();
+         EXPECT_EQ(book.Load(P(small_plain), 0, nullptr), 1);
+       }},
+      {"a smaller encrypted book loaded", [&](CMyBook& book) {
+         book.Unload();
+         EXPECT_EQ(book.Load(P(small_encrypted), 1, kPassword), 1);
+       }},
+      {"a failed load", [&](CMyBook& book) {
+         book.Unload();
+         EXPECT_EQ(book.Load(P(small_encrypted), 1, reinterpret_cast<const unsigned char*>("x")), 0);
+       }},
+      {"copied, the copy destroyed first", [](CMyBook& book) {
+         auto copy = std::make_unique<CMyBook>(book);
+         copy.reset();
+       }},
+      {"copied, the copy outliving it",
+       [&](CMyBook& book) { survivor = std::make_unique<CMyBook>(book); }},
+      {"assigned another book, and assigned to one", [&](CMyBook& book) {
+         CMyBook other;
+         EXPECT_EQ(other.Load(P(small_plain), 0, nullptr), 1);
+         CMyBook target;
+         EXPECT_EQ(target.Load(P(large_plain), 0, nullptr), 1);
+         target = book;
+         book = other;
+         target = other;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto book = std::make_unique<CMyBook>();
+    ASSERT_EQ(book->Load(P(encrypted), 1, kPassword), 1);
+    test::WatchReleasesFor(needle.data(), needle.size());
+    c.then(*book);
+    book.reset();
+    survivor.reset();
+    EXPECT_EQ(test::StopWatchingReleases(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace mybook

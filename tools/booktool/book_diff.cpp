@@ -1,0 +1,473 @@
+// The diff walks both trees together, list by list: it pairs the elements,
+// compares each pair's own fields, then descends into the pair's lists.
+#include "tools/booktool/book_diff.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "image/record_fields.h"
+#include "tools/booktool/book_info.h"
+#include "tools/booktool/image_strings.h"
+
+namespace mybook::booktool {
+
+namespace {
+
+constexpr std::size_t npos = PlaceStep::npos;
+
+FieldValue Number(std::int64_t n) {
+  FieldValue v;
+  v.number = n;
+  return v;
+}
+
+FieldValue Text(std::u16string units) {
+  FieldValue v;
+  v.kind = FieldValue::kText;
+  v.text = std::move(units);
+  return v;
+}
+
+bool operator==(const FieldValue& x, const FieldValue& y) {
+  return x.kind == y.kind && x.number == y.number && x.text == y.text &&
+         x.terminated == y.terminated;
+}
+
+// The id elements are matched by; a paragraph has none.
+std::int32_t Id(const tagLessonInfo& l) { return l.LessonId; }
+std::int32_t Id(const tagDialogInfo& d) { return d.DialogId; }
+std::int32_t Id(const tagReadingArticleInfo& a) { return a.ReadingArticleId; }
+std::int32_t Id(const tagSentenceBinary& s) { return s.SentenceId; }
+std::int32_t Id(const std::vector<tagSentenceBinary>&) { return 0; }
+
+// The pairing of two lists: for each element of `b` in order, the element
+// of `a` it goes with (npos: added); elements of `a` left over are removed.
+struct Pairing {
+  std::vector<std::size_t> a_of_b;
+  std::vector<bool> a_matched;
+  std::vector<bool> moved;  // per element of b
+};
+
+template <class T>
+Pairing Pair(const std::vector<T>& a, const std::vector<T>& b) {
+  Pairing p;
+  p.a_of_b.assign(b.size(), npos);
+  p.a_matched.assign(a.size(), false);
+  p.moved.assign(b.size(), false);
+  // The usual case, the same ids in the same order, needs no lookup.
+  bool same_order = a.size() == b.size();
+  for (std::size_t i = 0; same_order && i < a.size(); ++i) {
+    same_order = Id(a[i]) == Id(b[i]);
+  }
+  if (same_order) {
+    for (std::size_t i = 0; i < a.size(); ++i) p.a_of_b[i] = i;
+    p.a_matched.assign(a.size(), true);
+    return p;
+  }
+  std::map<std::pair<std::int64_t, std::size_t>, std::size_t> a_by_key;
+  std::map<std::int64_t, std::size_t> seen;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a_by_key[{Id(a[i]), seen[Id(a[i])]++}] = i;
+  }
+  seen.clear();
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    const auto found = a_by_key.find({Id(b[j]), seen[Id(b[j])]++});
+    if (found == a_by_key.end()) continue;
+    p.a_of_b[j] = found->second;
+    p.a_matched[found->second] = true;
+  }
+  // The pairs in the longest run that keeps its order stay in place; every
+  // other pair has moved.
+  std::vector<std::size_t> tails;      // b index ending each run length
+  std::vector<std::size_t> previous(b.size(), npos);
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    if (p.a_of_b[j] == npos) continue;
+    const auto at = std::lower_bound(
+        tails.begin(), tails.end(), p.a_of_b[j],
+        [&](std::size_t t, std::size_t ai) { return p.a_of_b[t] < ai; });
+    if (at != tails.begin()) previous[j] = *(at - 1);
+    if (at == tails.end()) tails.push_back(j);
+    else *at = j;
+  }
+  for (std::size_t j = 0; j < b.size(); ++j) p.moved[j] = p.a_of_b[j] != npos;
+  for (std::size_t j = tails.empty() ? npos : tails.back(); j != npos;
+       j = previous[j]) {
+    p.moved[j] = false;
+  }
+  return p;
+}
+
+// Calls visit(name, x_value, y_value) for each field of `x` and `y` in
+// image order. A packed record's fields are copied out, as VisitFields does.
+template <class Record, class Visitor>
+void VisitValuePairs(const Record& x, const Record& y, Visitor&& visit) {
+  if constexpr (kIsPacked<Record>) {
+    auto pair = [&](const auto& field) {
+      typename std::decay_t<decltype(field)>::Type vx, vy;
+      std::memcpy(&vx, &(x.*field.member), sizeof vx);
+      std::memcpy(&vy, &(y.*field.member), sizeof vy);
+      visit(field.name, std::as_const(vx), std::as_const(vy));
+    };
+    std::apply([&](const auto&... field) { (pair(field), ...); },
+               FieldList<Record>::kFields);
+  } else {
+    VisitFieldPairs(x, y, visit);
+  }
+}
+
+class Differ {
+ public:
+  Differ(const BookContent& a, const BookContent& b, std::vector<BookChange>* out)
+      : a_(a), b_(b), out_(out) {}
+
+  void Book() {
+    const tagBookInfo& x = *a_.tree;
+    const tagBookInfo& y = *b_.tree;
+    Changed(ChangedFields(x, y));
+    List("Lessons", "lesson", x.Lessons, y.Lessons,
+         [this](const tagLessonInfo& l, const tagLessonInfo& m) { Lesson(l, m); });
+  }
+
+ private:
+  static void Field(std::vector<FieldChange>* fields, const char* name,
+                    FieldValue x, FieldValue y) {
+    if (x == y) return;
+    fields->push_back(FieldChange{name, std::move(x), std::move(y)});
+  }
+
+  // The fields of `x` and `y` that differ, as their field lists name them;
+  // their lists are left to the walk. Strings are compared where they lie
+  // and copied out only when they differ; their offsets are layout, not
+  // content, but their Extra goes with them.
+  template <class Record>
+  std::vector<FieldChange> ChangedFields(const Record& x, const Record& y) const {
+    std::vector<FieldChange> fields;
+    VisitValuePairs(x, y, [&](const char* name, const auto& vx, const auto& vy) {
+      using T = FieldType<decltype(vx)>;
+      if constexpr (IsList<T>::value) {
+        return;
+      } else if constexpr (kIsTitle<T>) {
+        Field(&fields, name, Text(TitleText(vx)), Text(TitleText(vy)));
+      } else if constexpr (std::is_same_v<T, StringRef>) {
+        const ImageStringBytes sx = Find(a_, vx);
+        const ImageStringBytes sy = Find(b_, vy);
+        if (!SameString(sx, sy)) {
+          fields.push_back(FieldChange{name, String(sx), String(sy)});
+        }
+        if (vx.Extra != vy.Extra) {
+          fields.push_back(FieldChange{std::string(name) + ".Extra",
+                                       Number(vx.Extra), Number(vy.Extra)});
+        }
+      } else if constexpr (std::is_same_v<T, MyBookChar>) {
+        Field(&fields, name, Role(vx), Role(vy));
+      } else if constexpr (sizeof(T) == 8) {
+        Field(&fields, name, Hex(vx), Hex(vy));
+      } else {
+        Field(&fields, name, Number(vx), Number(vy));
+      }
+    });
+    return fields;
+  }
+
+  static FieldValue Role(MyBookChar role) {
+    return Text(role == 0 ? std::u16string()
+                          : std::u16string(1, static_cast<char16_t>(role)));
+  }
+
+  static FieldValue Hex(std::int64_t n) {
+    FieldValue v = Number(n);
+    v.kind = FieldValue::kHex;
+    return v;
+  }
+
+  static ImageStringBytes Find(const BookContent& book, const StringRef& ref) {
+    return FindImageString(book.image, book.length, ref.Offset);
+  }
+
+  static FieldValue String(const ImageStringBytes& s) {
+    FieldValue v;
+    if (!s.inside) {
+      v.kind = FieldValue::kOutsideImage;
+      return v;
+    }
+    v.kind = FieldValue::kText;
+    AppendUnits(s, &v.text);
+    v.terminated = s.terminated;
+    return v;
+  }
+
+  static FieldValue String(const BookContent& book, const StringRef& ref) {
+    return String(Find(book, ref));
+  }
+
+  // A change of the fields of the element at path_.
+  void Changed(std::vector<FieldChange> fields) {
+    if (fields.empty()) return;
+    BookChange c;
+    c.place = path_;
+    c.fields = std::move(fields);
+    out_->push_back(std::move(c));
+  }
+
+  // Pairs `a` with `b`, reports what was added, removed or moved in the
+  // order of `b` (a removed element where it stood), and calls compare(x, y)
+  // for each pair with path_ leading to it.
+  template <class T, class CompareFn>
+  void List(const char* list, const char* noun, const std::vector<T>& a,
+            const std::vector<T>& b, CompareFn compare, bool has_id = true) {
+    const Pairing p = Pair(a, b);
+    std::size_t next_a = 0;
+    auto removed_before = [&](std::size_t end) {
+      for (; next_a < end; ++next_a) {
+        if (!p.a_matched[next_a]) {
+          Whole(BookChange::kRemoved, PlaceStep{list, noun, next_a, npos, has_id,
+                                                Id(a[next_a])},
+                a[next_a], a_);
+        }
+      }
+    };
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const std::size_t i = p.a_of_b[j];
+      if (i == npos) {
+        Whole(BookChange::kAdded, PlaceStep{list, noun, npos, j, has_id, Id(b[j])},
+              b[j], b_);
+        continue;
+      }
+      removed_before(i);
+      path_.push_back(PlaceStep{list, noun, i, j, has_id, Id(b[j])});
+      if (p.moved[j]) {
+        BookChange c;
+        c.kind = BookChange::kMoved;
+        c.place = path_;
+        out_->push_back(std::move(c));
+      }
+      compare(a[i], b[j]);
+      path_.pop_back();
+    }
+    removed_before(a.size());
+  }
+
+  // An element that only one book holds, from `book`.
+  template <class T>
+  void Whole(BookChange::Kind kind, const PlaceStep& step, const T& element,
+             const BookContent& book) {
+    BookChange c;
+    c.kind = kind;
+    c.place = path_;
+    c.place.push_back(step);
+    c.sentences = SentenceCount(element);
+    Label(element, book, &c);
+    out_->push_back(std::move(c));
+  }
+
+  static void Label(const tagLessonInfo& l, const BookContent&, BookChange* c) {
+    c->has_label = true;
+    c->label = Text(TitleText(l.LessonEn));
+  }
+  static void Label(const tagReadingArticleInfo& a, const BookContent&,
+                    BookChange* c) {
+    c->has_label = true;
+    c->label = Text(TitleText(a.ReadingTitleEn));
+  }
+  static void Label(const tagSentenceBinary& s, const BookContent& book,
+                    BookChange* c) {
+    c->has_label = true;
+    c->label = String(book, s.English);
+  }
+  template <class T>
+  static void Label(const T&, const BookContent&, BookChange*) {}
+
+  void Lesson(const tagLessonInfo& x, const tagLessonInfo& y) {
+    Changed(ChangedFields(x, y));
+    Sentences("KeySentences", "key sentence", x.KeySentences, y.KeySentences);
+    List("Dialogs", "dialog", x.Dialogs, y.Dialogs,
+         [this](const tagDialogInfo& d, const tagDialogInfo& e) {
+           Changed(ChangedFields(d, e));
+           Sentences("Sentences", "sentence", d.Sentences, e.Sentences);
+         });
+    Sentences("FreeDialog", "free dialog sentence", x.FreeDialog, y.FreeDialog);
+    List("ReadingArticles", "article", x.ReadingArticles, y.ReadingArticles,
+         [this](const tagReadingArticleInfo& a, const tagReadingArticleInfo& b) {
+           Article(a, b);
+         });
+  }
+
+  void Article(const tagReadingArticleInfo& x, const tagReadingArticleInfo& y) {
+    Changed(ChangedFields(x, y));
+    List("Paragraphs", "paragraph", x.Paragraphs, y.Paragraphs,
+         [this](const std::vector<tagSentenceBinary>& p,
+                const std::vector<tagSentenceBinary>& q) {
+           Sentences("", "sentence", p, q);
+         },
+         /*has_id=*/false);
+  }
+
+  void Sentences(const char* list, const char* noun,
+                 const std::vector<tagSentenceBinary>& x,
+                 const std::vector<tagSentenceBinary>& y) {
+    List(list, noun, x, y, [this](const tagSentenceBinary& s, const tagSentenceBinary& t) {
+      Changed(ChangedFields(s, t));
+    });
+  }
+
+  const BookContent& a_;
+  const BookContent& b_;
+  std::vector<BookChange>* out_;
+  std::vector<PlaceStep> path_;  // from the book down to the pair compared
+};
+
+// ---- Reports ----
+
+const char* KindName(BookChange::Kind kind) {
+  switch (kind) {
+    case BookChange::kChanged: return "changed";
+    case BookChange::kAdded: return "added";
+    case BookChange::kRemoved: return "removed";
+    case BookChange::kMoved: return "moved";
+  }
+  return "";
+}
+
+// The side whose positions describe the change: the first book for what it
+// alone holds, else the second.
+bool InFirst(const BookChange& c) { return c.kind == BookChange::kRemoved; }
+
+std::string PlaceText(const BookChange& c) {
+  if (c.place.empty()) return "header";
+  std::string text;
+  for (const PlaceStep& s : c.place) {
+    if (!text.empty()) text += ", ";
+    text += s.noun;
+    text += ' ';
+    text += std::to_string((InFirst(c) ? s.a : s.b) + 1);
+    if (s.has_id) text += " (id " + std::to_string(s.id) + ")";
+  }
+  return text;
+}
+
+// The path in the book on `first`'s side, or null when it lacks the element.
+Json PlacePath(const BookChange& c, bool first) {
+  std::string path;
+  for (const PlaceStep& s : c.place) {
+    const std::size_t index = first ? s.a : s.b;
+    if (index == npos) return Json();
+    if (*s.list != '\0') {
+      if (!path.empty()) path += '.';
+      path += s.list;
+    }
+    path += "[" + std::to_string(index) + "]";
+  }
+  return Json(path);
+}
+
+std::string ValueText(const FieldValue& v) {
+  switch (v.kind) {
+    case FieldValue::kNumber: return std::to_string(v.number);
+    case FieldValue::kHex: return HexText(static_cast<std::uint64_t>(v.number));
+    case FieldValue::kText:
+      return QuotedText(v.text) +
+             (v.terminated ? "" : " (no NUL before the image ends)");
+    case FieldValue::kOutsideImage: return "(offset outside the image)";
+  }
+  return "";
+}
+
+Json ValueJson(const FieldValue& v) {
+  switch (v.kind) {
+    case FieldValue::kNumber: return Json(v.number);
+    case FieldValue::kHex: return Json(ValueText(v));
+    case FieldValue::kText:
+      if (v.terminated) return TextToJson(v.text);
+      return Json{{"text", TextToJson(v.text)}, {"terminated", false}};
+    case FieldValue::kOutsideImage: return Json{{"outside_image", true}};
+  }
+  return Json();
+}
+
+std::string Sentences(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " sentence" : " sentences");
+}
+
+}  // namespace
+
+std::vector<BookChange> DiffBooks(const BookContent& a, const BookContent& b) {
+  std::vector<BookChange> changes;
+  Differ(a, b, &changes).Book();
+  return changes;
+}
+
+void PrintBookDiff(const std::vector<BookChange>& changes,
+                   const std::string& a_name, const std::string& b_name,
+                   std::ostream& out) {
+  out << "--- " << a_name << "\n+++ " << b_name << '\n';
+  std::size_t counts[4] = {};
+  for (const BookChange& c : changes) {
+    ++counts[c.kind];
+    out << KindName(c.kind) << ' ' << PlaceText(c);
+    switch (c.kind) {
+      case BookChange::kChanged:
+        out << '\n';
+        for (const FieldChange& f : c.fields) {
+          out << "    " << f.field << ": " << ValueText(f.before) << " -> "
+              << ValueText(f.after) << '\n';
+        }
+        break;
+      case BookChange::kAdded:
+      case BookChange::kRemoved:
+        out << ':';
+        if (c.has_label) out << ' ' << ValueText(c.label) << ',';
+        out << ' ' << Sentences(c.sentences) << '\n';
+        break;
+      case BookChange::kMoved:
+        out << ": was " << c.place.back().noun << ' ' << c.place.back().a + 1
+            << '\n';
+        break;
+    }
+  }
+  if (changes.empty()) {
+    out << "no differences\n";
+    return;
+  }
+  std::string summary;
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] == 0) continue;
+    if (!summary.empty()) summary += ", ";
+    summary += std::to_string(counts[k]) + ' ' +
+               KindName(static_cast<BookChange::Kind>(k));
+  }
+  out << summary << '\n';
+}
+
+Json BookDiffToJson(const std::vector<BookChange>& changes,
+                    const std::string& a_name, const std::string& b_name) {
+  Json list = Json::array();
+  for (const BookChange& c : changes) {
+    Json j{{"change", KindName(c.kind)},
+           {"what", c.place.empty() ? "header" : c.place.back().noun},
+           {"place", PlaceText(c)},
+           {"path_a", PlacePath(c, true)},
+           {"path_b", PlacePath(c, false)}};
+    if (!c.place.empty() && c.place.back().has_id) j["id"] = c.place.back().id;
+    if (c.kind == BookChange::kChanged) {
+      Json fields = Json::array();
+      for (const FieldChange& f : c.fields) {
+        fields.push_back(Json{{"field", f.field},
+                              {"old", ValueJson(f.before)},
+                              {"new", ValueJson(f.after)}});
+      }
+      j["fields"] = fields;
+    } else if (c.kind != BookChange::kMoved) {
+      if (c.has_label) j["label"] = ValueJson(c.label);
+      j["sentences"] = c.sentences;
+    }
+    list.push_back(j);
+  }
+  return Json{{"a", a_name}, {"b", b_name}, {"same", changes.empty()},
+              {"changes", list}};
+}
+
+}  // namespace mybook::booktool

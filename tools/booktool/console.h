@@ -1,0 +1,31 @@
+// The standard streams a run of booktool talks through, and whether each is
+// a terminal: main fills it from the process, tests from string streams.
+#ifndef MYBOOK_TOOLS_BOOKTOOL_CONSOLE_H_
+#define MYBOOK_TOOLS_BOOKTOOL_CONSOLE_H_
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace mybook::booktool {
+
+struct Console {
+  std::istream* in = nullptr;
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  // A terminal on stdin lets the tool prompt for a password; on stdout it
+  // refuses binary output and escapes control characters; on stderr it
+  // shows progress.
+  bool in_terminal = false;
+  bool out_terminal = false;
+  bool err_terminal = false;
+};
+
+// The name that messages give the file "-" stands for.
+constexpr const char* kStdinName = "<stdin>";
+
+inline bool IsStandardStream(const std::string& path) { return path == "-"; }
+
+}  // namespace mybook::booktool
+
+#endif  // MYBOOK_TOOLS_BOOKTOOL_CONSOLE_H_

@@ -1,0 +1,320 @@
+// The page is written in one pass over the tree, through a buffer that
+// reaches the stream in large blocks. Element ids come from positions
+// (lesson-2-dialog-1), because a book's own ids may repeat.
+#include "tools/booktool/html_page.h"
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <utf8.h>
+
+#include "image/record_fields.h"
+#include "image/sentence_walk.h"
+#include "tools/booktool/book_info.h"
+#include "tools/booktool/image_strings.h"
+#include "tools/booktool/text_codec.h"
+
+namespace mybook::booktool {
+
+namespace {
+
+constexpr char kStyle[] = R"css(
+:root { color-scheme: light; }
+body { font: 15px/1.45 system-ui, "Noto Sans", "WenQuanYi Micro Hei", sans-serif;
+       color: #15171a; background: #fff; margin: 0 auto; max-width: 90rem;
+       padding: 1rem 1.5rem 3rem; }
+h1 { font-size: 1.7rem; margin: .5rem 0; }
+h2 { font-size: 1.35rem; border-bottom: 2px solid #3d5a80; padding-bottom: .2rem;
+     margin-top: 2.5rem; }
+h3 { font-size: 1.1rem; margin: 1.4rem 0 .4rem; color: #3d5a80; }
+h4 { font-size: 1rem; margin: 1rem 0 .3rem; }
+.rid, .count { color: #5c6670; font-weight: normal; font-size: .85em; }
+ul.fields { display: flex; flex-wrap: wrap; gap: .1rem 1.4rem; margin: .3rem 0 .8rem;
+            padding: 0; list-style: none; }
+ul.fields .name { color: #5c6670; margin-right: .4rem; }
+nav ol { columns: 2 24rem; padding-left: 2.2rem; }
+nav li { break-inside: avoid; }
+a { color: #1d4f91; }
+table { border-collapse: collapse; width: 100%; table-layout: fixed; margin: .3rem 0 1rem; }
+th, td { border: 1px solid #c9d1da; padding: .25rem .4rem; text-align: left;
+         vertical-align: top; overflow-wrap: anywhere; white-space: pre-wrap; }
+thead th { background: #e8eef5; font-weight: 600; }
+col.id { width: 6rem; } col.role { width: 4.5rem; } col.en, col.cn { width: 29%; }
+col.part { width: 14%; } col.wave { width: 8rem; } col.asr { width: 7rem; }
+tbody.paragraph { border-top: 3px solid #3d5a80; }
+tr.para th { background: #f4f6f8; font-weight: normal; font-style: italic; }
+td.cn { font-size: 1.05em; }
+details summary { cursor: pointer; color: #5c6670; }
+.esc { font-family: ui-monospace, monospace; font-size: .9em; color: #a0001c;
+       background: #fde8ec; border-radius: 2px; padding: 0 1px; }
+.bad { color: #a0001c; font-style: italic; }
+.none { color: #5c6670; font-style: italic; margin: .2rem 0 .8rem; }
+@media print {
+  body { max-width: none; padding: 0; font-size: 10pt; }
+  nav { break-after: page; }
+  section.lesson { break-before: page; }
+  tr { break-inside: avoid; }
+  thead { display: table-header-group; }
+  a { color: inherit; text-decoration: none; }
+  thead th, tr.para th { background: none; }
+}
+)css";
+
+// Scripts, plugins, frames, fonts and images are all refused; only the
+// page's own style applies.
+constexpr char kPolicy[] =
+    "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
+    "form-action 'none'";
+
+constexpr char kSentenceHead[] =
+    "<colgroup><col class=\"id\"><col class=\"role\"><col class=\"en\">"
+    "<col class=\"cn\"><col class=\"part\"><col class=\"wave\"><col class=\"asr\">"
+    "</colgroup><thead><tr><th>Id</th><th>Role</th><th>English</th>"
+    "<th>Chinese</th><th>Part English</th><th>Wave file</th><th>ASR</th>"
+    "</tr></thead>";
+
+constexpr std::size_t kFlushAt = 256 * 1024;
+
+class PageWriter {
+ public:
+  PageWriter(const unsigned char* image, std::uint32_t length, ByteSink* out)
+      : image_(image), length_(length), out_(out) {
+    buffer_.reserve(kFlushAt + 4096);
+  }
+
+  void Flush() {
+    out_->Put(reinterpret_cast<const unsigned char*>(buffer_.data()),
+              buffer_.size());
+    buffer_.clear();
+  }
+
+  PageWriter& Raw(std::string_view s) {
+    buffer_.append(s);
+    if (buffer_.size() >= kFlushAt) Flush();
+    return *this;
+  }
+
+  PageWriter& Int(long long n) { return Raw(std::to_string(n)); }
+
+  // Text for the body: hidden characters as marked escapes.
+  PageWriter& Text(const std::u16string& units) { return Escaped(units, true); }
+
+  // Text where no markup may go (the page's <title>): escapes unmarked.
+  PageWriter& PlainText(const std::u16string& units) {
+    return Escaped(units, false);
+  }
+
+  ImageStringBytes Find(const StringRef& ref) const {
+    return FindImageString(image_, length_, ref.Offset);
+  }
+
+  // One sentence string, or the mark of an offset outside the image.
+  PageWriter& String(const StringRef& ref) {
+    const ImageStringBytes s = Find(ref);
+    if (!s.inside) {
+      const std::uint32_t offset = ref.Offset;
+      return Raw("<span class=\"bad\">offset ").Int(offset)
+          .Raw(" lies outside the image (").Int(length_).Raw(" bytes)</span>");
+    }
+    units_.clear();
+    AppendUnits(s, &units_);
+    Text(units_);
+    if (!s.terminated) {
+      Raw("<span class=\"bad\"> (no NUL before the image ends)</span>");
+    }
+    return *this;
+  }
+
+ private:
+  PageWriter& Escaped(const std::u16string& units, bool marked) {
+    ForEachCodePoint(units, [&](char32_t c, bool paired) {
+      if (!paired || IsHiddenCharacter(c)) {
+        if (marked) buffer_.append("<span class=\"esc\">");
+        AppendUnitEscape(c, &buffer_);
+        if (marked) buffer_.append("</span>");
+        return;
+      }
+      switch (c) {
+        case '&': buffer_.append("&amp;"); break;
+        case '<': buffer_.append("&lt;"); break;
+        case '>': buffer_.append("&gt;"); break;
+        case '"': buffer_.append("&quot;"); break;
+        case '\'': buffer_.append("&#39;"); break;
+        default:
+          if (c < 0x80) {
+            buffer_.push_back(static_cast<char>(c));
+          } else {
+            utf8::append(c, std::back_inserter(buffer_));
+          }
+      }
+    });
+    if (buffer_.size() >= kFlushAt) Flush();
+    return *this;
+  }
+
+  const unsigned char* image_;
+  std::uint32_t length_;
+  ByteSink* out_;
+  std::string buffer_;
+  std::u16string units_;  // the string being written, reused
+};
+
+const char* Plural(std::size_t n, const char* one, const char* many) {
+  return n == 1 ? one : many;
+}
+
+void Field(PageWriter& w, const char* name, const std::string& value) {
+  w.Raw("<li><span class=\"name\">").Raw(name).Raw("</span>").Raw(value).Raw("</li>");
+}
+
+// The numbers of a record, as its field list names them; its titles head
+// its block and its lists follow it.
+template <class Record>
+void Numbers(PageWriter& w, const Record& record) {
+  VisitFields(record, [&](const char* name, const auto& value) {
+    using T = FieldType<decltype(value)>;
+    if constexpr (std::is_integral_v<T>) {
+      Field(w, name, sizeof(T) == 8 ? HexText(static_cast<std::uint64_t>(value))
+                                    : std::to_string(value));
+    }
+  });
+}
+
+void Sentence(PageWriter& w, const tagSentenceBinary& s) {
+  w.Raw("<tr class=\"sentence\"><td class=\"id\">").Int(s.SentenceId)
+      .Raw("</td><td class=\"role\">");
+  if (s.Role != 0) w.Text(std::u16string(1, static_cast<char16_t>(s.Role)));
+  w.Raw("</td><td class=\"en\" lang=\"en\">").String(s.English)
+      .Raw("</td><td class=\"cn\" lang=\"zh-CN\">").String(s.Chinese)
+      .Raw("</td><td class=\"part\" lang=\"en\">").String(s.PartEnglish)
+      .Raw("</td><td class=\"wave\">").String(s.WaveFileName)
+      .Raw("</td><td class=\"asr\">");
+  // An empty grammar shows as an empty cell rather than an empty box.
+  const ImageStringBytes grammar = w.Find(s.AsrBnf);
+  if (!grammar.inside || grammar.size != 0) {
+    w.Raw("<details><summary>grammar</summary>").String(s.AsrBnf).Raw("</details>");
+  }
+  w.Raw("</td></tr>\n");
+}
+
+void SentenceTable(PageWriter& w, const std::vector<tagSentenceBinary>& list,
+                   const char* none) {
+  if (list.empty()) {
+    w.Raw("<p class=\"none\">").Raw(none).Raw("</p>\n");
+    return;
+  }
+  w.Raw("<table>").Raw(kSentenceHead).Raw("<tbody>\n");
+  for (const tagSentenceBinary& s : list) Sentence(w, s);
+  w.Raw("</tbody></table>\n");
+}
+
+void Article(PageWriter& w, const std::string& anchor,
+             const tagReadingArticleInfo& article, std::size_t number) {
+  w.Raw("<section class=\"article\" id=\"").Raw(anchor).Raw("\"><h4>Article ")
+      .Int(static_cast<long long>(number)).Raw(": <span lang=\"en\">")
+      .Text(TitleText(article.ReadingTitleEn))
+      .Raw("</span> <span class=\"rid\">ReadingArticleId ")
+      .Int(article.ReadingArticleId).Raw("</span></h4>\n");
+  if (article.Paragraphs.empty()) {
+    w.Raw("<p class=\"none\">No paragraphs.</p></section>\n");
+    return;
+  }
+  w.Raw("<table>").Raw(kSentenceHead);
+  for (std::size_t p = 0; p < article.Paragraphs.size(); ++p) {
+    const auto& paragraph = article.Paragraphs[p];
+    w.Raw("<tbody class=\"paragraph\"><tr class=\"para\"><th colspan=\"7\">"
+          "Paragraph ")
+        .Int(static_cast<long long>(p + 1));
+    if (paragraph.empty()) w.Raw(" (no sentences)");
+    w.Raw("</th></tr>\n");
+    for (const tagSentenceBinary& s : paragraph) Sentence(w, s);
+    w.Raw("</tbody>\n");
+  }
+  w.Raw("</table></section>\n");
+}
+
+void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
+  const std::string anchor = "lesson-" + std::to_string(number);
+  w.Raw("<section class=\"lesson\" id=\"").Raw(anchor).Raw("\"><h2>Lesson ")
+      .Int(static_cast<long long>(number)).Raw(": <span lang=\"en\">")
+      .Text(TitleText(lesson.LessonEn)).Raw("</span> <span lang=\"zh-CN\">")
+      .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n<ul class=\"fields\">");
+  Numbers(w, lesson);
+  w.Raw("</ul>\n");
+
+  w.Raw("<h3>Key sentences <span lang=\"zh-CN\">重点句子</span></h3>\n");
+  SentenceTable(w, lesson.KeySentences, "No key sentences.");
+
+  w.Raw("<h3>Dialog practice <span lang=\"zh-CN\">对话练习</span></h3>\n");
+  if (lesson.Dialogs.empty()) w.Raw("<p class=\"none\">No dialogs.</p>\n");
+  for (std::size_t d = 0; d < lesson.Dialogs.size(); ++d) {
+    const tagDialogInfo& dialog = lesson.Dialogs[d];
+    w.Raw("<section class=\"dialog\" id=\"").Raw(anchor).Raw("-dialog-")
+        .Int(static_cast<long long>(d + 1)).Raw("\"><h4>Dialog ")
+        .Int(static_cast<long long>(d + 1)).Raw(" <span class=\"rid\">DialogId ")
+        .Int(dialog.DialogId).Raw("</span></h4>\n");
+    SentenceTable(w, dialog.Sentences, "No sentences.");
+    w.Raw("</section>\n");
+  }
+
+  w.Raw("<h3>Free dialog <span lang=\"zh-CN\">自由对话</span></h3>\n");
+  SentenceTable(w, lesson.FreeDialog, "No free dialog.");
+
+  w.Raw("<h3>Reading comprehension <span lang=\"zh-CN\">阅读理解</span></h3>\n");
+  if (lesson.ReadingArticles.empty()) w.Raw("<p class=\"none\">No articles.</p>\n");
+  for (std::size_t a = 0; a < lesson.ReadingArticles.size(); ++a) {
+    Article(w, anchor + "-article-" + std::to_string(a + 1),
+            lesson.ReadingArticles[a], a + 1);
+  }
+  w.Raw("</section>\n");
+}
+
+}  // namespace
+
+void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
+                   std::uint32_t length, ByteSink* out) {
+  PageWriter w(image, length, out);
+  const std::u16string name = TitleText(book.BookName);
+  std::size_t sentences = 0;
+  ForEachSentence(book, [&](const tagSentenceBinary&) { ++sentences; });
+
+  w.Raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"")
+      .Raw(kPolicy)
+      .Raw("\">\n<meta name=\"viewport\" content=\"width=device-width, "
+           "initial-scale=1\">\n<title>")
+      .PlainText(name);
+  if (name.empty()) w.Raw("(a book without a name)");
+  w.Raw("</title>\n<style>").Raw(kStyle)
+      .Raw("</style>\n</head>\n<body>\n<header>\n<h1>").Text(name);
+  if (name.empty()) w.Raw("<span class=\"none\">(a book without a name)</span>");
+  w.Raw("</h1>\n<ul class=\"fields\">");
+  Numbers(w, book);
+  Field(w, "Lessons", std::to_string(book.Lessons.size()));
+  Field(w, "Sentences", std::to_string(sentences));
+  Field(w, "Image size", std::to_string(length) + " bytes");
+  w.Raw("</ul>\n</header>\n<nav>\n<h2>Contents</h2>\n");
+  if (book.Lessons.empty()) w.Raw("<p class=\"none\">The book has no lessons.</p>\n");
+  else w.Raw("<ol>\n");
+  for (std::size_t l = 0; l < book.Lessons.size(); ++l) {
+    const tagLessonInfo& lesson = book.Lessons[l];
+    const std::size_t n = SentenceCount(lesson);
+    const std::u16string en = TitleText(lesson.LessonEn);
+    const std::u16string cn = TitleText(lesson.LessonCn);
+    w.Raw("<li><a href=\"#lesson-").Int(static_cast<long long>(l + 1)).Raw("\">");
+    if (en.empty() && cn.empty()) w.Raw("(no title)");
+    w.Raw("<span lang=\"en\">").Text(en).Raw("</span> <span lang=\"zh-CN\">")
+        .Text(cn).Raw("</span></a> <span class=\"count\">").Int(static_cast<long long>(n))
+        .Raw(Plural(n, " sentence", " sentences")).Raw("</span></li>\n");
+  }
+  if (!book.Lessons.empty()) w.Raw("</ol>\n");
+  w.Raw("</nav>\n<main>\n");
+  for (std::size_t l = 0; l < book.Lessons.size(); ++l) {
+    Lesson(w, book.Lessons[l], l + 1);
+  }
+  w.Raw("</main>\n</body>\n</html>\n");
+  w.Flush();
+}
+
+}  // namespace mybook::booktool

@@ -1,0 +1,20 @@
+// The message for a book image the parser refuses: the place in the tree,
+// what does not fit and where, in words for the people who make books:
+// "lesson 3, dialog 2: 40 sentences need 2640 bytes from byte 0x1234, but
+// the file ends 1200 bytes later".
+#ifndef MYBOOK_TOOLS_BOOKTOOL_PARSE_FAULT_TEXT_H_
+#define MYBOOK_TOOLS_BOOKTOOL_PARSE_FAULT_TEXT_H_
+
+#include <cstdint>
+#include <string>
+
+#include "image/book_parser.h"
+
+namespace mybook::booktool {
+
+// `fault` of an image of `length` bytes.
+std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length);
+
+}  // namespace mybook::booktool
+
+#endif  // MYBOOK_TOOLS_BOOKTOOL_PARSE_FAULT_TEXT_H_

@@ -1,0 +1,28 @@
+// What the tool needs of the terminal: whether a standard stream is one,
+// and its echo turned off while a password is typed. One file per platform.
+#ifndef MYBOOK_TOOLS_BOOKTOOL_TERMINAL_H_
+#define MYBOOK_TOOLS_BOOKTOOL_TERMINAL_H_
+
+namespace mybook::booktool {
+
+enum class StandardStream { kIn, kOut, kErr };
+
+bool IsTerminal(StandardStream stream);
+
+// The echo of stdin off for as long as it lives, and back on after, on
+// every path; nothing when stdin is no terminal.
+class EchoOff {
+ public:
+  EchoOff();
+  ~EchoOff();
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
+}  // namespace mybook::booktool
+
+#endif  // MYBOOK_TOOLS_BOOKTOOL_TERMINAL_H_
