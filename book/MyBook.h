@@ -23,7 +23,9 @@ static_assert(sizeof(MyBookChar) == 2, "text is 16-bit code units");
 static_assert(sizeof(MyBookULong) == 4, "lengths and offsets are 32 bits");
 
 #if defined(_WIN32)
-#if defined(MYBOOK_BUILDING)
+#if defined(MYBOOK_STATIC)  // the library's objects linked into a program
+#define MYBOOK_API
+#elif defined(MYBOOK_BUILDING)
 #define MYBOOK_API __declspec(dllexport)
 #else
 #define MYBOOK_API __declspec(dllimport)

@@ -22,6 +22,7 @@
 #include "fuzz/byte_source.h"
 #include "fuzz/fuzz_support.h"
 #include "testing/scratch_dir.h"
+#include "testing/text.h"
 #include "image/image_layout.h"
 #include "testing/record_equal.h"
 #include "image/record_fields.h"
@@ -273,9 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const mybook::test::ScratchDir& dir = FuzzScratchDir();
   dir.Remove("book.dat");
   const std::u16string saved_path = dir.Path16("book.dat");
-  book.BinToFile(saved_path.c_str());
+  book.BinToFile(mybook::test::P(saved_path));
   CMyBook saved;
-  Check(saved.Load(saved_path.c_str(), 0, nullptr) == 1, "the saved book loads");
+  Check(saved.Load(mybook::test::P(saved_path), 0, nullptr) == 1, "the saved book loads");
 
   // The pool stays in place, or moves right behind a region that outgrew it.
   const std::uint64_t region = mybook::RecordRegionSize(*book.GetBook());

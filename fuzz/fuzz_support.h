@@ -13,8 +13,10 @@
 
 namespace mybook::fuzz {
 
-// An anonymous in-memory file holding the given bytes, named by a path under
-// /proc/self/fd that libfileop opens like any other file.
+// A file of this process holding the given bytes, by a path that the file
+// access opens like any other: an anonymous in-memory file under
+// /proc/self/fd on Linux (memory_file_posix.cpp), a temporary file on
+// Windows (memory_file_win32.cpp), removed with the object.
 class MemoryFile {
  public:
   MemoryFile(const std::uint8_t* data, std::size_t size);
@@ -25,8 +27,8 @@ class MemoryFile {
   const MyBookChar* path() const { return path_.c_str(); }
 
  private:
-  int fd_;
-  std::u16string path_;
+  std::basic_string<MyBookChar> path_;
+  void* native_;  // the platform's handle of the file
 };
 
 // The one scratch directory of this process, made on first use and removed,

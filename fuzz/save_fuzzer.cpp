@@ -10,6 +10,7 @@
 #include "book/MyBook.h"
 #include "fuzz/fuzz_support.h"
 #include "testing/scratch_dir.h"
+#include "testing/text.h"
 #include "image/image_layout.h"
 #include "testing/record_equal.h"
 
@@ -19,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryFile file(data, size);
   CMyBook book;
   const bool loaded = book.Load(file.path(), 0, nullptr) == 1;
-  book.Dump(dir.Path16("report.txt").c_str());
+  book.Dump(mybook::test::P(dir.Path16("report.txt")));
   // Saved anew below a directory that does not exist yet, so that a save
   // that wrote nothing cannot pass on the last input's file.
   dir.Remove("out");
   const std::u16string saved_path = dir.Path16("out/sub/book.dat");
-  book.BinToFile(saved_path.c_str());
+  book.BinToFile(mybook::test::P(saved_path));
 
   const std::vector<unsigned char> saved = dir.Read("out/sub/book.dat");
   const std::vector<unsigned char> input(data, data + size);
@@ -40,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   CMyBook again;
-  Check(again.Load(saved_path.c_str(), 0, nullptr) == 1, "the saved file loads");
+  Check(again.Load(mybook::test::P(saved_path), 0, nullptr) == 1, "the saved file loads");
   Check(*again.GetBook() == *book.GetBook(), "the saved file loads to the same tree");
-  again.Dump(dir.Path16("again.txt").c_str());
+  again.Dump(mybook::test::P(dir.Path16("again.txt")));
   Check(dir.Read("again.txt") == dir.Read("report.txt"),
         "the saved file reports the same text");
   return 0;

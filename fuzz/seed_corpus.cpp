@@ -70,6 +70,6 @@ int main(int argc, char** argv) {
       ++written;
     }
   }
-  std::printf("wrote %d seeds to %s\n", written, dir.c_str());
+  std::printf("wrote %d seeds to %s\n", written, dir.u8string().c_str());
   return 0;
 }

@@ -9,8 +9,18 @@
 #include "book/MyBook.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>  // GetFileSize
+#if defined(FILEOP_BUILDING)
+#define FILEOP_API __declspec(dllexport)
+#else
 #define FILEOP_API __declspec(dllimport)
+#endif
 #else
 #define FILEOP_API __attribute__((visibility("default")))
 #endif

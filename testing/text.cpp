@@ -3,6 +3,7 @@
 #include "testing/text.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -37,7 +38,7 @@ std::u16string TitleText(const MyBookChar* title) {
 }
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
   in.seekg(0);
@@ -49,7 +50,7 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path) {
 
 void WriteFileBytes(const std::string& path,
                     const std::vector<unsigned char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);

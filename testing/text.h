@@ -12,7 +12,18 @@ namespace mybook::test {
 
 // A NUL-terminated UTF-16 path for the library's calls.
 std::u16string Path16(const std::string& utf8_path);
-inline const MyBookChar* P(const std::u16string& path) { return path.c_str(); }
+
+// A UTF-16 string in the library's code unit type (char16_t, or wchar_t on
+// Windows), for the length of the call it is passed to.
+class LibraryText {
+ public:
+  explicit LibraryText(const std::u16string& text) : units_(text.begin(), text.end()) {}
+  operator const MyBookChar*() const { return units_.c_str(); }
+
+ private:
+  std::basic_string<MyBookChar> units_;
+};
+inline LibraryText P(const std::u16string& path) { return LibraryText(path); }
 
 // The string at `text` up to its NUL; its units are read bytewise, so `text`
 // need not be aligned.

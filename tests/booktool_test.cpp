@@ -29,6 +29,7 @@
 #include "tools/booktool/image_strings.h"
 #include "testing/record_equal.h"
 #include "image/record_region.h"
+#include "tests/support/environment.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
@@ -74,7 +75,7 @@ nlohmann::json ReadJson(const std::string& path) {
 
 class BookToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("MYBOOK_PASSWORD"); }
+  void SetUp() override { test::RemoveEnvironment("MYBOOK_PASSWORD"); }
 
   std::string File(const std::string& name) const { return dir_.File(name); }
 
@@ -305,6 +306,8 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
        "MYBOOK_PASSWORD"},
       {"missing book", {"info", File("none.dat")}, "", 1,
        "cannot open " + File("none.dat") + ": No such file or directory"},
+      // Options start with a dash on every platform, Windows included.
+      {"slash path", {"info", "/no/such/book.dat"}, "", 1, "cannot open /no/such/book.dat"},
       {"not a book", {"check", kSmallBook}, "", 1, "not a book"},
       {"missing JSON", {"build", File("none.json"), "-o", out}, "", 1,
        "cannot open"},
@@ -353,7 +356,7 @@ TEST_F(BookToolTest, PasswordIsPassedButNeverShown) {
   const std::string secret = "canary-7f3a";
   const std::string password_file = File("password");
   WriteFileBytes(password_file, std::vector<unsigned char>(secret.begin(), secret.end()));
-  setenv("MYBOOK_PASSWORD", secret.c_str(), 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", secret.c_str());
 
   for (const auto& args : {std::vector<std::string>{"info", "-e", book},
                            std::vector<std::string>{"export", "--encrypted", book,
@@ -387,7 +390,7 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   run = Tool({"save", encrypted, "-e", "--password-file", password_file, "-o", File("saved.dat")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(File("saved.dat")), ReadFileBytes(plain));
-  setenv("MYBOOK_PASSWORD", "wrong", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "wrong");
   EXPECT_EQ(Tool({"save", encrypted, "-e", "-o", File("wrong.dat")}).status, 1);
 
   run = Tool({"dump", plain, "-o", File("report.txt")});
@@ -396,6 +399,13 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   const std::string head("B\0o\0o\0k\0I\0d\0:\0", 14);
   ASSERT_GE(report.size(), head.size());
   EXPECT_TRUE(std::equal(head.begin(), head.end(), report.begin()));
+
+  // Every platform writes the same bytes: the reference files come from the
+  // Linux build.
+  const std::string reference = std::string(MYBOOK_TOOL_TESTDATA) + "/small_book";
+  EXPECT_EQ(ReadFileBytes(plain), ReadFileBytes(reference + ".dat"));
+  EXPECT_EQ(ReadFileBytes(encrypted), ReadFileBytes(reference + ".enc"));
+  EXPECT_EQ(report, ReadFileBytes(reference + ".txt"));
 
   EXPECT_EQ(Tool({"dump", plain, "-o", File("missing/report.txt")}).status, 1);
   EXPECT_EQ(Tool({"save", plain, "-o", dir_.path()}).status, 1);

@@ -17,7 +17,9 @@ namespace {
 
 std::vector<std::u16string> Prefixes(const MyBookChar* path) {
   std::vector<std::u16string> calls;
-  ForEachDirectoryOfPath(path, [&](const MyBookChar* name) { calls.push_back(name); });
+  ForEachDirectoryOfPath(path, [&](const MyBookChar* name) {
+    calls.push_back(test::ReadString(name));
+  });
   return calls;
 }
 
@@ -37,7 +39,7 @@ TEST(DirectoryWalkTest, OnePrefixPerSeparatorOutermostFirst) {
       {u"", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Prefixes(c.path.c_str()), c.calls) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(Prefixes(test::P(c.path)), c.calls) << std::string(c.path.begin(), c.path.end());
   }
   EXPECT_TRUE(Prefixes(nullptr).empty());
 }
@@ -48,7 +50,7 @@ TEST(DirectoryWalkTest, OnePrefixPerSeparatorOutermostFirst) {
 TEST(DirectoryWalkTest, PathsTooLongForTheCopyCreateNothing) {
   std::u16string longest(kDirectoryPathUnits - 1, u'x');
   longest[1] = u'/';
-  EXPECT_EQ(Prefixes(longest.c_str()), std::vector<std::u16string>({u"x"}));
+  EXPECT_EQ(Prefixes(test::P(longest)), std::vector<std::u16string>({u"x"}));
 
   std::vector<MyBookChar> unterminated(kDirectoryPathUnits, u'x');
   unterminated[1] = u'/';

@@ -2,11 +2,14 @@
 #include "platform/fileop.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -27,9 +30,9 @@ TEST(FileOpTest, OpensReadsAndSizesRegularFiles) {
   test::ScratchDir dir;
   const std::vector<unsigned char> bytes(5000, 0x5A);
   test::WriteFileBytes(dir.File("f"), bytes);
-  void* file = _FileOp_CreateFileForRead(Path16(dir.File("f")).c_str());
+  void* file = _FileOp_CreateFileForRead(test::P(Path16(dir.File("f"))));
   ASSERT_NE(file, nullptr);
-  std::uint32_t high = 7;
+  MyBookULong high = 7;  // the kernel's DWORD on Windows
   EXPECT_EQ(GetFileSize(file, &high), 5000u);
   EXPECT_EQ(high, 0u);
   std::vector<unsigned char> got(6000);
@@ -47,12 +50,24 @@ TEST(FileOpTest, RefusesWhatIsNotARegularFile) {
   for (const std::u16string& path :
        {Path16(dir.path()), Path16(dir.File("missing")), std::u16string(),
         std::u16string(u"\xDBFF")}) {
-    EXPECT_EQ(_FileOp_CreateFileForRead(path.c_str()), nullptr);
+    EXPECT_EQ(_FileOp_CreateFileForRead(test::P(path)), nullptr);
   }
   EXPECT_EQ(_FileOp_CreateFileForRead(nullptr), nullptr);
   EXPECT_EQ(GetFileSize(nullptr, nullptr), kInvalidFileSize);
 }
 
+#if defined(_WIN32)
+// Devices are refused, by the file access and so by Load.
+TEST(FileOpTest, RefusesDevices) {
+  for (const std::u16string& path : {std::u16string(u"NUL"), std::u16string(u"\\\\.\\NUL")}) {
+    void* file = _FileOp_CreateFileForRead(test::P(path));
+    _FileOp_CloseFile(file);
+    EXPECT_EQ(file, nullptr);
+    CMyBook book;
+    EXPECT_EQ(book.Load(test::P(path), 0, nullptr), 0);
+  }
+}
+#else
 // A FIFO, a socket and character devices are refused at once, by the file
 // access and so by Load; nothing waits for a writer to come.
 TEST(FileOpTest, RefusesFifosSocketsAndDevicesWithoutWaiting) {
@@ -90,6 +105,7 @@ TEST(FileOpTest, RefusesFifosSocketsAndDevicesWithoutWaiting) {
   }
   ::close(listener);
 }
+#endif
 
 }  // namespace
 }  // namespace mybook

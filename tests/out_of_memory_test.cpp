@@ -185,53 +185,62 @@ TEST_F(OutOfMemoryTest, FailedAssignmentLeavesTheTarget) {
 
 // A save that runs out of memory leaves the file on disk as it was, with no
 // temporary beside it, and the object unchanged.
-TEST_F(OutOfMemoryTest, FailedSaveKeepsTheOldFile) {
+struct SaveCase {
+  const char* name;
+  bool grow;  // the tree's record region outgrows the held one
+  bool link;  // the path is a link to the book
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedSaveTest : public OutOfMemoryTest,
+                       public ::testing::WithParamInterface<SaveCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, FailedSaveTest,
+    ::testing::Values(SaveCase{"RegionKept", false, false},
+                      SaveCase{"RegionGrown", true, false},
+                      SaveCase{"ThroughALink", false, true}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
+
+TEST_P(FailedSaveTest, KeepsTheOldFile) {
+  const SaveCase& c = GetParam();
+#if defined(_WIN32)
+  if (c.link) GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
   const SampleBook varied = test::VariedBook();
   const Bytes old_file = test::UniformBook(1, 1).image;
-  struct Case {
-    const char* name;
-    bool grow;  // the tree's record region outgrows the held one
-    bool link;  // the path is a link to the book
-  };
-  const Case cases[] = {
-      {"region kept", false, false},
-      {"region grown", true, false},
-      {"through a link", false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<CMyBook> book = Holding(&varied);
-    if (c.grow) {
-      tagLessonInfo& lesson = book->GetBookForFriend()->Lessons[0];
-      lesson.FreeDialog.push_back(lesson.KeySentences[0]);
-    }
-    const tagBookInfo tree = *book->GetBook();
-    const std::u16string expected_path = Path16(dir_.File("expected.dat"));
-    book->BinToFile(P(expected_path));
-    const Bytes expected = test::ReadFileBytes(dir_.File("expected.dat"));
-    std::filesystem::remove(dir_.File("book.dat"));
-    Write(c.link ? "linked.dat" : "book.dat", old_file);
-    if (c.link) std::filesystem::create_symlink("linked.dat", dir_.File("book.dat"));
-    const std::u16string path = Path16(dir_.File("book.dat"));
-
-    const std::set<std::string> entries = dir_.Entries();
-    const long live = LiveAllocations();
-    const int fds = OpenDescriptors();
-    const long failures = ForEachAllocationFailure(
-        [&] { book->BinToFile(P(path)); },
-        [&](Outcome outcome) {
-          EXPECT_EQ(outcome, Outcome::kThrewBadAlloc);
-          EXPECT_EQ(test::ReadFileBytes(dir_.File("book.dat")), old_file);
-          EXPECT_EQ(dir_.Entries(), entries);
-          EXPECT_EQ(OpenDescriptors(), fds);
-          EXPECT_EQ(LiveAllocations(), live) << "leaked";
-          EXPECT_TRUE(*book->GetBook() == tree);
-          EXPECT_EQ(HeldImage(*book), varied.image);
-        });
-    EXPECT_GT(failures, 3);
-    EXPECT_EQ(test::ReadFileBytes(dir_.File("book.dat")), expected);
-    EXPECT_EQ(std::filesystem::is_symlink(dir_.File("book.dat")), c.link);
+  std::unique_ptr<CMyBook> book = Holding(&varied);
+  if (c.grow) {
+    tagLessonInfo& lesson = book->GetBookForFriend()->Lessons[0];
+    lesson.FreeDialog.push_back(lesson.KeySentences[0]);
   }
+  const tagBookInfo tree = *book->GetBook();
+  const std::u16string expected_path = Path16(dir_.File("expected.dat"));
+  book->BinToFile(P(expected_path));
+  const Bytes expected = test::ReadFileBytes(dir_.File("expected.dat"));
+  std::filesystem::remove(dir_.File("book.dat"));
+  Write(c.link ? "linked.dat" : "book.dat", old_file);
+  if (c.link) std::filesystem::create_symlink("linked.dat", dir_.File("book.dat"));
+  const std::u16string path = Path16(dir_.File("book.dat"));
+
+  const std::set<std::string> entries = dir_.Entries();
+  const long live = LiveAllocations();
+  const int fds = OpenDescriptors();
+  const long failures = ForEachAllocationFailure(
+      [&] { book->BinToFile(P(path)); },
+      [&](Outcome outcome) {
+        EXPECT_EQ(outcome, Outcome::kThrewBadAlloc);
+        EXPECT_EQ(test::ReadFileBytes(dir_.File("book.dat")), old_file);
+        EXPECT_EQ(dir_.Entries(), entries);
+        EXPECT_EQ(OpenDescriptors(), fds);
+        EXPECT_EQ(LiveAllocations(), live) << "leaked";
+        EXPECT_TRUE(*book->GetBook() == tree);
+        EXPECT_EQ(HeldImage(*book), varied.image);
+      });
+  EXPECT_GT(failures, 3);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("book.dat")), expected);
+  EXPECT_EQ(std::filesystem::is_symlink(dir_.File("book.dat")), c.link);
 }
 
 TEST_F(OutOfMemoryTest, FailedDumpLeavesTheObjectAndNoFileOpen) {

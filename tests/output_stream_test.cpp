@@ -4,13 +4,16 @@
 // to see the mode each temporary is created with.
 #include "platform/output_stream.h"
 
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdarg>
 #include <cstring>
@@ -24,6 +27,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 
+#if !defined(_WIN32)
 namespace {
 // The modes that the stream's temporaries were created with, in order.
 std::vector<mode_t> temporary_modes;
@@ -42,6 +46,7 @@ extern "C" int open(const char* path, int flags, ...) {
   static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
   return real(path, flags, mode);
 }
+#endif
 
 namespace mybook {
 namespace {
@@ -64,7 +69,7 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
   const std::string path = dir.File("out.bin");
   WriteFileBytes(path, Bytes(300000, 0xAA));  // longer than what follows
   const Bytes big = Pattern(100000);
-  auto out = OutputStream::Open(Path16(path).c_str());
+  auto out = OutputStream::Open(test::P(Path16(path)));
   ASSERT_TRUE(out);
   out->Write("abc", 3);
   out->Write(big.data(), big.size());
@@ -84,7 +89,7 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   const Bytes old_bytes = Pattern(5000);
   WriteFileBytes(path, old_bytes);
   {
-    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write("new", 3);
     EXPECT_EQ(ReadFileBytes(path), old_bytes);
@@ -95,7 +100,7 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 
   // A stream dropped without Commit leaves the target and no temporary.
-  OutputStream::OpenTemporaryFor(Path16(path).c_str())->Write("lost", 4);
+  OutputStream::OpenTemporaryFor(test::P(Path16(path)))->Write("lost", 4);
   EXPECT_EQ(ReadFileBytes(path), Bytes({'n', 'e', 'w'}));
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 }
@@ -108,7 +113,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
   {
     test::FileSizeLimit limit(4096);
-    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write(big.data(), big.size());
     out->Write("x", 1);
@@ -121,7 +126,7 @@ TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   // Buffered bytes that fail only at Commit count as well.
   {
     test::FileSizeLimit limit(10);
-    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
     out->Write(big.data(), 100);
     EXPECT_TRUE(out->ok());
@@ -142,7 +147,7 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
       dir.File("missing/book.dat"),
   };
   for (const std::string& path : cases) {
-    EXPECT_FALSE(OutputStream::OpenTemporaryFor(Path16(path).c_str())) << path;
+    EXPECT_FALSE(OutputStream::OpenTemporaryFor(test::P(Path16(path)))) << path;
   }
   EXPECT_FALSE(OutputStream::OpenTemporaryFor(nullptr));
   EXPECT_FALSE(OutputStream::Open(nullptr));
@@ -150,6 +155,7 @@ TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
 
+#if !defined(_WIN32)
 // Runs `op` in a child process as the user and group `id`; true when it
 // returned true there.
 bool AsUser(uid_t id, const std::function<bool()>& op) {
@@ -168,13 +174,22 @@ bool AsUser(uid_t id, const std::function<bool()>& op) {
 constexpr uid_t kSaver = 61001;
 constexpr uid_t kOtherUser = 61002;
 
+#endif
+
 // Root may write any file, so root tries as a throwaway user who owns it.
+// On Windows the file has the read-only attribute, which binds everyone.
 TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
   test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   WriteFileBytes(path, {1, 2, 3});
+#if defined(_WIN32)
+  namespace fs = std::filesystem;
+  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::group_read |
+                                        fs::perms::others_read);
+  EXPECT_FALSE(OutputStream::OpenTemporaryFor(test::P(Path16(path))));
+#else
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  auto refused = [&path] { return !OutputStream::OpenTemporaryFor(Path16(path).c_str()); };
+  auto refused = [&path] { return !OutputStream::OpenTemporaryFor(test::P(Path16(path))); };
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     ASSERT_EQ(::chown(path.c_str(), kSaver, kSaver), 0);
@@ -182,12 +197,16 @@ TEST(OutputStreamTest, ReadOnlyTargetIsNotReplaced) {
   } else {
     EXPECT_TRUE(refused());
   }
+#endif
   EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3}));
 }
 
 // Replacing keeps what writing into the old file would have kept: its
 // permissions, and a link that leads to it.
 TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows files have no permission bits, and symbolic links need a privilege";
+#else
   test::ScratchDir dir;
   const std::string real = dir.File("real.dat");
   const std::string link = dir.File("link.dat");
@@ -195,7 +214,7 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   std::filesystem::create_symlink("real.dat", link);
 
-  auto out = OutputStream::OpenTemporaryFor(Path16(link).c_str());
+  auto out = OutputStream::OpenTemporaryFor(test::P(Path16(link)));
   ASSERT_TRUE(out);
   out->Write("via link", 8);
   ASSERT_TRUE(out->Commit());
@@ -206,6 +225,7 @@ TEST(OutputStreamTest, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"link.dat", "real.dat"}));
+#endif
 }
 
 // The temporary's name does not grow with the target's, so a target whose
@@ -214,13 +234,20 @@ TEST(OutputStreamTest, LongestFileNameCanBeReplaced) {
   test::ScratchDir dir;
   const std::string path = dir.File(std::string(255, 'n'));
   WriteFileBytes(path, {9});
-  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+  auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
   ASSERT_TRUE(out);
   out->Write("ok", 2);
   ASSERT_TRUE(out->Commit());
   EXPECT_EQ(ReadFileBytes(path), Bytes({'o', 'k'}));
 }
 
+// Permission bits, owners, inodes and hard links: what POSIX saves keep.
+#if defined(_WIN32)
+TEST(OutputStreamTest, PosixOwnersModesAndInodes) {
+  GTEST_SKIP() << "Windows files have no POSIX modes, owners or inodes; "
+                  "the temporary is replaced or refused as a whole";
+}
+#else
 std::set<std::string> Names(const std::string& directory) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -246,7 +273,7 @@ TEST(OutputStreamTest, TemporaryIsPrivateUntilComplete) {
     WriteFileBytes(path, {1});
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     temporary_modes.clear();
-    auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
     EXPECT_EQ(temporary_modes, std::vector<mode_t>({0600}));
     const Bytes big = Pattern(OutputStream::kBufferSize + 10);
@@ -262,7 +289,7 @@ TEST(OutputStreamTest, TemporaryIsPrivateUntilComplete) {
   }
   ::unlink(path.c_str());
   temporary_modes.clear();
-  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+  auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
   ASSERT_TRUE(out);
   EXPECT_EQ(temporary_modes, std::vector<mode_t>({0666}));
 }
@@ -289,7 +316,7 @@ void ExpectSaved(const std::string& path, const Kept& before, const Bytes& conte
 }
 
 bool SaveBytes(const std::string& path, const Bytes& content) {
-  auto out = OutputStream::OpenTemporaryFor(Path16(path).c_str());
+  auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
   if (!out) return false;
   out->Write(content.data(), content.size());
   return out->Commit();
@@ -390,6 +417,8 @@ TEST(OutputStreamTest, SavesInPlaceOverFilesThatCannotBeReplaced) {
     EXPECT_EQ(Names(sub), std::set<std::string>({"book.dat"}));
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace mybook

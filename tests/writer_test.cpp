@@ -369,5 +369,25 @@ TEST(BinToFileTest, FullDiskKeepsTheOldBook) {
   EXPECT_EQ(ReadFileBytes(dir.File("book.dat")), new_book.image);
 }
 
+// Every platform writes the same bytes. The reference book, its encryption
+// with the password "pw" and its report come from the Linux build.
+TEST(ReferenceFilesTest, SavedEncryptedAndReportedAsTheReferenceFiles) {
+  const std::string reference = std::string(MYBOOK_TESTDATA) + "/small_book";
+  const Bytes image = ReadFileBytes(reference + ".dat");
+  const Bytes encrypted = ReadFileBytes(reference + ".enc");
+  test::ScratchDir dir;
+  static const unsigned char kPassword[] = "pw";
+  EXPECT_EQ(EncryptImage(image, kPassword), encrypted);
+
+  CMyBook plain;
+  ASSERT_EQ(plain.Load(P(Path16(reference + ".dat")), 0, nullptr), 1);
+  plain.Dump(P(dir.Path16("report.txt")));
+  EXPECT_EQ(dir.Read("report.txt"), ReadFileBytes(reference + ".txt"));
+  CMyBook decrypted;
+  ASSERT_EQ(decrypted.Load(P(Path16(reference + ".enc")), 1, kPassword), 1);
+  decrypted.BinToFile(P(dir.Path16("saved.dat")));
+  EXPECT_EQ(dir.Read("saved.dat"), image);
+}
+
 }  // namespace
 }  // namespace mybook

@@ -1,8 +1,12 @@
 // The shared checks of the fault tests; descriptors are counted through
-// /proc/self/fd.
+// /proc/self/fd, handles on Windows by the kernel.
 #include "tests/support/book_checks.h"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <filesystem>
 
@@ -23,6 +27,13 @@ void ExpectSampleStrings(const CMyBook& book, const SampleBook& sample) {
   }
 }
 
+#if defined(_WIN32)
+int OpenDescriptors() {
+  DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+}
+#else
 int OpenDescriptors() {
   int n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -31,5 +42,6 @@ int OpenDescriptors() {
   }
   return n;
 }
+#endif
 
 }  // namespace mybook::test

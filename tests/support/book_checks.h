@@ -17,7 +17,7 @@ std::vector<unsigned char> HeldImage(CMyBook& book);
 // Expects every string of `sample` to read the same through `book`.
 void ExpectSampleStrings(const CMyBook& book, const SampleBook& sample);
 
-// The number of file descriptors the process has open.
+// The number of file descriptors (on Windows, handles) the process has open.
 int OpenDescriptors();
 
 }  // namespace mybook::test

@@ -6,6 +6,7 @@
 #include "tests/support/failing_allocator.h"
 
 #include <malloc.h>
+#include <algorithm>
 #include <string.h>
 
 #include <cstdlib>
@@ -36,9 +37,21 @@ void* Allocate(std::size_t n, std::size_t alignment = 0) {
   return p;
 }
 
+// Whether the block at `p`, as large as malloc made it, holds the needle.
+bool HoldsNeedle(void* p) {
+#if defined(_WIN32)
+  const auto* block = static_cast<const unsigned char*>(p);
+  const unsigned char* end = block + ::_msize(p);
+  const auto* first = static_cast<const unsigned char*>(needle);
+  return std::search(block, end, first, first + needle_size) != end;
+#else
+  return ::memmem(p, ::malloc_usable_size(p), needle, needle_size) != nullptr;
+#endif
+}
+
 void Release(void* p) {
   if (!p) return;
-  if (needle && ::memmem(p, ::malloc_usable_size(p), needle, needle_size)) {
+  if (needle && HoldsNeedle(p)) {
     ++releases_with_needle;
   }
   --live;

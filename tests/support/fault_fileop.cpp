@@ -1,10 +1,6 @@
-// The fault-injecting file access. The real functions are found behind this
-// program's own definitions with dlsym(RTLD_NEXT).
+// The faults that the fault-injecting file access serves, and its read and
+// close, the same on every platform.
 #include "tests/support/fault_fileop.h"
-
-#include <dlfcn.h>
-
-#include <cstdlib>
 
 #include "platform/fileop.h"
 
@@ -19,31 +15,13 @@ void ResetFaults() { Faults() = FileOpFaults(); }
 
 }  // namespace mybook::test
 
-namespace {
-
-template <class Fn>
-Fn Real(const char* name) {
-  void* sym = dlsym(RTLD_NEXT, name);
-  if (!sym) std::abort();  // libfileop is not loaded: the build is broken
-  return reinterpret_cast<Fn>(sym);
-}
-
 using mybook::test::Faults;
-
-}  // namespace
+using mybook::test::RealFileOp;
 
 extern "C" {
 
-void* _FileOp_CreateFileForRead(const MyBookChar* path) {
-  static auto real = Real<void* (*)(const MyBookChar*)>("_FileOp_CreateFileForRead");
-  if (Faults().fail_open) return nullptr;
-  void* file = real(path);
-  if (file) ++Faults().opens;
-  return file;
-}
-
 long _FileOp_ReadFile(void* file, void* buffer, long count) {
-  static auto real = Real<long (*)(void*, void*, long)>("_FileOp_ReadFile");
+  static auto real = RealFileOp<long (*)(void*, void*, long)>("_FileOp_ReadFile");
   const int n = ++Faults().reads;
   if (Faults().fail_read &&
       (Faults().fail_nth_read == 0 || Faults().fail_nth_read == n)) {
@@ -56,17 +34,9 @@ long _FileOp_ReadFile(void* file, void* buffer, long count) {
 }
 
 void _FileOp_CloseFile(void* file) {
-  static auto real = Real<void (*)(void*)>("_FileOp_CloseFile");
+  static auto real = RealFileOp<void (*)(void*)>("_FileOp_CloseFile");
   if (file) ++Faults().closes;
   real(file);
-}
-
-std::uint32_t GetFileSize(void* file, std::uint32_t* size_high) {
-  static auto real = Real<std::uint32_t (*)(void*, std::uint32_t*)>("GetFileSize");
-  if (Faults().fail_size) return mybook::kInvalidFileSize;
-  const std::uint32_t low = real(file, size_high);
-  if (Faults().size_high && size_high) *size_high = *Faults().size_high;
-  return low;
 }
 
 }  // extern "C"

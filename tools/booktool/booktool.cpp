@@ -117,6 +117,8 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   app.set_version_flag("--version", std::string("booktool (mybook) ") + MYBOOK_VERSION);
   app.set_help_all_flag("--help-all", "print the help of every command");
   app.require_subcommand(1);
+  // Options start with a dash on every platform: "/tmp/x" is a path.
+  app.allow_windows_style_options(false);
   app.footer(
       "A file name of - means stdin or stdout. Passwords come from "
       "--password-file FILE, the MYBOOK_PASSWORD variable or, on a terminal, "

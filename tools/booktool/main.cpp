@@ -1,11 +1,20 @@
 // booktool: the command-line tool for the people who make and check books.
 // Usage: booktool COMMAND ...; booktool help.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "tools/booktool/booktool.h"
 #include "tools/booktool/terminal.h"
+#include "tools/booktool/tool_error.h"
 
-int main(int argc, char** argv) {
+#if defined(_WIN32)
+#include <utf8.h>
+#endif
+
+namespace {
+
+int Run(int argc, const char* const* argv) {
   std::ios::sync_with_stdio(false);
   mybook::booktool::Console console;
   console.in = &std::cin;
@@ -18,3 +27,27 @@ int main(int argc, char** argv) {
   console.err_terminal = IsTerminal(StandardStream::kErr);
   return mybook::booktool::RunBookTool(argc, argv, console);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands the arguments over as UTF-16, so that any path arrives
+// whole; the tool works in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args(static_cast<std::size_t>(argc));
+  std::vector<const char*> pointers;
+  for (int i = 0; i < argc; ++i) {
+    const std::u16string units(argv[i], argv[i] + std::char_traits<wchar_t>::length(argv[i]));
+    try {
+      utf8::utf16to8(units.begin(), units.end(), std::back_inserter(args[i]));
+    } catch (const utf8::exception&) {
+      std::cerr << "booktool: argument " << i << " is not valid UTF-16\n";
+      return mybook::booktool::kExitUsage;
+    }
+    pointers.push_back(args[i].c_str());
+  }
+  return Run(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Run(argc, argv); }
+#endif

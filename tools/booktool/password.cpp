@@ -2,6 +2,7 @@
 #include "tools/booktool/password.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -40,7 +41,7 @@ void ReadPassword(const std::string& file, const Console& console,
                   PasswordUse use, Password* password) {
   std::string& bytes = password->bytes();
   if (!file.empty()) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
     if (!in) throw BookError("cannot read the password file " + file);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) throw BookError("cannot read the password file " + file);

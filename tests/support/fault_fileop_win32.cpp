@@ -1,0 +1,77 @@
+// fault_fileop.dll: the fault-injecting file access's open for Windows; its
+// functions pass to fileop.dll, loaded by name. The size is the kernel's
+// answer on the handle, so a size fault hands out a handle that answers as
+// armed: an event, on which GetFileSize fails, or a sparse scratch file of
+// the armed size, removed when it is closed.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/fileop.h"
+#include "tests/support/fault_fileop.h"
+
+namespace mybook::test {
+
+void* RealFileOpFunction(const char* name) {
+  static const HMODULE fileop = ::LoadLibraryW(L"fileop.dll");
+  const FARPROC proc = fileop ? ::GetProcAddress(fileop, name) : nullptr;
+  if (!proc) std::abort();  // fileop.dll is missing: the build is broken
+  return reinterpret_cast<void*>(proc);
+}
+
+}  // namespace mybook::test
+
+namespace {
+
+using mybook::test::Faults;
+using mybook::test::RealFileOp;
+
+// A file of `high` * 4 GiB + `low` bytes that nobody else sees.
+HANDLE SparseFileOfSize(std::uint32_t high, std::uint32_t low) {
+  wchar_t dir[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (!::GetTempPathW(MAX_PATH + 1, dir) || !::GetTempFileNameW(dir, L"mbk", 0, name)) {
+    return nullptr;
+  }
+  const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD ignored = 0;
+  ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER size;
+  size.QuadPart = static_cast<LONGLONG>((static_cast<std::uint64_t>(high) << 32) | low);
+  LARGE_INTEGER start;
+  start.QuadPart = 0;
+  if (!::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(file) ||
+      !::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* _FileOp_CreateFileForRead(const MyBookChar* path) {
+  static auto real = RealFileOp<void* (*)(const MyBookChar*)>("_FileOp_CreateFileForRead");
+  if (Faults().fail_open) return nullptr;
+  void* file = real(path);
+  if (!file) return nullptr;
+  if (Faults().fail_size || Faults().size_high) {
+    void* stand_in = nullptr;
+    if (Faults().fail_size) {
+      stand_in = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    } else {
+      stand_in = SparseFileOfSize(*Faults().size_high, ::GetFileSize(file, nullptr));
+    }
+    ::CloseHandle(file);
+    if (!stand_in) std::abort();  // the machine cannot stage the fault
+    file = stand_in;
+  }
+  ++Faults().opens;
+  return file;
+}
+
+}  // extern "C"
