@@ -102,6 +102,10 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       // A misspelt option is named without the value it carries.
       {"unknown-option", {"view", "--pasword=SECRET", d + "small.dat"}},
       {"unknown-short-option", {"view", d + "small.dat", "-zSECRET"}},
+      // A misspelt option taken as another option's value is not repeated.
+      {"option-value-taken-as-value",
+       {"view", "--lesson", "--pasword=SECRET", d + "small.dat"}},
+      {"lesson-out-of-range", {"view", "--lesson", "0", d + "small.dat"}},
       {"info-sample", {"info", d + "sample.dat"}},
       {"view-sample", {"view", d + "sample.dat"}},
       {"view-small-all", {"view", "--all", d + "small.dat"}},

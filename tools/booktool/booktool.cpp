@@ -3,6 +3,7 @@
 #include "tools/booktool/booktool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -100,6 +101,23 @@ std::string UnknownOption(const std::vector<std::string>& extras) {
   return std::string();
 }
 
+// CLI11's `message` with the value of every "--name=value" argument left
+// out, since a misspelt option's value may be a password.
+std::string WithoutOptionValues(std::string message, int argc,
+                                const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::size_t equals = arg.find('=');
+    if (arg.size() < 2 || arg[0] != '-' || equals == std::string::npos) continue;
+    const std::string shown = arg.substr(0, equals + 1) + "...";
+    for (std::size_t at = message.find(arg); at != std::string::npos;
+         at = message.find(arg, at + shown.size())) {
+      message.replace(at, arg.size(), shown);
+    }
+  }
+  return message;
+}
+
 // Runs `command`, turning its failures into a message on `err` and an exit
 // status: 2 for a usage error, `trouble` for a book or file problem.
 template <class Command>
@@ -154,7 +172,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   AddBookSource(view, &source);
   ViewOptions view_options;
   view->add_option("--lesson", view_options.lesson, "only lesson N (from 1)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(std::size_t{1}, std::size_t{UINT32_MAX}).description("POSITIVE"));
   view->add_flag("--all", view_options.all,
                  "also the ASR grammars, intervals and reserved numbers");
 
@@ -270,8 +288,10 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
     err << "booktool: unknown option '" << option << "'; see 'booktool help'\n";
     return kExitUsage;
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, out, err);
-    return status == 0 ? kExitOk : kExitUsage;
+    if (e.get_exit_code() == 0) return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+    err << "booktool: " << WithoutOptionValues(e.what(), argc, argv)
+        << "; see 'booktool help'\n";
+    return kExitUsage;
   }
 
   if (*help) {
