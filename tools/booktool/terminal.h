@@ -9,6 +9,10 @@ enum class StandardStream { kIn, kOut, kErr };
 
 bool IsTerminal(StandardStream stream);
 
+// The process's stdin and stdout pass bytes through unchanged, where the
+// platform would otherwise translate line ends.
+void UseBinaryStandardStreams();
+
 // The echo of stdin off for as long as it lives, and back on after, on
 // every path; nothing when stdin is no terminal.
 class EchoOff {

@@ -13,6 +13,8 @@ bool IsTerminal(StandardStream stream) {
   return ::isatty(fd) == 1;
 }
 
+void UseBinaryStandardStreams() {}  // POSIX streams are bytes already
+
 struct EchoOff::Saved {
   termios settings;
 };
