@@ -14,6 +14,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 #include "tests/support/tool_run.h"
+#include "tests/support/environment.h"
 
 namespace mybook {
 namespace {
@@ -49,7 +50,7 @@ const Cut kCuts[] = {
 class BookToolOutputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    unsetenv("MYBOOK_PASSWORD");
+    test::RemoveEnvironment("MYBOOK_PASSWORD");
     dir_ = new test::ScratchDir("booktool");
     const auto build = [](const std::string& json, const std::string& name) {
       const ToolRun run = Tool({"build", json, "-o", dir_->File(name)});

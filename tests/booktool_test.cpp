@@ -89,9 +89,9 @@ class BookToolTest : public ::testing::Test {
   // The library's own report of `book`, as CMyBook::Dump writes it.
   std::string Dumped(const std::string& book) {
     CMyBook loaded;
-    EXPECT_TRUE(loaded.Load(dir_.Path16(book.substr(dir_.path().size() + 1)).c_str(), 0, nullptr));
+    EXPECT_TRUE(loaded.Load(test::P(dir_.Path16(book.substr(dir_.path().size() + 1))), 0, nullptr));
     const std::string report = File("library-report.txt");
-    loaded.Dump(dir_.Path16("library-report.txt").c_str());
+    loaded.Dump(test::P(dir_.Path16("library-report.txt")));
     return report;
   }
 
@@ -190,7 +190,7 @@ TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
   }
   Build(std::string(MYBOOK_TOOL_TESTDATA) + "/odd_book.json", "odd.dat");
   CMyBook book;
-  ASSERT_TRUE(book.Load(dir_.Path16("odd.dat").c_str(), 0, nullptr));
+  ASSERT_TRUE(book.Load(test::P(dir_.Path16("odd.dat")), 0, nullptr));
   MyBookULong length = 0;
   const unsigned char* image = book.GetBaseAddrForFriend(&length);
   expect_same(*book.GetBook(), image, length);
@@ -427,7 +427,7 @@ std::string Text(const std::vector<unsigned char>& bytes) {
 TEST_F(BookToolTest, EncryptThenDecryptGivesTheBookBack) {
   const std::string plain = Build(kSmallBook, "small.dat");
   const std::vector<unsigned char> bytes = ReadFileBytes(plain);
-  setenv("MYBOOK_PASSWORD", "pw", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "pw");
   const std::vector<unsigned char> expected =
       EncryptImage(bytes, reinterpret_cast<const unsigned char*>("pw"));
 
@@ -447,7 +447,7 @@ TEST_F(BookToolTest, EncryptThenDecryptGivesTheBookBack) {
 
   // Neither an encrypted book nor a wrong password makes an output.
   EXPECT_EQ(Tool({"encrypt", File("small.enc"), "-o", File("twice.enc")}).status, 1);
-  setenv("MYBOOK_PASSWORD", "wrong", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "wrong");
   EXPECT_EQ(Tool({"decrypt", File("small.enc"), "-o", File("wrong.dat")}).status, 1);
   EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"small.dat", "small.enc", "back.dat"}));
 }
@@ -477,7 +477,7 @@ TEST_F(BookToolTest, BuildAndReadThroughStandardStreams) {
 // that cannot be written is left as it was, with the reason in the message.
 TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
   const std::string book = Build(kSmallBook, "small.dat");
-  setenv("MYBOOK_PASSWORD", "pw", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "pw");
   const std::vector<std::vector<std::string>> commands = {
       {"build", kSmallBook}, {"export", book}, {"dump", book},
       {"save", book},        {"encrypt", book},
@@ -603,7 +603,7 @@ TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
   ToolRun run = RunOnTerminal({"encrypt", book, "-o", encrypted}, {secret, secret});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, "Password: \r\nPassword again: \r\n");
-  setenv("MYBOOK_PASSWORD", secret.c_str(), 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", secret.c_str());
   EXPECT_EQ(Tool({"decrypt", encrypted, "-o", File("back.dat")}).status, 0);
   EXPECT_EQ(ReadFileBytes(File("back.dat")), ReadFileBytes(book));
 
