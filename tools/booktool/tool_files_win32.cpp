@@ -49,6 +49,18 @@ int CreateError(const std::wstring& path) {
   return EACCES;
 }
 
+// A device (NUL, CON, a port) or a pipe, which the C runtime's stat does
+// not always know: asked of a handle that may neither read nor write.
+bool IsDeviceOrPipe(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = ::GetFileType(handle);
+  ::CloseHandle(handle);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 // Opens `path` for reading, with the reason of a failure; a directory is
 // refused.
 int OpenForReading(const std::string& path) {
@@ -76,8 +88,9 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
   const std::basic_string<MyBookChar> path16 = LibraryPath(path);
   const std::wstring wide(path16.begin(), path16.end());
   struct _stat64 st;
-  if (::_wstat64(wide.c_str(), &st) == 0 && !IsRegular(st.st_mode)) {
-    if (IsDirectory(st.st_mode)) throw BookError(WriteFailure(path, EISDIR));
+  const bool known = ::_wstat64(wide.c_str(), &st) == 0;
+  if (known ? !IsRegular(st.st_mode) : IsDeviceOrPipe(wide)) {
+    if (known && IsDirectory(st.st_mode)) throw BookError(WriteFailure(path, EISDIR));
     // A device takes the bytes as they come; there is nothing to replace.
     file_ = OutputStream::Open(path16.c_str());
     if (!file_) throw BookError(WriteFailure(path, CreateError(wide)));
