@@ -470,12 +470,14 @@ TEST_F(BookToolTest, BuildAndReadThroughStandardStreams) {
   EXPECT_EQ(run.out, Text(ReadFileBytes(Dumped(book))));
 }
 
-#if !defined(_WIN32)  // links, devices, users and terminals of POSIX
-
 // Every output is written as the library saves: a link is written through
 // and stays a link, a device is written and stays a device, and a target
 // that cannot be written is left as it was, with the reason in the message.
 TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege Windows does not give a test; "
+                  "NUL as an output is among the reference outputs";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
   test::SetEnvironment("MYBOOK_PASSWORD", "pw");
   const std::vector<std::vector<std::string>> commands = {
@@ -514,9 +516,14 @@ TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_FALSE(ReadFileBytes(File(command[0] + ".new")).empty());
   }
+#endif
 }
 
 TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "drops root's rights with setresuid over a file of POSIX mode 0444; "
+                  "Windows has neither";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string target = File("locked.dat");
   WriteFileBytes(target, {'o', 'l', 'd'});
@@ -544,6 +551,7 @@ TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(report, "1 booktool: cannot write " + target + ": Permission denied\n");
   EXPECT_EQ(ReadFileBytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+#endif
 }
 
 }  // namespace
@@ -552,6 +560,7 @@ TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
 namespace mybook {
 namespace {
 
+#if !defined(_WIN32)
 // The booktool program on a pseudo-terminal: answers each prompt that ends
 // in ": " with the next of `answers`; returns everything the terminal
 // showed and the exit status.
@@ -592,10 +601,14 @@ ToolRun RunOnTerminal(const std::vector<std::string>& args,
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+#endif
 
 // On a terminal the password is asked for with the echo off, twice when a
 // book is encrypted; what is typed never shows.
 TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a pseudo-terminal (forkpty); Windows has none";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string secret = "s3cret-typed";
   const std::string encrypted = File("small.enc");
@@ -617,9 +630,8 @@ TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
   EXPECT_NE(run.out.find("the two passwords differ"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find(secret), std::string::npos);
   EXPECT_FALSE(dir_.Entries().count("other.enc"));
+#endif
 }
-
-#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace mybook
