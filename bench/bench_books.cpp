@@ -1,6 +1,7 @@
 #include "bench/bench_books.h"
 
 #include <malloc.h>
+#include <sys/vfs.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,19 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
 const std::string& ScratchDir() {
   static const test::ScratchDir dir("bench");
   return dir.path();
+}
+
+std::string FileSystemOf(const std::string& path) {
+  struct statfs fs;
+  if (::statfs(path.c_str(), &fs) != 0) return "?";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53: return "ext4";
+    case 0x01021994: return "tmpfs";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x794C7630: return "overlayfs";
+    default: return "fs type " + std::to_string(static_cast<unsigned long>(fs.f_type));
+  }
 }
 
 }  // namespace mybook::bench

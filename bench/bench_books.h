@@ -37,6 +37,9 @@ void KeepFreedMemory();
 // A fresh scratch directory for the run, removed at exit.
 const std::string& ScratchDir();
 
+// The kind of file system that holds `path` ("ext4", "tmpfs", ...).
+std::string FileSystemOf(const std::string& path);
+
 }  // namespace mybook::bench
 
 #endif  // MYBOOK_BENCH_BENCH_BOOKS_H_

@@ -1,35 +1,102 @@
-// Each operation of the library beside the limit that bounds it, measured in
-// the same run, on a typical and on a large book. The program ends with a
-// table of ratios against the targets and exits non-zero when one is missed.
+// Each operation of the library beside the limit that bounds it: the system
+// calls and memory traffic that the operation cannot avoid, measured in the
+// same run, in interleaved rounds, with the allocator's defaults. The program
+// ends with a table of ratios against the targets and exits non-zero when one
+// is missed.
+//
+// The books are made by a child process, and the limits keep their bytes in
+// pages of their own: building a book takes and frees large heap blocks,
+// which would move glibc's dynamic mmap and trim thresholds away from where
+// a host has them, and so change what the library's own allocations cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_books.h"
-#include "bench/heap_counter.h"
 #include "bench/ratio_reporter.h"
-#include "bench/write_limit.h"
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
+#include "platform/large_buffer.h"
 #include "testing/encrypt_image.h"
-#include "image/book_parser.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
 
 namespace mybook::bench {
 namespace {
 
-const MyBookChar* P(const std::u16string& s) { return s.c_str(); }
+using test::P;
 
+const unsigned char kPassword[] = "benchmark password";
+
+// Where the disk cases write: a scratch directory on the file system of the
+// system's temporary directory, and one on tmpfs.
+struct Place {
+  std::string label;  // "disk" or "tmpfs"
+  std::string dir;
+};
+
+struct File {
+  std::string path;
+  std::u16string path16;
+  std::size_t size = 0;
+};
+
+File FileAt(const std::string& path) { return {path, test::Path16(path), 0}; }
+
+// A book that the setup wrote: the plain file, the encrypted one (size 0
+// when not made) and its report.
+struct Book {
+  std::string name;
+  std::uint64_t sentences = 0;
+  File plain, encrypted, report;
+};
+
+// Fresh, page-aligned pages straight from the kernel, released on
+// destruction.
+class FreshPages {
+ public:
+  explicit FreshPages(std::size_t n)
+      : n_(std::max<std::size_t>(n, 1)),
+        p_(::mmap(nullptr, n_, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    if (p_ == MAP_FAILED) throw std::bad_alloc();
+    // The advice the library gives its own buffers, so that a limit never
+    // pays for page faults that the library avoids.
+    AdviseLargeBuffer(p_, n_);
+  }
+  ~FreshPages() { ::munmap(p_, n_); }
+  FreshPages(const FreshPages&) = delete;
+  FreshPages& operator=(const FreshPages&) = delete;
+  unsigned char* data() const { return static_cast<unsigned char*>(p_); }
+
+ private:
+  std::size_t n_;
+  void* p_;
+};
+
+// Page-aligned pages, touched once, so that using them faults nothing.
+class TouchedPages : public FreshPages {
+ public:
+  explicit TouchedPages(std::size_t n) : FreshPages(n) { std::memset(data(), 1, n); }
+};
+
+// What a plain Load cannot avoid: open, one read of the whole file, close.
 void ReadWhole(const std::string& path, unsigned char* into, std::size_t n) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  std::size_t done = 0;
-  while (done < n) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  for (std::size_t done = 0; done < n;) {
     const ssize_t got = ::read(fd, into + done, n - done);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
@@ -37,110 +104,146 @@ void ReadWhole(const std::string& path, unsigned char* into, std::size_t n) {
   ::close(fd);
 }
 
-void Load(benchmark::State& state, const BenchBook* b) {
+// The bytes of a file, in pages of their own.
+class Contents : public FreshPages {
+ public:
+  explicit Contents(const File& file) : FreshPages(file.size), size_(file.size) {
+    ReadWhole(file.path, data(), size_);
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+};
+
+void WriteAll(int fd, const unsigned char* bytes, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t w = ::write(fd, bytes + done, n - done);
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+void WriteFile(const std::string& path, const Contents& contents) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  WriteAll(fd, contents.data(), contents.size());
+  ::close(fd);
+}
+
+// Outside the timing: the writeback of earlier cases lands before this one,
+// and the file to write is new.
+void QuietDisk(benchmark::State& state, const std::string& unlink_path) {
+  state.PauseTiming();
+  if (!unlink_path.empty()) ::unlink(unlink_path.c_str());
+  ::sync();
+  state.ResumeTiming();
+}
+
+void SetBytes(benchmark::State& state, std::size_t n) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+// ---- Load ----
+
+// A reused object has loaded the book before, a few times: the heap takes
+// that long to settle into the steady state of a host that loads book
+// after book.
+constexpr int kWarmUpLoads = 3;
+
+void WarmUp(CMyBook& book, const File& file, int encrypted) {
+  for (int i = 0; i < kWarmUpLoads; ++i) {
+    book.Load(P(file.path16), encrypted, kPassword);
+    book.Unload();
+  }
+}
+
+void Load(benchmark::State& state, const Book* b) {
   CMyBook book;
+  WarmUp(book, b->plain, 0);
   for (auto _ : state) {
-    if (!book.Load(P(b->path16), 0, nullptr)) state.SkipWithError("load failed");
+    if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
     state.PauseTiming();
     book.Unload();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-// Loads of the typical book from kCopies files into kCopies objects in turn,
-// so that neither its bytes nor the buffers are in the processor's caches, as
-// they cannot be for the large book: the cost per byte of the two compares
-// the work, not the cache.
+// A reused object first wipes the image it held (it may be a decrypted
+// one): one memset of the image's buffer, then the read into the other.
+void ReadLimit(benchmark::State& state, const Book* b) {
+  const TouchedPages buffer(b->plain.size);
+  const TouchedPages held_image(b->plain.size);
+  for (auto _ : state) {
+    std::memset(held_image.data(), 0, b->plain.size);
+    ReadWhole(b->plain.path, buffer.data(), b->plain.size);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, b->plain.size);
+}
+
+void LoadNew(benchmark::State& state, const Book* b) {
+  for (auto _ : state) {
+    auto* book = new CMyBook;
+    if (!book->Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    delete book;
+    state.ResumeTiming();
+  }
+  SetBytes(state, b->plain.size);
+}
+
+void ReadFreshLimit(benchmark::State& state, const Book* b) {
+  std::optional<FreshPages> buffer;
+  for (auto _ : state) {
+    buffer.emplace(b->plain.size);
+    ReadWhole(b->plain.path, buffer->data(), b->plain.size);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    buffer.reset();
+    state.ResumeTiming();
+  }
+  SetBytes(state, b->plain.size);
+}
+
+// Loads of the 1 MB book from kCopies files into kCopies objects in turn,
+// so that neither its bytes nor its buffers are in the processor's caches,
+// as they cannot be for the large books: the cost per byte of the books then
+// compares the work, not the cache.
 constexpr int kCopies = 64;
 
-void LoadInTurn(benchmark::State& state, const BenchBook* b) {
-  std::vector<std::u16string> paths;
+std::vector<File> CopiesOf(const Book& b) {
+  const Contents bytes(b.plain);
+  std::vector<File> copies;
   for (int i = 0; i < kCopies; ++i) {
-    const std::string path = b->path + "." + std::to_string(i);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(b->image.data(), 1, b->image.size(), f);
-    std::fclose(f);
-    paths.emplace_back(path.begin(), path.end());
+    copies.push_back(FileAt(b.plain.path + "." + std::to_string(i)));
+    WriteFile(copies.back().path, bytes);
   }
+  return copies;
+}
+
+void LoadInTurn(benchmark::State& state, const Book* b) {
+  const std::vector<File> copies = CopiesOf(*b);
   std::vector<CMyBook> books(kCopies);
+  for (int i = 0; i < kCopies; ++i) WarmUp(books[i], copies[i], 0);
   int next = 0;
   for (auto _ : state) {
-    if (!books[next].Load(P(paths[next]), 0, nullptr)) state.SkipWithError("load failed");
+    if (!books[next].Load(P(copies[next].path16), 0, nullptr)) {
+      state.SkipWithError("load failed");
+    }
     state.PauseTiming();
     books[next].Unload();
     next = (next + 1) % kCopies;
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-// LoadLimit over the same kCopies files, each into its own pair of buffers.
-void LoadLimitInTurn(benchmark::State& state, const BenchBook* b) {
-  const std::size_t n = b->image.size();
-  std::vector<std::unique_ptr<unsigned char[]>> raw, image;
-  for (int i = 0; i < kCopies; ++i) {
-    raw.emplace_back(new unsigned char[n]);
-    image.emplace_back(new unsigned char[n]);
-  }
-  int next = 0;
-  for (auto _ : state) {
-    std::memset(image[next].get(), 0, n);
-    ReadWhole(b->path + "." + std::to_string(next), raw[next].get(), n);
-    std::memcpy(image[next].get(), raw[next].get(), n);
-    benchmark::DoNotOptimize(image[next].get());
-    benchmark::ClobberMemory();
-    next = (next + 1) % kCopies;
-  }
-  state.SetBytesProcessed(state.iterations() * n);
-}
+// ---- copy construction ----
 
-// The I/O and memory limit of a plain Load: the wipe of the image it
-// replaces (one memset of the buffer), one read of the file into a buffer
-// and one copy into a second.
-void LoadLimit(benchmark::State& state, const BenchBook* b) {
-  const std::size_t n = b->image.size();
-  std::unique_ptr<unsigned char[]> raw(new unsigned char[n]);
-  std::unique_ptr<unsigned char[]> image(new unsigned char[n]);
-  for (auto _ : state) {
-    std::memset(image.get(), 0, n);
-    ReadWhole(b->path, raw.get(), n);
-    std::memcpy(image.get(), raw.get(), n);
-    benchmark::DoNotOptimize(image.get());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * n);
-}
-
-// The wipe of a held image before its buffer is released or reused: one
-// memset of the buffer.
-void Wipe(benchmark::State& state, const BenchBook* b) {
-  std::vector<unsigned char> image(b->image);
-  for (auto _ : state) {
-    std::memset(image.data(), 0, image.size());
-    benchmark::DoNotOptimize(image.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
-}
-
-void Parse(benchmark::State& state, const BenchBook* b) {
-  tagBookInfo tree;
-  for (auto _ : state) {
-    if (!ParseBookImage(b->image.data(), static_cast<std::uint32_t>(b->image.size()), &tree)) {
-      state.SkipWithError("parse failed");
-    }
-    state.PauseTiming();
-    std::vector<tagLessonInfo>().swap(tree.Lessons);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * b->region_size);
-  state.SetItemsProcessed(state.iterations() * b->sentences);
-}
-
-void Copy(benchmark::State& state, const BenchBook* b) {
+void Copy(benchmark::State& state, const Book* b) {
   CMyBook book;
-  book.Load(P(b->path16), 0, nullptr);
+  book.Load(P(b->plain.path16), 0, nullptr);
   for (auto _ : state) {
     auto* copy = new CMyBook(book);
     benchmark::DoNotOptimize(copy);
@@ -148,100 +251,279 @@ void Copy(benchmark::State& state, const BenchBook* b) {
     delete copy;
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * b->image.size());
+  SetBytes(state, b->plain.size);
 }
 
-const unsigned char kPassword[] = "benchmark password";
-
-struct EncryptedBook {
-  std::vector<unsigned char> cipher;
-  std::u16string path16;
-};
-
-EncryptedBook Encrypt(const BenchBook& b) {
-  EncryptedBook e{EncryptImage(b.image, kPassword), {}};
-  const std::string path = b.path + ".enc";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(e.cipher.data(), 1, e.cipher.size(), f);
-  std::fclose(f);
-  e.path16.assign(path.begin(), path.end());
-  return e;
-}
-
-void LoadEncrypted(benchmark::State& state, const EncryptedBook* e) {
-  CMyBook book;
+void CopyFreshLimit(benchmark::State& state, const Book* b) {
+  const Contents image(b->plain);
+  std::optional<FreshPages> copy;
   for (auto _ : state) {
-    if (!book.Load(P(e->path16), 1, kPassword)) state.SkipWithError("load failed");
+    copy.emplace(image.size());
+    std::memcpy(copy->data(), image.data(), image.size());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+  }
+  SetBytes(state, b->plain.size);
+}
+
+// ---- encrypted Load ----
+
+void LoadEncrypted(benchmark::State& state, const Book* b) {
+  CMyBook book;
+  WarmUp(book, b->encrypted, 1);
+  for (auto _ : state) {
+    if (!book.Load(P(b->encrypted.path16), 1, kPassword)) state.SkipWithError("load failed");
     state.PauseTiming();
     book.Unload();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * e->cipher.size());
+  SetBytes(state, b->encrypted.size);
 }
 
-// The limit of an encrypted Load: the wipe of the image it replaces (one
-// memset of the buffer) and the cipher alone, in one call over the whole
-// ciphertext, into a buffer that is already there.
-void DecryptLimit(benchmark::State& state, const EncryptedBook* e) {
-  std::vector<unsigned char> plain(e->cipher.size() + 8);
+// The wipe of the image held (one memset of its buffer), then the cipher
+// alone, in one call over the whole ciphertext, into that buffer.
+void DecryptLimit(benchmark::State& state, const Book* b) {
+  const Contents cipher(b->encrypted);
+  const TouchedPages plain(cipher.size() + 8);
   for (auto _ : state) {
-    std::memset(plain.data(), 0, plain.size());
+    std::memset(plain.data(), 0, cipher.size());
     CipherContext ctx = NewCipherContext();
     StartBookCipher(ctx.get(), kPassword, 0);
     int n = 0, last = 0;
-    EVP_DecryptUpdate(ctx.get(), plain.data(), &n, e->cipher.data(),
-                      static_cast<int>(e->cipher.size()));
+    EVP_DecryptUpdate(ctx.get(), plain.data(), &n, cipher.data(),
+                      static_cast<int>(cipher.size()));
     EVP_DecryptFinal_ex(ctx.get(), plain.data() + n, &last);
     benchmark::DoNotOptimize(plain.data());
   }
-  state.SetBytesProcessed(state.iterations() * e->cipher.size());
+  SetBytes(state, cipher.size());
 }
 
-std::u16string OutputPath(const std::string& name) {
-  const std::string path = ScratchDir() + "/" + name;
-  return {path.begin(), path.end()};
-}
+// ---- the report ----
 
-void Dump(benchmark::State& state, const BenchBook* b) {
+// Formatting alone: the report goes to /dev/null.
+void Format(benchmark::State& state, const Book* b) {
   CMyBook book;
-  book.Load(P(b->path16), 0, nullptr);
-  const std::u16string out = OutputPath(b->name + ".txt");
-  for (auto _ : state) book.Dump(P(out));
+  book.Load(P(b->plain.path16), 0, nullptr);
+  const std::u16string null_device = u"/dev/null";
+  for (auto _ : state) book.Dump(P(null_device));
+  SetBytes(state, b->plain.size);
 }
 
-void SaveBook(benchmark::State& state, const BenchBook* b, bool grow) {
+void FormatLimit(benchmark::State& state, const Book* b) {
+  const Contents report(b->report);
+  const TouchedPages into(report.size());
+  for (auto _ : state) {
+    std::memcpy(into.data(), report.data(), report.size());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, report.size());
+}
+
+void Dump(benchmark::State& state, const Book* b, const Place* place) {
   CMyBook book;
-  book.Load(P(b->path16), 0, nullptr);
+  book.Load(P(b->plain.path16), 0, nullptr);
+  const std::string out = place->dir + "/" + b->name + ".txt";
+  const std::u16string out16 = test::Path16(out);
+  for (auto _ : state) {
+    QuietDisk(state, out);
+    book.Dump(P(out16));
+  }
+  SetBytes(state, b->plain.size);
+}
+
+void DumpInTurn(benchmark::State& state, const Book* b, const Place* place) {
+  const std::vector<File> copies = CopiesOf(*b);
+  std::vector<CMyBook> books(kCopies);
+  for (int i = 0; i < kCopies; ++i) books[i].Load(P(copies[i].path16), 0, nullptr);
+  const std::string out = place->dir + "/" + b->name + ".turn.txt";
+  const std::u16string out16 = test::Path16(out);
+  int next = 0;
+  for (auto _ : state) {
+    QuietDisk(state, out);
+    books[next].Dump(P(out16));
+    next = (next + 1) % kCopies;
+  }
+  SetBytes(state, b->plain.size);
+}
+
+// write() of the report's bytes to a new file.
+void WriteLimit(benchmark::State& state, const Book* b, const Place* place) {
+  const Contents report(b->report);
+  const std::string path = place->dir + "/limit." + b->name + ".txt";
+  for (auto _ : state) {
+    QuietDisk(state, path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    WriteAll(fd, report.data(), report.size());
+    ::close(fd);
+  }
+  SetBytes(state, report.size());
+}
+
+// ---- BinToFile ----
+
+void SaveBook(benchmark::State& state, const Book* b, const Place* place,
+              bool grow) {
+  CMyBook book;
+  book.Load(P(b->plain.path16), 0, nullptr);
   if (grow) {  // one more sentence: the pool moves behind the longer region
     tagLessonInfo& first = book.GetBookForFriend()->Lessons.front();
     first.KeySentences.push_back(first.KeySentences.front());
   }
-  const std::u16string out = OutputPath(b->name + (grow ? ".grown" : ".saved"));
-  for (auto _ : state) book.BinToFile(P(out));
-  state.SetBytesProcessed(state.iterations() * b->image.size());
+  const std::string out = place->dir + "/" + b->name + (grow ? ".grown" : ".saved");
+  WriteFile(out, Contents(b->plain));
+  const std::u16string out16 = test::Path16(out);
+  for (auto _ : state) {
+    QuietDisk(state, "");
+    book.BinToFile(P(out16));
+  }
+  SetBytes(state, b->plain.size);
 }
 
-std::size_t DumpSize(const BenchBook& b) {
-  CMyBook book;
-  book.Load(P(b.path16), 0, nullptr);
-  const std::u16string out = OutputPath(b.name + ".size.txt");
-  book.Dump(P(out));
-  const std::string path(out.begin(), out.end());
+// A durable replacement: a temporary file beside the target, written,
+// fsynced, renamed over the target, and the directory fsynced.
+void DurableWriteLimit(benchmark::State& state, const Book* b,
+                       const Place* place) {
+  const Contents image(b->plain);
+  const std::string path = place->dir + "/limit." + b->name + ".dat";
+  const std::string temp = path + ".tmp";
+  WriteFile(path, image);
+  for (auto _ : state) {
+    QuietDisk(state, "");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    WriteAll(fd, image.data(), image.size());
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp.c_str(), path.c_str());
+    const int dir = ::open(place->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
+  }
+  SetBytes(state, b->plain.size);
+}
+
+// ---- the books ----
+
+std::size_t SizeOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
 }
 
-// The peak heap of a Load into a new object, against the file's size.
-void ReportLoadMemory(const BenchBook& b) {
-  StartHeapCount();
-  {
-    CMyBook book;
-    book.Load(P(b.path16), 0, nullptr);
+// The books of 40, 2000 and 7400 lessons (about 1, 54 and 200 MB), the first
+// two also encrypted, and the report of each, made by a child process.
+std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
+  const struct {
+    const char* name;
+    int lessons;
+    bool encrypt;
+  } specs[] = {{"1MB", 40, true}, {"54MB", 2000, true}, {"200MB", 7400, false}};
+  std::vector<Book> books;
+  for (const auto& spec : specs) {
+    Book b;
+    b.name = spec.name;
+    b.plain = FileAt(disk.dir + "/" + b.name + ".dat");
+    b.encrypted = FileAt(b.plain.path + ".enc");
+    b.report = FileAt(tmpfs.dir + "/" + b.name + ".report");
+    books.push_back(b);
   }
-  StopHeapCount();
-  std::printf("peak heap of a %s Load: %.1f MB for a %.1f MB file (%.2f x the file)\n",
-              b.name.c_str(), HeapPeak() / 1e6, b.image.size() / 1e6,
-              static_cast<double>(HeapPeak()) / static_cast<double>(b.image.size()));
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    for (std::size_t i = 0; i < books.size(); ++i) {
+      const BenchBook made = MakeBenchBook(books[i].name, specs[i].lessons, disk.dir);
+      if (specs[i].encrypt) {
+        test::WriteFileBytes(books[i].encrypted.path, EncryptImage(made.image, kPassword));
+      }
+      CMyBook book;
+      book.Load(P(made.path16), 0, nullptr);
+      book.Dump(P(books[i].report.path16));
+      ::dprintf(pipe_fds[1], "%llu\n", static_cast<unsigned long long>(made.sentences));
+    }
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::FILE* from_child = ::fdopen(pipe_fds[0], "r");
+  for (Book& b : books) {
+    unsigned long long sentences = 0;
+    if (std::fscanf(from_child, "%llu", &sentences) != 1) throw std::runtime_error("setup failed");
+    b.sentences = sentences;
+    b.plain.size = SizeOf(b.plain.path);
+    b.encrypted.size = SizeOf(b.encrypted.path);
+    b.report.size = SizeOf(b.report.path);
+  }
+  std::fclose(from_child);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return books;
+}
+
+// ---- peak resident memory, in a process of its own ----
+
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, key) == 0) return std::stol(line.substr(n));
+  }
+  return -1;
+}
+
+// The child's side: the growth of the resident set over a Load into a new
+// object, and then over a copy of its tree alone, in bytes.
+int PrintPeakResident(const char* path, bool encrypted) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak from now
+  const long before = StatusKiB("VmRSS:");
+  CMyBook book;
+  if (!book.Load(P(test::Path16(path)), encrypted ? 1 : 0, kPassword)) return 1;
+  const long load_peak = StatusKiB("VmHWM:") - before;
+  const long before_tree = StatusKiB("VmRSS:");
+  const tagBookInfo tree = *book.GetBook();
+  benchmark::DoNotOptimize(&tree);
+  std::printf("%ld %ld\n", load_peak * 1024, (StatusKiB("VmRSS:") - before_tree) * 1024);
+  return 0;
+}
+
+struct Resident {
+  double load_peak = -1;  // bytes
+  double tree = -1;
+};
+
+Resident PeakResident(const std::string& path, bool encrypted) {
+  Resident r;
+  char self[PATH_MAX] = {};
+  if (::readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return r;
+  const std::string command = std::string(self) + " --peak-resident " + path +
+                              (encrypted ? " 1" : " 0");
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return r;
+  if (std::fscanf(child, "%lf %lf", &r.load_peak, &r.tree) != 2) r = Resident();
+  if (::pclose(child) != 0) r = Resident();
+  return r;
+}
+
+// ---- the run ----
+
+template <class... Args>
+void Register(const std::string& name, Args&&... args) {
+  benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+      ->Unit(benchmark::kMillisecond);
+}
+
+// Google Benchmark's flags that make the rounds: every benchmark once per
+// round in a new random order, seven rounds, medians reported. Arguments
+// given on the command line come later and win.
+std::vector<char*> WithRounds(int argc, char** argv) {
+  static char repetitions[] = "--benchmark_repetitions=7";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char min_time[] = "--benchmark_min_time=0.2";
+  std::vector<char*> args{argv[0], repetitions, interleave, min_time};
+  args.insert(args.end(), argv + 1, argv + argc);
+  args.push_back(nullptr);
+  return args;
 }
 
 }  // namespace
@@ -249,80 +531,121 @@ void ReportLoadMemory(const BenchBook& b) {
 
 int main(int argc, char** argv) {
   using namespace mybook::bench;
-  KeepFreedMemory();
-  benchmark::Initialize(&argc, argv);
-  const std::string& dir = ScratchDir();
-  const BenchBook typical = MakeBenchBook("typical", 40, dir);
-  const BenchBook large = MakeBenchBook("large", 2000, dir);
-  std::printf("typical book: %.2f MB, %llu sentences; large book: %.2f MB, %llu sentences\n",
-              typical.image.size() / 1e6, static_cast<unsigned long long>(typical.sentences),
-              large.image.size() / 1e6, static_cast<unsigned long long>(large.sentences));
-
-  for (const BenchBook* b : {&typical, &large}) {
-    const std::string n = "/" + b->name;
-    benchmark::RegisterBenchmark(("Load" + n).c_str(), Load, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("LoadLimit" + n).c_str(), LoadLimit, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Parse" + n).c_str(), Parse, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Wipe" + n).c_str(), Wipe, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Copy" + n).c_str(), Copy, b)->Unit(benchmark::kMillisecond);
+  if (argc == 4 && std::strcmp(argv[1], "--peak-resident") == 0) {
+    return PrintPeakResident(argv[2], std::strcmp(argv[3], "1") == 0);
   }
-  benchmark::RegisterBenchmark("LoadInTurn/typical", LoadInTurn, &typical)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("LoadLimitInTurn/typical", LoadLimitInTurn, &typical)
-      ->Unit(benchmark::kMillisecond);
+  std::vector<char*> args = WithRounds(argc, argv);
+  int args_count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&args_count, args.data());
 
-  const EncryptedBook encrypted_typical = Encrypt(typical);
-  const EncryptedBook encrypted_large = Encrypt(large);
-  for (const auto& [b, e] : {std::pair{&typical, &encrypted_typical},
-                             std::pair{&large, &encrypted_large}}) {
-    const std::string n = "/" + b->name;
-    benchmark::RegisterBenchmark(("LoadEncrypted" + n).c_str(), LoadEncrypted, e)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("DecryptLimit" + n).c_str(), DecryptLimit, e)
-        ->Unit(benchmark::kMillisecond);
-    const std::size_t dump_size = DumpSize(*b);
-    benchmark::RegisterBenchmark(("Dump" + n).c_str(), Dump, b)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("DumpLimit" + n).c_str(), WriteLimit, dump_size, false)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BinToFile" + n).c_str(), SaveBook, b, false)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BinToFileGrowth" + n).c_str(), SaveBook, b, true)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("SaveLimit" + n).c_str(), WriteLimit, b->image.size(), true)
-        ->Unit(benchmark::kMillisecond);
+  const mybook::test::ScratchDir disk_dir("bench");
+  const mybook::test::ScratchDir tmpfs_dir("bench", "/dev/shm");
+  const Place disk{"disk", disk_dir.path()};
+  const Place tmpfs{"tmpfs", tmpfs_dir.path()};
+  const std::vector<Book> books = MakeBooks(disk, tmpfs);
+  const Book& small = books[0];
+  const Book& large = books[1];
+  const Book& huge = books[2];
+  std::printf("books: ");
+  for (const Book& b : books) {
+    std::printf("%s = %.2f MB, %llu sentences, report %.1f MB; ", b.name.c_str(),
+                b.plain.size / 1e6, static_cast<unsigned long long>(b.sentences),
+                b.report.size / 1e6);
   }
+  std::printf("\ndisk cases: %s (%s) and %s (%s)\n", disk.dir.c_str(),
+              FileSystemOf(disk.dir).c_str(), tmpfs.dir.c_str(),
+              FileSystemOf(tmpfs.dir).c_str());
+
+  for (const Book* b : {&small, &large}) {
+    const std::string n = "/" + b->name;
+    Register("Load" + n, Load, b);
+    Register("ReadLimit" + n, ReadLimit, b);
+    Register("LoadNew" + n, LoadNew, b);
+    Register("ReadFreshLimit" + n, ReadFreshLimit, b);
+    Register("Copy" + n, Copy, b);
+    Register("CopyFreshLimit" + n, CopyFreshLimit, b);
+    Register("LoadEncrypted" + n, LoadEncrypted, b);
+    Register("DecryptLimit" + n, DecryptLimit, b);
+    Register("Format" + n, Format, b);
+    Register("FormatLimit" + n, FormatLimit, b);
+    for (const Place* place : {&disk, &tmpfs}) {
+      const std::string where = n + "/" + place->label;
+      Register("Dump" + where, Dump, b, place);
+      Register("WriteLimit" + where, WriteLimit, b, place);
+      Register("BinToFile" + where, SaveBook, b, place, false);
+      Register("DurableWriteLimit" + where, DurableWriteLimit, b, place);
+    }
+    Register("BinToFileGrowth" + n + "/disk", SaveBook, b, &disk, true);
+  }
+  Register("Load/200MB", Load, &huge);
+  Register("ReadLimit/200MB", ReadLimit, &huge);
+  Register("Dump/200MB/disk", Dump, &huge, &disk);
+  Register("WriteLimit/200MB/disk", WriteLimit, &huge, &disk);
+  Register("LoadInTurn/1MB", LoadInTurn, &small);
+  Register("DumpInTurn/1MB/disk", DumpInTurn, &small, &disk);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  ReportLoadMemory(large);
 
-  auto per_byte = [&](const std::string& op, const BenchBook& b) {
-    return reporter.Seconds(op + "/" + b.name) / static_cast<double>(b.image.size());
+  std::vector<Target> targets;
+  for (const Book* b : {&large, &small}) {
+    const std::string n = "/" + b->name;
+    const std::string in = " (" + b->name + ")";
+    targets.insert(targets.end(), {
+        {"plain Load, reused object" + in, "Load" + n, "ReadLimit" + n, 1.3},
+        {"plain Load, new object" + in, "LoadNew" + n, "ReadFreshLimit" + n, 1.2},
+        {"copy construction" + in, "Copy" + n, "CopyFreshLimit" + n, 1.2},
+        {"encrypted Load" + in, "LoadEncrypted" + n, "DecryptLimit" + n, 1.05},
+        {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, 1.2},
+        {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.6},
+        {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.6},
+        {"BinToFile, disk" + in, "BinToFile" + n + "/disk", "DurableWriteLimit" + n + "/disk", 1.1},
+        {"BinToFile, tmpfs" + in, "BinToFile" + n + "/tmpfs", "DurableWriteLimit" + n + "/tmpfs", 1.1},
+        {"BinToFile, pool moved, disk" + in, "BinToFileGrowth" + n + "/disk",
+         "DurableWriteLimit" + n + "/disk", 1.1},
+    });
+  }
+  bool met = reporter.PrintTargets(targets);
+
+  // Cost per byte across the sizes; the 1 MB book measured in turn, from
+  // cold caches. The ratio is the dearest size's cost per byte over the
+  // cheapest one's.
+  const std::vector<Flatness> flat = {
+      {"plain Load", {{"LoadInTurn/1MB", small.plain.size},
+                      {"Load/54MB", large.plain.size},
+                      {"Load/200MB", huge.plain.size}}, 1.2},
+      {"Dump, disk", {{"DumpInTurn/1MB/disk", small.plain.size},
+                      {"Dump/54MB/disk", large.plain.size},
+                      {"Dump/200MB/disk", huge.plain.size}}, 1.2},
   };
-  const bool met = reporter.PrintTargets({
-      {"plain Load (large)", "Load/large", "LoadLimit/large", 1.2},
-      {"plain Load (typical)", "Load/typical", "LoadLimit/typical", 0},
-      {"parse alone (large)", "Parse/large", "LoadLimit/large", 0},
-      {"wipe of the image replaced (large)", "Wipe/large", "LoadLimit/large", 0},
-      {"copy of a loaded book (large)", "Copy/large", "LoadLimit/large", 0},
-      {"encrypted Load (large)", "LoadEncrypted/large", "DecryptLimit/large", 1.1},
-      {"encrypted Load (typical)", "LoadEncrypted/typical", "DecryptLimit/typical", 0},
-      {"Dump (large)", "Dump/large", "DumpLimit/large", 2.0},
-      {"Dump (typical)", "Dump/typical", "DumpLimit/typical", 0},
-      {"BinToFile (large)", "BinToFile/large", "SaveLimit/large", 1.5},
-      {"BinToFile, pool moved (large)", "BinToFileGrowth/large", "SaveLimit/large", 1.5},
-      {"BinToFile (typical)", "BinToFile/typical", "SaveLimit/typical", 0},
-  });
-  // Linear growth: the cost per byte of the large book against the typical
-  // one, each from cold caches. The limit's own growth shows what the
-  // machine's memory adds to any pass over more bytes.
-  const double growth = per_byte("Load", large) / per_byte("LoadInTurn", typical);
-  const double limit_growth =
-      per_byte("LoadLimit", large) / per_byte("LoadLimitInTurn", typical);
-  std::printf("| plain Load cost per byte, large / typical | | | | %.2f | <= 1.20 |\n", growth);
-  std::printf("| read-and-copy limit cost per byte, large / typical | | | | %.2f | - |\n",
-              limit_growth);
-  const bool linear = growth <= 1.2 || growth <= limit_growth;
+  met = reporter.PrintFlatness(flat) && met;
+
+  // Peak resident memory over a Load of the 54 MB book into a new object.
+  // Beyond its tree, a plain Load touches one buffer of the file's size, an
+  // encrypted one two (the ciphertext and the image).
+  std::printf("\n| peak resident memory of a Load into a new object (54MB) | peak | x file "
+              "| tree | (peak - tree) / file | target |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  const struct {
+    const char* what;
+    const std::string& path;
+    bool encrypted;
+    double file_size;
+    double at_most;
+  } peaks[] = {
+      {"plain", large.plain.path, false, static_cast<double>(large.plain.size), 1.1},
+      {"encrypted", large.encrypted.path, true, static_cast<double>(large.encrypted.size),
+       2.1},
+  };
+  for (const auto& p : peaks) {
+    const Resident r = PeakResident(p.path, p.encrypted);
+    const double buffers = (r.load_peak - r.tree) / p.file_size;
+    const bool ok = r.load_peak > 0 && buffers <= p.at_most;
+    met = met && ok;
+    std::printf("| %s | %.1f MB | %.2f | %.1f MB | %.2f | %s %.2f |\n", p.what,
+                r.load_peak / 1e6, r.load_peak / p.file_size, r.tree / 1e6, buffers,
+                ok ? "<=" : "MISSED >", p.at_most);
+  }
   benchmark::Shutdown();
-  return met && linear ? 0 : 1;
+  return met ? 0 : 1;
 }

@@ -1,22 +1,46 @@
 #include "bench/ratio_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace mybook::bench {
 
+namespace {
+
+// "MISSED > 1.20" or "<= 1.20"; "-" without a target.
+std::string Verdict(bool met, double at_most) {
+  if (at_most <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof(text), "%s %.2f", met ? "<=" : "MISSED >", at_most);
+  return text;
+}
+
+}  // namespace
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
-  ConsoleReporter::ReportRuns(runs);
+  std::vector<Run> medians;
   for (const Run& run : runs) {
-    if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-    seconds_[run.benchmark_name()] =
-        run.real_accumulated_time / static_cast<double>(run.iterations);
+    if (run.error_occurred) {
+      medians.push_back(run);
+    } else if (run.run_type == Run::RT_Iteration) {
+      rounds_[run.run_name.str()].push_back(
+          run.real_accumulated_time / static_cast<double>(run.iterations));
+      if (run.repetitions <= 1) medians.push_back(run);  // the only round
+    } else if (run.aggregate_name == "median") {
+      medians.push_back(run);
+    }
   }
+  if (!medians.empty()) ConsoleReporter::ReportRuns(medians);
 }
 
 double RatioReporter::Seconds(const std::string& name) const {
-  // Benchmarks with a fixed time unit or manual time carry a suffix.
-  for (const auto& [key, value] : seconds_) {
-    if (key == name || key.rfind(name + "/", 0) == 0) return value;
+  // Benchmarks with a fixed time unit carry a suffix.
+  for (const auto& [key, rounds] : rounds_) {
+    if (key != name && key.rfind(name + "/", 0) != 0) continue;
+    std::vector<double> sorted = rounds;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t mid = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
   }
   return -1;
 }
@@ -32,12 +56,38 @@ bool RatioReporter::PrintTargets(const std::vector<Target>& targets) const {
     const double ratio = op / limit;
     const bool met = t.at_most == 0 || ratio <= t.at_most;
     all_met = all_met && met;
-    char target[32] = "-";
-    if (t.at_most > 0) {
-      std::snprintf(target, sizeof(target), "%s %.2f", met ? "<=" : "MISSED >", t.at_most);
-    }
     std::printf("| %s | %.3f ms | %s | %.3f ms | %.2f | %s |\n", t.what.c_str(),
-                op * 1e3, t.limit.c_str(), limit * 1e3, ratio, target);
+                op * 1e3, t.limit.c_str(), limit * 1e3, ratio,
+                Verdict(met, t.at_most).c_str());
+  }
+  return all_met;
+}
+
+bool RatioReporter::PrintFlatness(const std::vector<Flatness>& rows) const {
+  bool all_met = true;
+  std::printf("\n| cost per byte | µs per MB at each size | dearest / cheapest | target |\n");
+  std::printf("|---|---|---:|---:|\n");
+  for (const Flatness& row : rows) {
+    std::string costs;
+    double dearest = 0, cheapest = 0;
+    bool measured = true;
+    for (const auto& [name, bytes] : row.sizes) {
+      const double s = Seconds(name);
+      if (s < 0) measured = false;
+      const double per_mb = s / static_cast<double>(bytes) * 1e6 * 1e6;
+      dearest = costs.empty() ? per_mb : std::max(dearest, per_mb);
+      cheapest = costs.empty() ? per_mb : std::min(cheapest, per_mb);
+      char cell[96];
+      std::snprintf(cell, sizeof(cell), "%s%s %.0f", costs.empty() ? "" : ", ",
+                    name.c_str(), per_mb);
+      costs += cell;
+    }
+    if (!measured) continue;
+    const double ratio = dearest / cheapest;
+    const bool met = ratio <= row.at_most;
+    all_met = all_met && met;
+    std::printf("| %s | %s | %.2f | %s |\n", row.what.c_str(), costs.c_str(), ratio,
+                Verdict(met, row.at_most).c_str());
   }
   return all_met;
 }

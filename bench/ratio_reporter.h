@@ -1,12 +1,15 @@
-// A console reporter that also keeps each benchmark's time per iteration, and
-// a table of operations measured against their limits from the same run.
+// A console reporter that keeps the time per iteration of every round of
+// every benchmark, and prints operations measured against their limits from
+// the same run, by the medians of their rounds.
 #ifndef MYBOOK_BENCH_RATIO_REPORTER_H_
 #define MYBOOK_BENCH_RATIO_REPORTER_H_
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mybook::bench {
@@ -18,19 +21,31 @@ struct Target {
   double at_most;         // the target ratio; 0 for a figure without target
 };
 
+// One operation at several sizes: benchmark names with the bytes each
+// processes. Flat when the dearest cost per byte is at most `at_most` times
+// the cheapest.
+struct Flatness {
+  std::string what;
+  std::vector<std::pair<std::string, std::size_t>> sizes;
+  double at_most;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Keeps every round; shows only the medians (or the only round).
   void ReportRuns(const std::vector<Run>& runs) override;
 
-  // Seconds per iteration of `name`, or a negative value when it did not run.
+  // The median over the rounds of `name`'s seconds per iteration, or a
+  // negative value when it did not run.
   double Seconds(const std::string& name) const;
 
   // Prints the table of ratios in Markdown; returns false when a target with
   // both sides measured is missed.
   bool PrintTargets(const std::vector<Target>& targets) const;
+  bool PrintFlatness(const std::vector<Flatness>& rows) const;
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> rounds_;
 };
 
 }  // namespace mybook::bench

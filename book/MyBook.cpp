@@ -3,7 +3,8 @@
 // Each buffer is allocated with kGuardBytes beyond the file size, and the
 // kGuardBytes behind the image are kept zero, so that a string starting
 // anywhere inside the image, at an even or an odd offset, ends inside the
-// allocation.
+// allocation. Buffers start on a page boundary (platform/large_buffer.h):
+// the kernel's copy into a buffer that does not runs several times slower.
 //
 // The image may be a decrypted one, so it is wiped before its buffer is
 // released or takes another file; that is the only place plaintext lives
@@ -25,6 +26,7 @@
 #include "image/book_parser.h"
 #include "image/image_layout.h"
 #include "platform/fileop.h"
+#include "platform/large_buffer.h"
 
 namespace {
 
@@ -45,8 +47,8 @@ void ZeroGuard(unsigned char* image, MyBookULong image_len) {
 void ReleaseBuffers(unsigned char*& data, unsigned char*& file_buf,
                     MyBookULong& data_len, MyBookULong& buf_size) {
   mybook::Wipe(data, data_len);
-  delete[] data;
-  delete[] file_buf;
+  mybook::DeleteBuffer(data);
+  mybook::DeleteBuffer(file_buf);
   data = file_buf = nullptr;
   data_len = buf_size = 0;
 }
@@ -60,8 +62,8 @@ bool ObtainBuffers(MyBookULong size, unsigned char*& data,
                    MyBookULong& buf_size) {
   if (size > buf_size) {
     ReleaseBuffers(data, file_buf, data_len, buf_size);
-    data = new (std::nothrow) unsigned char[AllocationSize(size)];
-    if (data) file_buf = new (std::nothrow) unsigned char[AllocationSize(size)];
+    data = mybook::NewBuffer(AllocationSize(size), std::nothrow);
+    if (data) file_buf = mybook::NewBuffer(AllocationSize(size), std::nothrow);
   }
   if (!data || !file_buf) {
     ReleaseBuffers(data, file_buf, data_len, buf_size);
@@ -77,7 +79,7 @@ bool ObtainBuffers(MyBookULong size, unsigned char*& data,
 // `buf_size`-byte file, with its guard kept zero.
 unsigned char* CopyImage(const unsigned char* image, MyBookULong image_len,
                          MyBookULong buf_size) {
-  unsigned char* copy = new unsigned char[AllocationSize(buf_size)];
+  unsigned char* copy = mybook::NewBuffer(AllocationSize(buf_size));
   std::memcpy(copy, image, image_len);
   ZeroGuard(copy, image_len);
   return copy;
@@ -95,11 +97,10 @@ CMyBook::CMyBook(const CMyBook& other)
       m_dataLen(0),
       m_bufSize(0) {
   if (!other.m_pData) return;
-  std::unique_ptr<unsigned char[]> data(
-      CopyImage(other.m_pData, other.m_dataLen, other.m_bufSize));
+  mybook::BufferPtr data(CopyImage(other.m_pData, other.m_dataLen, other.m_bufSize));
   // Only Load reads the raw buffer, and it overwrites what it reads, so the
   // copy needs room but not content.
-  m_pFileBuf = new unsigned char[AllocationSize(other.m_bufSize)];
+  m_pFileBuf = mybook::NewBuffer(AllocationSize(other.m_bufSize));
   m_pData = data.release();
   m_dataLen = other.m_dataLen;
   m_bufSize = other.m_bufSize;

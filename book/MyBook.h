@@ -1,6 +1,7 @@
-// The public interface of mybook: the book records and CMyBook, the one
-// exported class. A host includes this header alone; nothing else of the
-// library is visible from outside it.
+/// @file
+/// The public interface of mybook: the book records and CMyBook, the one
+/// exported class. A host includes this header alone; nothing else of the
+/// library is visible from outside it.
 #ifndef MYBOOK_BOOK_MYBOOK_H_
 #define MYBOOK_BOOK_MYBOOK_H_
 
@@ -15,7 +16,11 @@
 typedef wchar_t MyBookChar;
 typedef unsigned long MyBookULong;
 #else
+/// One UTF-16 code unit: `wchar_t` on Windows, `char16_t` elsewhere. Paths,
+/// titles, roles and the strings of a book are made of these.
 typedef char16_t MyBookChar;
+/// An unsigned 32-bit length or byte offset: `unsigned long` on Windows,
+/// `std::uint32_t` elsewhere.
 typedef std::uint32_t MyBookULong;
 #endif
 
@@ -31,36 +36,46 @@ static_assert(sizeof(MyBookULong) == 4, "lengths and offsets are 32 bits");
 #define MYBOOK_API __declspec(dllimport)
 #endif
 #else
+/// Marks CMyBook as the library's export: `__declspec(dllexport)` while the
+/// DLL is built, `__declspec(dllimport)` for a Windows host, default
+/// visibility elsewhere.
 #define MYBOOK_API __attribute__((visibility("default")))
 #endif
 
-// Titles are 100 code units held inside the record. A title ends at its first
-// 0 unit, or takes all 100 units when it holds none.
+/// The code units of every title array (BookName, LessonEn, LessonCn,
+/// ReadingTitleEn). A title ends at its first 0 unit, or takes all 100 units
+/// when it holds none: a reader never goes past the last unit.
 enum { kMyBookTitleUnits = 100 };
 
 #pragma pack(push, 1)
 
-// A reference to a NUL-terminated UTF-16LE string of the book image.
+/// A reference to a NUL-terminated UTF-16LE string of the book image. It
+/// means something only against the image of the CMyBook whose tree holds
+/// it: pass `Offset` to CMyBook::GetString for the text.
 struct StringRef {
-  std::uint32_t Offset = 0;  // bytes from the image's first byte; may be odd
-  std::uint32_t Extra = 0;   // carried unchanged, never interpreted
+  /// Bytes from the image's first byte to the string; may be odd.
+  std::uint32_t Offset = 0;
+  /// Carried unchanged; the library never interprets it.
+  std::uint32_t Extra = 0;
 };
 
-// A sentence. Its in-memory form is byte for byte its 66-byte record in the
-// book image (on a little-endian machine).
+/// A sentence: its numbers and the five strings it names. Its in-memory form
+/// is byte for byte its 66-byte record in the book image (on a little-endian
+/// machine); the fields after Role are therefore not 4-byte aligned.
 struct tagSentenceBinary {
-  std::int32_t SentenceId = 0;
-  std::int32_t Interval = 0;
+  std::int32_t SentenceId = 0;  ///< Identifier of the sentence.
+  std::int32_t Interval = 0;    ///< Carried unchanged; no meaning to the library.
+  /// The speaker role, one code unit (e.g. `A`); set in dialog sentences.
   MyBookChar Role = 0;
-  StringRef English;
-  StringRef PartEnglish;
-  StringRef Chinese;
-  StringRef AsrBnf;
-  StringRef WaveFileName;
-  std::int32_t Reserve1 = 0;
-  std::int32_t Reserve2 = 0;
-  std::int32_t Reserve3 = 0;
-  std::int32_t Reserve4 = 0;
+  StringRef English;       ///< The English text.
+  StringRef PartEnglish;   ///< A part of the English text.
+  StringRef Chinese;       ///< The Chinese text.
+  StringRef AsrBnf;        ///< The speech-recognition grammar text.
+  StringRef WaveFileName;  ///< The name of the sentence's wave file.
+  std::int32_t Reserve1 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve2 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve3 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve4 = 0;  ///< Reserved; carried unchanged.
 };
 
 #pragma pack(pop)
@@ -80,114 +95,205 @@ static_assert(offsetof(tagSentenceBinary, Reserve2) == 54, "sentence layout");
 static_assert(offsetof(tagSentenceBinary, Reserve3) == 58, "sentence layout");
 static_assert(offsetof(tagSentenceBinary, Reserve4) == 62, "sentence layout");
 
+/// A dialog of the dialog-practice section.
 struct tagDialogInfo {
-  std::int32_t DialogId = 0;
+  std::int32_t DialogId = 0;  ///< Identifier of the dialog.
+  /// The lines of the dialog in order; each names its speaker in Role.
   std::vector<tagSentenceBinary> Sentences;
 };
 
-// A paragraph is a list of sentences; it has no record of its own.
+/// An article of the reading-comprehension section. A paragraph is a list of
+/// sentences; it has no record of its own.
 struct tagReadingArticleInfo {
-  std::int32_t ReadingArticleId = 0;
+  std::int32_t ReadingArticleId = 0;  ///< Identifier of the article.
+  /// The English title (see kMyBookTitleUnits for where it ends).
   MyBookChar ReadingTitleEn[kMyBookTitleUnits] = {};
+  /// The paragraphs in order, each a list of sentences.
   std::vector<std::vector<tagSentenceBinary>> Paragraphs;
 };
 
+/// A lesson and its four sections.
 struct tagLessonInfo {
-  std::int32_t LessonId = 0;
+  std::int32_t LessonId = 0;  ///< Identifier of the lesson.
+  /// The English title (see kMyBookTitleUnits for where it ends).
   MyBookChar LessonEn[kMyBookTitleUnits] = {};
+  /// The Chinese title (see kMyBookTitleUnits for where it ends).
   MyBookChar LessonCn[kMyBookTitleUnits] = {};
-  std::int32_t Aux1 = 0;  // carried unchanged
-  std::int64_t Aux2 = 0;  // 8 bytes, carried unchanged
-  std::vector<tagSentenceBinary> KeySentences;
-  std::vector<tagDialogInfo> Dialogs;
-  std::vector<tagSentenceBinary> FreeDialog;
+  std::int32_t Aux1 = 0;  ///< Carried unchanged; no meaning to the library.
+  std::int64_t Aux2 = 0;  ///< 8 bytes carried unchanged; no meaning to the library.
+  std::vector<tagSentenceBinary> KeySentences;  ///< Section 1: key sentences.
+  std::vector<tagDialogInfo> Dialogs;           ///< Section 2: dialog practice.
+  std::vector<tagSentenceBinary> FreeDialog;    ///< Section 3: free dialog.
+  /// Section 4: reading comprehension.
   std::vector<tagReadingArticleInfo> ReadingArticles;
-  std::int32_t Reserve1 = 0;
-  std::int32_t Reserve2 = 0;
-  std::int32_t Reserve3 = 0;
-  std::int32_t Reserve4 = 0;
+  std::int32_t Reserve1 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve2 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve3 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve4 = 0;  ///< Reserved; carried unchanged.
 };
 
+/// The root of the tree: the book header and its lessons.
 struct tagBookInfo {
-  std::int32_t BookId = 0;
+  std::int32_t BookId = 0;  ///< Identifier of the book.
+  /// The name of the book (see kMyBookTitleUnits for where it ends).
   MyBookChar BookName[kMyBookTitleUnits] = {};
-  std::int32_t Grade = 0;
-  std::vector<tagLessonInfo> Lessons;
-  std::int32_t Reserve1 = 0;
-  std::int32_t Reserve2 = 0;
-  std::int32_t Reserve3 = 0;
-  std::int32_t Reserve4 = 0;
+  std::int32_t Grade = 0;  ///< The grade, as stored in the file.
+  std::vector<tagLessonInfo> Lessons;  ///< The lessons in file order.
+  std::int32_t Reserve1 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve2 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve3 = 0;  ///< Reserved; carried unchanged.
+  std::int32_t Reserve4 = 0;  ///< Reserved; carried unchanged.
 };
 
+/// @cond INTERNAL
 namespace mybook {
 class ByteSink;
 }
+/// @endcond
 
-// One book: the record tree and the book image its strings point into.
-//
-// Paths are NUL-terminated UTF-16. A backslash separates the names of a
-// path as a slash does, on every platform: Load, BinToFile, Dump and
-// MyCreateDirectoryWithFileName all take "dir\book.dat" as the file
-// book.dat in the directory dir.
-//
-// An object is used by one thread at a time; separate objects share nothing.
-// Failures are reported only by Load's 0; running out of memory anywhere but
-// in Load's own buffer requests throws std::bad_alloc.
+/// One book: the record tree and the book image its strings point into.
+///
+/// The tree (GetBook) holds numbers, titles and lists; every string of a
+/// sentence is an offset into the image, read in place through GetString.
+/// Order of use: construct; Load; read the tree and its strings, change the
+/// tree through GetBookForFriend, save it with BinToFile or report it with
+/// Dump; Unload before the next Load; destroy.
+///
+/// **Paths** are NUL-terminated UTF-16. A backslash separates the names of a
+/// path as a slash does, on every platform: Load, BinToFile, Dump and
+/// MyCreateDirectoryWithFileName all take `dir\book.dat` as the file
+/// `book.dat` in the directory `dir`.
+///
+/// **Lifetime of pointers.** A pointer from GetString or
+/// GetBaseAddrForFriend stays valid until the next Load (whether it
+/// succeeds or fails), the next copy-assignment into this object, or the
+/// object's destruction. Unload, BinToFile and Dump keep it valid. The tree's
+/// address (GetBook) never changes; pointers or references into its vectors
+/// follow the usual rules of `std::vector`.
+///
+/// **Threads.** The library starts no threads and takes no locks. An object
+/// is used by one thread at a time; separate objects share nothing and may
+/// be used on separate threads at once.
+///
+/// **Errors.** Only Load reports failure (its 0, without a reason). Running
+/// out of memory anywhere but in Load's own buffer requests throws
+/// `std::bad_alloc`, which the library never catches.
 class MYBOOK_API CMyBook {
  public:
+  /// An empty object: no lessons, a header of zeros, no image.
   CMyBook();
-  // The copy holds its own tree and its own copy of the image.
+  /// A deep copy: the new object holds its own tree and its own copy of the
+  /// image, so either object may be destroyed first.
+  /// @param other the object copied; it is not changed.
+  /// @throws std::bad_alloc when memory runs out.
   CMyBook(const CMyBook& other);
+  /// Releases the tree and the image. Every pointer the object handed out
+  /// becomes invalid.
   virtual ~CMyBook();
+  /// Replaces this object's tree and image by copies of `other`'s. Strings
+  /// and base address taken from this object before become invalid; those of
+  /// `other` stay valid. Assigning an object to itself changes nothing.
+  /// @param other the object copied; it is not changed.
+  /// @return this object.
+  /// @throws std::bad_alloc when memory runs out; this object is then left
+  ///         as it was.
   CMyBook& operator=(const CMyBook& other);
 
-  // Reads the book file at `path` (NUL-terminated UTF-16). With `encrypted`
-  // nonzero the file is decrypted with the NUL-terminated `password`.
-  // Returns 1 when the book was read, 0 on any failure. Call on an object
-  // whose tree is empty (new, or after Unload): the lessons read are
-  // appended to the tree. A file that cannot be opened or parsed leaves the
-  // tree as it was.
+  /// Reads a book file into the object.
+  ///
+  /// The whole file is read; with `encrypted` nonzero it is decrypted with
+  /// `password`, else its bytes are the image as they stand (nothing in a
+  /// file tells the two kinds apart). The parser then overwrites the header
+  /// fields of the tree and **appends** the lessons it reads to
+  /// tagBookInfo::Lessons. Call it on an object whose tree is empty (new, or
+  /// after Unload): on a loaded object the earlier lessons stay in front of
+  /// the new ones, and their offsets then count into the new image.
+  ///
+  /// A failed Load leaves the tree as it was, but the image may already be
+  /// replaced (released, or overwritten by the new file), so a tree that
+  /// still held an earlier book no longer matches its image: call Unload
+  /// before loading again or reading the tree's strings. A file that cannot
+  /// be opened leaves the object wholly unchanged.
+  ///
+  /// Every pointer from GetString and GetBaseAddrForFriend taken before the
+  /// call becomes invalid.
+  ///
+  /// @param path the book file, a NUL-terminated UTF-16 path.
+  /// @param encrypted nonzero for an encrypted book file, 0 for a plain one.
+  /// @param password the NUL-terminated password of an encrypted book; not
+  ///        read when `encrypted` is 0. A null password with `encrypted` set
+  ///        fails.
+  /// @return 1 when the book was read, 0 on any failure: the file cannot be
+  ///         opened or read whole, memory for it cannot be had, decryption
+  ///         fails, or the records do not fit inside the image. A wrong
+  ///         password yields meaningless bytes that the parser refuses.
+  /// @throws std::bad_alloc when memory runs out while the tree grows; the
+  ///         buffers for the file itself end in 0 instead.
+  /// @pre `path` is not null.
   int Load(const MyBookChar* path, int encrypted, const unsigned char* password);
 
-  // Empties the tree and zeroes its header. The last image stays held.
+  /// Empties the tree and zeroes its header fields. The image stays held:
+  /// GetString and GetBaseAddrForFriend go on answering from it, and the
+  /// pointers they gave stay valid.
   void Unload();
 
-  // The tree, at the same address for the object's whole life.
+  /// The tree for reading.
+  /// @return the object's tree, at the same address for the object's whole
+  ///         life; owned by the object.
   const tagBookInfo* GetBook() const;
+  /// The tree for changing in place: what the host changes here is what
+  /// BinToFile and Dump then see. Strings cannot be added through the tree;
+  /// a StringRef may point at any string of the held image.
+  /// @return the same address as GetBook; owned by the object.
   tagBookInfo* GetBookForFriend();
 
-  // The NUL-terminated string `offset` bytes into the image. An offset at or
-  // past the image's end, or no image at all, gives an empty string. Every
-  // string ends inside the object's buffer. An odd offset gives a pointer
-  // that is not aligned for MyBookChar.
+  /// The text of a string of the image.
+  /// @param offset bytes from the image's first byte, as in StringRef::Offset.
+  /// @return the NUL-terminated UTF-16LE string at `offset`, read in place and
+  ///         owned by the object (see the class's lifetime rules). An offset
+  ///         at or past the image's end, or no image at all, gives an empty
+  ///         string. Every string ends inside the object's buffer. An odd
+  ///         offset gives a pointer that is not aligned for MyBookChar: read
+  ///         its units with `memcpy` where alignment matters.
   const MyBookChar* GetString(MyBookULong offset) const;
 
-  // Stores the image's length through `length` and returns its first byte,
-  // or null when the object holds no image.
+  /// The book image: the decoded bytes of the last file read.
+  /// @param length receives the image's length in bytes (0 with no image).
+  /// @return the image's first byte, owned by the object and valid as a
+  ///         GetString pointer is; null when the object holds no image.
+  /// @pre `length` is not null.
   unsigned char* GetBaseAddrForFriend(MyBookULong* length);
 
-  // Saves the book as a plain book file at `path`, creating the directories
-  // the path names. Reports nothing. A book whose file would be longer than
-  // Load reads (2 GiB - 1 bytes) is not saved.
-  //
-  // The file is written as a new file beside the old one that then replaces
-  // it at once, so that a failed save leaves an existing file as it was and
-  // no reader sees half a book; the new file keeps the old one's
-  // permissions, owner and group, and is readable by its owner alone until
-  // it is complete. Where that cannot be done, the old file is written over
-  // in place, as a plain write would do: when its directory may not be
-  // written, when the new file's longer name would pass the system's path
-  // limit, when the new file could not be given the old one's owner or group
-  // (another user's file that may be written, in a sticky directory or not),
-  // and when the file has other hard links, which then see the new content.
-  // A save in place that fails leaves the file short.
+  /// Saves the book as a plain book file: the tree's records and the held
+  /// image's strings. Creates the directories that `path` names. The object
+  /// is not changed. Reports nothing. A book whose file would be longer than
+  /// Load reads (2 GiB - 1 bytes) is not saved.
+  ///
+  /// The file is written as a new file beside the old one that then
+  /// replaces it at once, so that a failed save leaves an existing file as it
+  /// was and no reader sees half a book; the new file keeps the old one's
+  /// permissions, owner and group, and is readable by its owner alone until
+  /// it is complete. Where that cannot be done, the old file is written over
+  /// in place, as a plain write would do: when its directory may not be
+  /// written, when the new file's longer name would pass the system's path
+  /// limit, when the new file could not be given the old one's owner or
+  /// group (another user's file that may be written, in a sticky directory
+  /// or not), and when the file has other hard links, which then see the new
+  /// content. A save in place that fails leaves the file short.
+  /// @param path the file to write, a NUL-terminated UTF-16 path.
   void BinToFile(const MyBookChar* path);
 
-  // Writes a UTF-16LE text report of the book to `path`. Reports nothing.
+  /// Writes a labelled text report of the whole book to `path`, created or
+  /// truncated: UTF-16LE without a byte-order mark, CR LF line ends. The
+  /// object is not changed. Reports nothing; a failed write may leave the
+  /// file short.
+  /// @param path the file to write, a NUL-terminated UTF-16 path.
   void Dump(const MyBookChar* path);
 
-  // Creates every directory that `path` names in front of its last slash or
-  // backslash, outermost first. The last component is never created.
+  /// Creates every directory that `path` names in front of its last slash or
+  /// backslash, outermost first. The last component is never created.
+  /// Directories that exist already, or cannot be made, are passed over.
+  /// @param path a NUL-terminated UTF-16 path.
   static void MyCreateDirectoryWithFileName(const MyBookChar* path);
 
  private:

@@ -14,6 +14,10 @@ namespace mybook {
 
 namespace {
 
+// Labels as views of known length: a view made from a pointer would count
+// its units on every line.
+using namespace std::string_view_literals;
+
 constexpr std::u16string_view kKeySentencesHeading = u"重点句子";
 constexpr std::u16string_view kDialogPracticeHeading = u"对话练习";
 constexpr std::u16string_view kFreeDialogHeading = u"自由对话";
@@ -77,27 +81,27 @@ class ReportFormatter {
 
   void Book(const tagBookInfo& book) {
     LabelledFields(book);
-    out_->Append(u"--------------------\r\n");
+    out_->Append(u"--------------------\r\n"sv);
     for (const tagLessonInfo& lesson : book.Lessons) Lesson(lesson);
   }
 
  private:
   void Lesson(const tagLessonInfo& lesson) {
-    out_->Append(u"\r\n\r\n\r\n");
+    out_->Append(u"\r\n\r\n\r\n"sv);
     LabelledFields(lesson);
-    out_->Append(u"================================================\r\n");
+    out_->Append(u"================================================\r\n"sv);
 
     Heading(kKeySentencesHeading);
     for (const tagSentenceBinary& s : lesson.KeySentences) KeySentence(s);
-    out_->Append(u"\r\n");
+    out_->Append(u"\r\n"sv);
 
     // Each dialog closes with an empty line; the section adds none.
     Heading(kDialogPracticeHeading);
     for (const tagDialogInfo& dialog : lesson.Dialogs) {
       LabelledFields(dialog);
-      out_->Append(u"----------------------\r\n");
+      out_->Append(u"----------------------\r\n"sv);
       for (const tagSentenceBinary& s : dialog.Sentences) DialogSentence(s);
-      out_->Append(u"\r\n");
+      out_->Append(u"\r\n"sv);
     }
 
     Heading(kFreeDialogHeading);
@@ -105,34 +109,34 @@ class ReportFormatter {
       Role(s);
       Strings(s, kWithoutPartEnglish, kSentenceRule);
     }
-    out_->Append(u"\r\n");
+    out_->Append(u"\r\n"sv);
 
     Heading(kReadingHeading);
     for (const tagReadingArticleInfo& article : lesson.ReadingArticles) {
       LabelledFields(article);
-      out_->Append(u"-----------\r\n");
+      out_->Append(u"-----------\r\n"sv);
       for (const std::vector<tagSentenceBinary>& paragraph :
            article.Paragraphs) {
         for (const tagSentenceBinary& s : paragraph) {
           Strings(s, kWithoutPartEnglish, kReadingSentenceRule);
         }
-        out_->Append(u"\r\n\r\n");
+        out_->Append(u"\r\n\r\n"sv);
       }
-      out_->Append(u"\r\n");
+      out_->Append(u"\r\n"sv);
     }
   }
 
   void KeySentence(const tagSentenceBinary& s) {
-    Number(u"SentenceId:", s.SentenceId);
-    Number(u"Interval:", s.Interval);
+    Number(u"SentenceId:"sv, s.SentenceId);
+    Number(u"Interval:"sv, s.Interval);
     Reserves(s.Reserve1, s.Reserve2, s.Reserve3, s.Reserve4);
     Strings(s, kWithPartEnglish, kSentenceRule);
   }
 
   void DialogSentence(const tagSentenceBinary& s) {
-    Number(u"SentenceId:", s.SentenceId);
+    Number(u"SentenceId:"sv, s.SentenceId);
     Role(s);
-    Number(u"Interval:", s.Interval);
+    Number(u"Interval:"sv, s.Interval);
     Reserves(s.Reserve1, s.Reserve2, s.Reserve3, s.Reserve4);
     Strings(s, kWithoutPartEnglish, kSentenceRule);
   }
@@ -141,11 +145,11 @@ class ReportFormatter {
   // print PartEnglish, and they print it after Chinese.
   void Strings(const tagSentenceBinary& s, bool part_english,
                std::u16string_view rule) {
-    String(u"English sentence:", s.English.Offset);
-    String(u"Chinese sentence:", s.Chinese.Offset);
-    if (part_english) String(u"PartEnglish sentence:", s.PartEnglish.Offset);
-    String(u"AsrBnf sentence:", s.AsrBnf.Offset);
-    String(u"WaveFileName:", s.WaveFileName.Offset);
+    String(u"English sentence:"sv, s.English.Offset);
+    String(u"Chinese sentence:"sv, s.Chinese.Offset);
+    if (part_english) String(u"PartEnglish sentence:"sv, s.PartEnglish.Offset);
+    String(u"AsrBnf sentence:"sv, s.AsrBnf.Offset);
+    String(u"WaveFileName:"sv, s.WaveFileName.Offset);
     out_->Append(rule);
   }
 
@@ -180,42 +184,34 @@ class ReportFormatter {
 
   // An empty line, then the heading's line.
   void Heading(std::u16string_view heading) {
-    out_->Append(u"\r\n");
+    out_->Append(u"\r\n"sv);
     out_->Append(heading);
-    out_->Append(u"\r\n");
+    out_->Append(u"\r\n"sv);
   }
 
   void Number(std::u16string_view label, std::int32_t value) {
-    out_->Append(label);
-    out_->AppendDecimal(value);
-    out_->Append(u"\r\n");
+    out_->Line(label, Utf16Text::Decimal{value});
   }
 
   void Reserves(std::int32_t r1, std::int32_t r2, std::int32_t r3,
                 std::int32_t r4) {
-    Number(u"Reserve1:", r1);
-    Number(u"Reserve2:", r2);
-    Number(u"Reserve3:", r3);
-    Number(u"Reserve4:", r4);
+    Number(u"Reserve1:"sv, r1);
+    Number(u"Reserve2:"sv, r2);
+    Number(u"Reserve3:"sv, r3);
+    Number(u"Reserve4:"sv, r4);
   }
 
   void Title(std::u16string_view label, const MyBookChar* title) {
-    out_->Append(label);
-    out_->AppendTitle(title);
-    out_->Append(u"\r\n");
+    out_->Line(label, Utf16Text::Title{title});
   }
 
   // Exactly one unit, whatever the role, 0 included.
   void Role(const tagSentenceBinary& s) {
-    out_->Append(u"Role:");
-    out_->AppendUnit(static_cast<std::uint16_t>(s.Role));
-    out_->Append(u"\r\n");
+    out_->Line(u"Role:"sv, Utf16Text::Unit{static_cast<std::uint16_t>(s.Role)});
   }
 
   void String(std::u16string_view label, std::uint32_t offset) {
-    out_->Append(label);
-    out_->AppendPoolString(image_, image_len_, offset);
-    out_->Append(u"\r\n");
+    out_->Line(label, Utf16Text::PoolString{image_, image_len_, offset});
   }
 
   const unsigned char* image_;

@@ -14,12 +14,12 @@ namespace mybook::test {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir(const std::string& purpose) {
+ScratchDir::ScratchDir(const std::string& purpose, const std::string& parent) {
+  const fs::path in = parent.empty() ? fs::temp_directory_path() : fs::u8path(parent);
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("mybook-" + purpose + "-" + std::to_string(random()));
+    const fs::path dir = in / ("mybook-" + purpose + "-" + std::to_string(random()));
     if (fs::create_directory(dir)) {
       path_ = dir.u8string();
       return;

@@ -12,9 +12,10 @@ namespace mybook::test {
 
 class ScratchDir {
  public:
-  // The directory is named mybook-<purpose>-XXXXXX. Throws
-  // std::runtime_error when it cannot be made.
-  explicit ScratchDir(const std::string& purpose = "test");
+  // The directory is named mybook-<purpose>-XXXXXX, made in `parent` when
+  // one is given. Throws std::runtime_error when it cannot be made.
+  explicit ScratchDir(const std::string& purpose = "test",
+                      const std::string& parent = "");
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -282,6 +283,31 @@ TEST_F(MyBookTest, AssignmentReplacesTreeAndImage) {
   CMyBook& self = target;
   target = self;
   EXPECT_EQ(HeldImage(target), test::EmptyBook().image);
+}
+
+// The kernel copies a file into a buffer off a page boundary several times
+// slower, so both buffers, and so every image an object holds, start on one.
+TEST_F(MyBookTest, ImagesStartOnAPageBoundary) {
+  const SampleBook sample = test::VariedBook();
+  CMyBook first, second;
+  ASSERT_EQ(first.Load(P(Write("v", sample.image)), 0, nullptr), 1);
+  // A second Load into the same buffers takes the image from the other one.
+  ASSERT_EQ(second.Load(P(Write("v", sample.image)), 0, nullptr), 1);
+  second.Unload();
+  ASSERT_EQ(second.Load(P(Write("e", test::EmptyBook().image)), 0, nullptr), 1);
+  CMyBook copy(first);
+  CMyBook assigned;
+  assigned = second;
+  const struct {
+    const char* name;
+    CMyBook* book;
+  } cases[] = {{"loaded", &first}, {"loaded again", &second},
+               {"copy", &copy}, {"assigned", &assigned}};
+  for (const auto& c : cases) {
+    MyBookULong len = 0;
+    const auto address = reinterpret_cast<std::uintptr_t>(c.book->GetBaseAddrForFriend(&len));
+    EXPECT_EQ(address % 4096, 0u) << c.name;
+  }
 }
 
 TEST_F(MyBookTest, HostMayEditTheTreeInPlace) {

@@ -121,6 +121,32 @@ TEST(Utf16TextTest, PoolStringNeverLeavesTheImage) {
   EXPECT_EQ(none.size(), 0u);
 }
 
+// The NUL is looked for several units at a time: strings of every length
+// around those blocks, at even and odd offsets, with units that hold a zero
+// byte but are not 0, ending at a NUL or at the image's end.
+TEST(Utf16TextTest, PoolStringEndsAtItsFirstNulUnitAtEveryLength) {
+  const std::uint16_t kNonZero[] = {0x0100, 0x0001, 0xFF00, 0x00FF, 0x8000, u'a'};
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (const std::uint32_t offset : {0u, 1u, 6u, 7u}) {
+      for (const bool nul : {true, false}) {
+        std::u16string expected;
+        std::vector<unsigned char> image(offset, 0xEE);
+        for (std::size_t i = 0; i < length; ++i) {
+          const std::uint16_t unit = kNonZero[(i * 5 + offset) % 6];
+          expected.push_back(static_cast<char16_t>(unit));
+          image.push_back(static_cast<unsigned char>(unit));
+          image.push_back(static_cast<unsigned char>(unit >> 8));
+        }
+        if (nul) image.insert(image.end(), {0, 0, 'x', 0, 0, 0});
+        Utf16Text text;
+        text.AppendPoolString(image.data(), static_cast<std::uint32_t>(image.size()), offset);
+        EXPECT_EQ(Units(text), expected)
+            << "length " << length << ", offset " << offset << (nul ? ", NUL" : ", no NUL");
+      }
+    }
+  }
+}
+
 TEST(Utf16TextTest, DrainsIntoTheSinkInOrderAndStaysSmall) {
   // A string longer than one block goes straight to the sink, between
   // text that was buffered before it and text that follows.

@@ -1,8 +1,8 @@
-// The replaced operator new and delete. Every form but the over-aligned
-// ones, which nothing here uses, is replaced, not only the two that the
-// others reach in libstdc++, because the sanitizers' runtime defines each
-// form itself. Blocks come from malloc, so AddressSanitizer and
-// LeakSanitizer still watch every one of them.
+// The replaced operator new and delete. Every form is replaced, not only
+// the two that the others reach in libstdc++, because the sanitizers'
+// runtime defines each form itself; the aligned forms reach aligned_alloc,
+// not the plain ones. Blocks come from malloc and aligned_alloc, so
+// AddressSanitizer and LeakSanitizer still watch every one of them.
 #include "tests/support/failing_allocator.h"
 
 #include <malloc.h>
@@ -21,14 +21,18 @@ const unsigned char* needle = nullptr;
 std::size_t needle_size = 0;
 long releases_with_needle = 0;
 
-// Null when this allocation is the one to fail.
-void* Allocate(std::size_t n) {
+// Null when this allocation is the one to fail. An alignment of 0 asks for
+// malloc's own.
+void* Allocate(std::size_t n, std::size_t alignment = 0) {
   ++since_armed;
   if (armed_at != 0 && since_armed == armed_at) {
     failed = true;
     return nullptr;
   }
-  void* p = std::malloc(n ? n : 1);
+  if (n == 0) n = 1;
+  void* p = alignment == 0
+                ? std::malloc(n)
+                : std::aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment);
   if (p) ++live;
   return p;
 }
@@ -54,8 +58,8 @@ void Release(void* p) {
   std::free(p);
 }
 
-void* AllocateOrThrow(std::size_t n) {
-  void* p = Allocate(n);
+void* AllocateOrThrow(std::size_t n, std::size_t alignment = 0) {
+  void* p = Allocate(n, alignment);
   if (!p) throw std::bad_alloc();
   return p;
 }
@@ -98,3 +102,26 @@ void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+// The aligned forms.
+using std::align_val_t;
+using std::nothrow_t;
+namespace {
+std::size_t Bytes(align_val_t a) { return static_cast<std::size_t>(a); }
+}  // namespace
+
+void* operator new(std::size_t n, align_val_t a) { return AllocateOrThrow(n, Bytes(a)); }
+void* operator new[](std::size_t n, align_val_t a) { return AllocateOrThrow(n, Bytes(a)); }
+void* operator new(std::size_t n, align_val_t a, const nothrow_t&) noexcept {
+  return Allocate(n, Bytes(a));
+}
+void* operator new[](std::size_t n, align_val_t a, const nothrow_t&) noexcept {
+  return Allocate(n, Bytes(a));
+}
+
+void operator delete(void* p, align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t, align_val_t) noexcept { Release(p); }
+void operator delete(void* p, align_val_t, const nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, align_val_t, const nothrow_t&) noexcept { Release(p); }
