@@ -15,6 +15,8 @@ bool IsTerminal(StandardStream stream) {
 
 void UseBinaryStandardStreams() {}  // POSIX streams are bytes already
 
+ConsoleRead ReadConsoleLine(std::string*) { return ConsoleRead::kNotConsole; }
+
 struct EchoOff::Saved {
   termios settings;
 };

@@ -6,6 +6,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
+#include <string>
+
+#include <utf8.h>
 
 namespace mybook::booktool {
 
@@ -21,6 +25,37 @@ void UseBinaryStandardStreams() {
   // the first ^Z: the tool's output is the same bytes on every platform.
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+ConsoleRead ReadConsoleLine(std::string* line) {
+  const HANDLE console = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) {
+    return ConsoleRead::kNotConsole;
+  }
+  // Read as UTF-16, so that a password beyond the console's code page
+  // arrives whole, as it would on any other platform.
+  std::u16string units;
+  wchar_t buffer[256];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadConsoleW(console, buffer, 256, &n, nullptr) || n == 0) break;
+    units.append(buffer, buffer + n);
+    if (units.find(u'\n') != std::u16string::npos) break;
+  }
+  ::SecureZeroMemory(buffer, sizeof(buffer));
+  const bool typed = !units.empty();
+  const std::size_t end = units.find_first_of(u"\r\n");
+  line->clear();
+  try {
+    utf8::utf16to8(units.begin(),
+                   end == std::u16string::npos ? units.end() : units.begin() + end,
+                   std::back_inserter(*line));
+  } catch (const utf8::exception&) {
+    line->clear();  // an unpaired surrogate: no password
+  }
+  ::SecureZeroMemory(&units[0], units.size() * sizeof(char16_t));
+  return typed ? ConsoleRead::kLine : ConsoleRead::kEnd;
 }
 
 struct EchoOff::Saved {
