@@ -105,6 +105,9 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       {"unknown-command", {"inf"}},
       {"unknown-help-topic", {"help", "exprt"}},
       {"password-argument", {"view", "--password=SECRET", d + "small.dat"}},
+      // A misspelt option is named without the value it carries.
+      {"unknown-option", {"view", "--pasword=SECRET", d + "small.dat"}},
+      {"unknown-short-option", {"view", d + "small.dat", "-zSECRET"}},
       {"info-sample", {"info", d + "sample.dat"}},
       {"view-sample", {"view", d + "sample.dat"}},
       {"view-small-all", {"view", "--all", d + "small.dat"}},

@@ -223,6 +223,79 @@ TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
   }
 }
 
+// The texts are laid out by the order of the records, not of the
+// document: sections and fields given in another order build the same book.
+TEST_F(BookToolTest, BuildIgnoresTheOrderOfKeys) {
+  const std::pair<const char*, test::SampleBook> samples[] = {
+      {"varied", test::VariedBook()},
+      {"worked", test::WorkedExampleBook()},
+  };
+  const auto reversed = [](const nlohmann::ordered_json& object) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) out[*k] = object[*k];
+    return out;
+  };
+  for (const auto& [name, sample] : samples) {
+    SCOPED_TRACE(name);
+    const std::string original = File(std::string(name) + ".dat");
+    WriteFileBytes(original, sample.image);
+    const std::string json = Export(original, std::string(name) + ".json");
+    const std::vector<unsigned char> bytes = ReadFileBytes(json);
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+    for (auto& lesson : doc["Lessons"]) {
+      for (auto& sentence : lesson["KeySentences"]) sentence = reversed(sentence);
+      lesson = reversed(lesson);
+    }
+    const std::string text = doc.dump();
+    const std::string shuffled = File(std::string(name) + "-reversed.json");
+    WriteFileBytes(shuffled, std::vector<unsigned char>(text.begin(), text.end()));
+    EXPECT_EQ(ReadFileBytes(Build(shuffled, std::string(name) + "-reversed.dat")),
+              ReadFileBytes(Build(json, std::string(name) + "-rebuilt.dat")));
+  }
+}
+
+// Offsets asked for in any order: each text stays at its offset where the
+// pool can hold it there, in ascending order of offset.
+TEST_F(BookToolTest, BuildKeepsOffsetsGivenOutOfOrder) {
+  tagBookInfo tree;
+  tree.Lessons.emplace_back().KeySentences.resize(3);
+  const auto r = static_cast<std::uint32_t>(RecordRegionSize(tree));
+  struct Case {
+    const char* name;
+    std::uint32_t asked[3];
+    bool kept[3];
+  };
+  const Case cases[] = {
+      {"ascending", {r, r + 4, r + 8}, {true, true, true}},
+      {"descending", {r + 8, r + 4, r}, {true, true, true}},
+      {"into a gap left before", {r, r + 100, r + 50}, {true, true, true}},
+      {"below the first", {r + 40, r + 20, r + 60}, {true, true, true}},
+      {"far behind the pool", {r + 70000, r, r + 4}, {false, true, true}},
+      {"inside another text", {r, r + 2, r + 8}, {true, false, true}},
+      {"in the records", {r + 4, 10, r}, {true, false, true}},
+  };
+  const char* texts[] = {"A", "B", "C"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json sentences = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i) {
+      sentences.push_back({{"English", {{"Offset", c.asked[i]}, {"Text", texts[i]}}}});
+    }
+    const std::string text =
+        nlohmann::json{{"Lessons", {{{"KeySentences", sentences}}}}}.dump();
+    const std::string json = File("offsets.json");
+    WriteFileBytes(json, std::vector<unsigned char>(text.begin(), text.end()));
+    const nlohmann::json rebuilt = ReadJson(Export(Build(json, "offsets.dat"), "out.json"));
+    for (int i = 0; i < 3; ++i) {
+      const nlohmann::json& english = rebuilt["Lessons"][0]["KeySentences"][i]["English"];
+      EXPECT_EQ(english["Text"], texts[i]) << i;
+      EXPECT_EQ(english["Offset"] == c.asked[i], c.kept[i]) << i;
+    }
+  }
+}
+
 TEST_F(BookToolTest, CheckReportsEachBadReference) {
   // English one byte past the image; Chinese runs to the image's end
   // without a NUL; the rest are sound.
@@ -333,6 +406,22 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
        "FreeDialog[0].English.Text: a code unit"},
       {"role of two units", {"build", json, "-o", out},
        R"({"Lessons": [{"FreeDialog": [{"Role": "AB"}]}]})", 1, "Role"},
+      // A lesson's fault is named when the lesson ends, the rest of the
+      // book's when the document does: a fault of the JSON comes first.
+      {"syntax error behind a fault of its lesson", {"build", json, "-o", out},
+       R"({"Lessons": [{"Colour": 1, "LessonId": }]})", 1,
+       "Lessons[0].LessonId: parse error at line 1, column 40"},
+      {"lesson fault before an earlier one of the book", {"build", json, "-o", out},
+       R"({"Grade": 1.5, "Lessons": [{"LessonId": 1.5}]})", 1,
+       "Lessons[0].LessonId: must be an integer"},
+      {"syntax error behind a fault of the book", {"build", json, "-o", out},
+       R"({"Grade": 1.5} [])", 1, "parse error at line 1, column 16"},
+      {"unknown key given twice", {"build", json, "-o", out},
+       R"({"Lessons": [{"Colour": 1, "Colour": {"a": 1, "a": 2}}]})", 1,
+       "Lessons[0].Colour: the key is given twice"},
+      {"key given twice inside a faulty value", {"build", json, "-o", out},
+       R"({"Lessons": [{"LessonId": {"a": 1, "a": 2}}]})", 1,
+       "Lessons[0].LessonId.a: the key is given twice"},
       {"output in a missing directory",
        {"build", kSmallBook, "-o", File("no/such/dir.dat")}, "", 1,
        "cannot write"},

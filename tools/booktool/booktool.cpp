@@ -89,6 +89,17 @@ bool NamesPasswordOption(const char* arg) {
          std::strncmp(arg, "--password=", 11) == 0;
 }
 
+// The first unknown option among the arguments CLI11 left over, named
+// without the value it may carry ("--pasword=SECRET", "-pSECRET"), or "".
+std::string UnknownOption(const std::vector<std::string>& extras) {
+  for (const std::string& arg : extras) {
+    if (arg.size() < 2 || arg[0] != '-') continue;  // "-" is stdin
+    if (arg[1] != '-') return arg.substr(0, 2);
+    return arg.substr(0, arg.find('='));
+  }
+  return std::string();
+}
+
 // Runs `command`, turning its failures into a message on `err` and an exit
 // status: 2 for a usage error, `trouble` for a book or file problem.
 template <class Command>
@@ -251,6 +262,13 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::ExtrasError& e) {
+    // CLI11's message repeats each argument whole, and with it the value
+    // of a misspelt option, which may be a password.
+    const std::string option = UnknownOption(app.remaining(true));
+    if (option.empty()) return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+    err << "booktool: unknown option '" << option << "'; see 'booktool help'\n";
+    return kExitUsage;
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e, out, err);
     return status == 0 ? kExitOk : kExitUsage;
