@@ -89,9 +89,9 @@ class BookToolTest : public ::testing::Test {
   // The library's own report of `book`, as CMyBook::Dump writes it.
   std::string Dumped(const std::string& book) {
     CMyBook loaded;
-    EXPECT_TRUE(loaded.Load(dir_.Path16(book.substr(dir_.path().size() + 1)).c_str(), 0, nullptr));
+    EXPECT_TRUE(loaded.Load(test::P(dir_.Path16(book.substr(dir_.path().size() + 1))), 0, nullptr));
     const std::string report = File("library-report.txt");
-    loaded.Dump(dir_.Path16("library-report.txt").c_str());
+    loaded.Dump(test::P(dir_.Path16("library-report.txt")));
     return report;
   }
 
@@ -190,7 +190,7 @@ TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
   }
   Build(std::string(MYBOOK_TOOL_TESTDATA) + "/odd_book.json", "odd.dat");
   CMyBook book;
-  ASSERT_TRUE(book.Load(dir_.Path16("odd.dat").c_str(), 0, nullptr));
+  ASSERT_TRUE(book.Load(test::P(dir_.Path16("odd.dat")), 0, nullptr));
   MyBookULong length = 0;
   const unsigned char* image = book.GetBaseAddrForFriend(&length);
   expect_same(*book.GetBook(), image, length);
@@ -516,7 +516,7 @@ std::string Text(const std::vector<unsigned char>& bytes) {
 TEST_F(BookToolTest, EncryptThenDecryptGivesTheBookBack) {
   const std::string plain = Build(kSmallBook, "small.dat");
   const std::vector<unsigned char> bytes = ReadFileBytes(plain);
-  setenv("MYBOOK_PASSWORD", "pw", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "pw");
   const std::vector<unsigned char> expected =
       EncryptImage(bytes, reinterpret_cast<const unsigned char*>("pw"));
 
@@ -536,7 +536,7 @@ TEST_F(BookToolTest, EncryptThenDecryptGivesTheBookBack) {
 
   // Neither an encrypted book nor a wrong password makes an output.
   EXPECT_EQ(Tool({"encrypt", File("small.enc"), "-o", File("twice.enc")}).status, 1);
-  setenv("MYBOOK_PASSWORD", "wrong", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "wrong");
   EXPECT_EQ(Tool({"decrypt", File("small.enc"), "-o", File("wrong.dat")}).status, 1);
   EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"small.dat", "small.enc", "back.dat"}));
 }
@@ -559,14 +559,16 @@ TEST_F(BookToolTest, BuildAndReadThroughStandardStreams) {
   EXPECT_EQ(run.out, Text(ReadFileBytes(Dumped(book))));
 }
 
-#if !defined(_WIN32)  // links, devices, users and terminals of POSIX
-
 // Every output is written as the library saves: a link is written through
 // and stays a link, a device is written and stays a device, and a target
 // that cannot be written is left as it was, with the reason in the message.
 TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege Windows does not give a test; "
+                  "NUL as an output is among the reference outputs";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
-  setenv("MYBOOK_PASSWORD", "pw", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "pw");
   const std::vector<std::vector<std::string>> commands = {
       {"build", kSmallBook}, {"export", book}, {"dump", book},
       {"save", book},        {"encrypt", book},
@@ -603,9 +605,14 @@ TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_FALSE(ReadFileBytes(File(command[0] + ".new")).empty());
   }
+#endif
 }
 
 TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "drops root's rights with setresuid over a file of POSIX mode 0444; "
+                  "Windows has neither";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string target = File("locked.dat");
   WriteFileBytes(target, {'o', 'l', 'd'});
@@ -633,6 +640,7 @@ TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(report, "1 booktool: cannot write " + target + ": Permission denied\n");
   EXPECT_EQ(ReadFileBytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+#endif
 }
 
 }  // namespace
@@ -641,6 +649,7 @@ TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
 namespace mybook {
 namespace {
 
+#if !defined(_WIN32)
 // The booktool program on a pseudo-terminal: answers each prompt that ends
 // in ": " with the next of `answers`; returns everything the terminal
 // showed and the exit status.
@@ -681,10 +690,14 @@ ToolRun RunOnTerminal(const std::vector<std::string>& args,
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+#endif
 
 // On a terminal the password is asked for with the echo off, twice when a
 // book is encrypted; what is typed never shows.
 TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a pseudo-terminal (forkpty); Windows has none";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string secret = "s3cret-typed";
   const std::string encrypted = File("small.enc");
@@ -692,7 +705,7 @@ TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
   ToolRun run = RunOnTerminal({"encrypt", book, "-o", encrypted}, {secret, secret});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, "Password: \r\nPassword again: \r\n");
-  setenv("MYBOOK_PASSWORD", secret.c_str(), 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", secret.c_str());
   EXPECT_EQ(Tool({"decrypt", encrypted, "-o", File("back.dat")}).status, 0);
   EXPECT_EQ(ReadFileBytes(File("back.dat")), ReadFileBytes(book));
 
@@ -706,9 +719,8 @@ TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
   EXPECT_NE(run.out.find("the two passwords differ"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find(secret), std::string::npos);
   EXPECT_FALSE(dir_.Entries().count("other.enc"));
+#endif
 }
-
-#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace mybook
