@@ -195,4 +195,8 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 # --- build and test ----------------------------------------------------------
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs" "$@"
+# Wine now and then crashes a program as it exits, after its tests have
+# passed (seen once in some tens of runs, never the same test twice), so a
+# failing test runs again, up to three times in all; one that fails every
+# time still fails the run.
+ctest --preset windows -j "$jobs" --repeat until-pass:3 "$@"
