@@ -8,7 +8,7 @@ build=build/windows
 zip=$(ls "$build"/mybook-*-win32.zip)
 contents=$(cmake -E tar tf "$zip")
 failures=0 passes=0
-for wanted in bin/mybook.dll bin/fileop.dll bin/libstdc++-6.dll bin/libgcc_s_dw2-1.dll \
+for wanted in bin/mybook.dll bin/fileop.dll bin/booktool.exe bin/libstdc++-6.dll bin/libgcc_s_dw2-1.dll \
               bin/libwinpthread-1.dll lib/libmybook.dll.a lib/libfileop.dll.a \
               include/book/MyBook.h lib/cmake/mybook/mybookConfig.cmake \
               lib/cmake/mybook/mybookConfigVersion.cmake lib/cmake/mybook/mybookTargets.cmake \

@@ -14,6 +14,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 #include "tests/support/tool_run.h"
+#include "tests/support/environment.h"
 
 namespace mybook {
 namespace {
@@ -39,7 +40,7 @@ void WriteJson(const std::string& path, const json& j) {
 class BookDiffTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("MYBOOK_PASSWORD");
+    test::RemoveEnvironment("MYBOOK_PASSWORD");
     base_ = Build(ReadJson(kSample), "a.dat");
   }
 
@@ -209,7 +210,7 @@ TEST_F(BookDiffTest, SameContentInOtherBytesHasNoDifferences) {
   ASSERT_NE(ReadFileBytes(moved_pool), ReadFileBytes(base_));
 
   const std::string round_trip = Build(ReadJson(exported), "round-trip.dat");
-  setenv("MYBOOK_PASSWORD", "secret", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "secret");
   const std::string encrypted =
       Build(ReadJson(kSample), "encrypted.dat", {"--encrypt"});
 
@@ -237,7 +238,7 @@ TEST_F(BookDiffTest, SameContentInOtherBytesHasNoDifferences) {
 
 // Trouble is exit 2, as with diff(1), and never looks like "different".
 TEST_F(BookDiffTest, TroubleExitsWithTwo) {
-  setenv("MYBOOK_PASSWORD", "secret", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "secret");
   const std::vector<std::vector<std::string>> cases = {
       {"diff", base_, dir_.File("missing.dat")},
       {"diff", kSample, base_},                  // not a book

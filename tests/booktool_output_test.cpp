@@ -14,6 +14,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 #include "tests/support/tool_run.h"
+#include "tests/support/environment.h"
 
 namespace mybook {
 namespace {
@@ -26,6 +27,11 @@ using test::WriteFileBytes;
 
 const std::string kTestData = MYBOOK_TOOL_TESTDATA;
 const std::string kDir = "$DIR";
+#if defined(_WIN32)
+const char* const kNullDevice = "NUL";
+#else
+const char* const kNullDevice = "/dev/null";
+#endif
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,7 +55,7 @@ const Cut kCuts[] = {
 class BookToolOutputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    unsetenv("MYBOOK_PASSWORD");
+    test::RemoveEnvironment("MYBOOK_PASSWORD");
     dir_ = new test::ScratchDir("booktool");
     const auto build = [](const std::string& json, const std::string& name) {
       const ToolRun run = Tool({"build", json, "-o", dir_->File(name)});
@@ -99,6 +105,13 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       {"unknown-command", {"inf"}},
       {"unknown-help-topic", {"help", "exprt"}},
       {"password-argument", {"view", "--password=SECRET", d + "small.dat"}},
+      // A misspelt option is named without the value it carries.
+      {"unknown-option", {"view", "--pasword=SECRET", d + "small.dat"}},
+      {"unknown-short-option", {"view", d + "small.dat", "-zSECRET"}},
+      // A misspelt option taken as another option's value is not repeated.
+      {"option-value-taken-as-value",
+       {"view", "--lesson", "--pasword=SECRET", d + "small.dat"}},
+      {"lesson-out-of-range", {"view", "--lesson", "0", d + "small.dat"}},
       {"info-sample", {"info", d + "sample.dat"}},
       {"view-sample", {"view", d + "sample.dat"}},
       {"view-small-all", {"view", "--all", d + "small.dat"}},
@@ -124,7 +137,7 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       {"missing-json", {"build", d + "none.json", "-o", d + "out.dat"}},
       {"unwritable-output", {"save", d + "small.dat", "-o", d + "no/such.dat"}},
       {"directory-output", {"export", d + "small.dat", "-o", kDir}},
-      {"device-output", {"save", d + "small.dat", "-o", "/dev/null"}},
+      {"device-output", {"save", d + "small.dat", "-o", kNullDevice}},
       {"binary-to-terminal", {"save", d + "small.dat", "-o", "-"}, true},
       {"encrypt-to-terminal", {"encrypt", d + "small.dat", "-o", "-"}, true},
       {"decrypt-to-terminal", {"decrypt", d + "small.enc", "-o", "-"}, true},
@@ -156,10 +169,15 @@ TEST_F(BookToolOutputTest, OutputMatchesExpectedFiles) {
       input = c.stdin_file;
     }
     const ToolRun run = Tool(args, input, c.terminal);
-    const std::string shown =
-        "status: " + std::to_string(run.status) + "\n--- stdout\n" +
-        Replace(run.out, dir_->path(), kDir) + "--- stderr\n" +
-        Replace(run.err, dir_->path(), kDir);
+    // The directory as written, and as JSON escapes it where its name has
+    // backslashes (Windows).
+    const std::string json_dir = Replace(dir_->path(), "\\", "\\\\");
+    const auto shown_dir = [&](const std::string& text) {
+      return Replace(Replace(text, json_dir, kDir), dir_->path(), kDir);
+    };
+    const std::string shown = "status: " + std::to_string(run.status) +
+                              "\n--- stdout\n" + shown_dir(run.out) +
+                              "--- stderr\n" + shown_dir(run.err);
     const std::string expected_file = kTestData + "/expected/" + c.name + ".txt";
     if (update) {
       std::ofstream(expected_file, std::ios::binary) << shown;

@@ -89,9 +89,9 @@ class BookToolTest : public ::testing::Test {
   // The library's own report of `book`, as CMyBook::Dump writes it.
   std::string Dumped(const std::string& book) {
     CMyBook loaded;
-    EXPECT_TRUE(loaded.Load(dir_.Path16(book.substr(dir_.path().size() + 1)).c_str(), 0, nullptr));
+    EXPECT_TRUE(loaded.Load(test::P(dir_.Path16(book.substr(dir_.path().size() + 1))), 0, nullptr));
     const std::string report = File("library-report.txt");
-    loaded.Dump(dir_.Path16("library-report.txt").c_str());
+    loaded.Dump(test::P(dir_.Path16("library-report.txt")));
     return report;
   }
 
@@ -190,7 +190,7 @@ TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
   }
   Build(std::string(MYBOOK_TOOL_TESTDATA) + "/odd_book.json", "odd.dat");
   CMyBook book;
-  ASSERT_TRUE(book.Load(dir_.Path16("odd.dat").c_str(), 0, nullptr));
+  ASSERT_TRUE(book.Load(test::P(dir_.Path16("odd.dat")), 0, nullptr));
   MyBookULong length = 0;
   const unsigned char* image = book.GetBaseAddrForFriend(&length);
   expect_same(*book.GetBook(), image, length);
@@ -219,6 +219,79 @@ TEST_F(BookToolTest, BuildOfExportKeepsBuilderBooks) {
     EXPECT_TRUE(*book.GetBook() == sample.tree);
     for (const auto& [offset, text] : sample.strings) {
       EXPECT_EQ(ReadString(book.GetString(offset)), text) << "offset " << offset;
+    }
+  }
+}
+
+// The texts are laid out by the order of the records, not of the
+// document: sections and fields given in another order build the same book.
+TEST_F(BookToolTest, BuildIgnoresTheOrderOfKeys) {
+  const std::pair<const char*, test::SampleBook> samples[] = {
+      {"varied", test::VariedBook()},
+      {"worked", test::WorkedExampleBook()},
+  };
+  const auto reversed = [](const nlohmann::ordered_json& object) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) out[*k] = object[*k];
+    return out;
+  };
+  for (const auto& [name, sample] : samples) {
+    SCOPED_TRACE(name);
+    const std::string original = File(std::string(name) + ".dat");
+    WriteFileBytes(original, sample.image);
+    const std::string json = Export(original, std::string(name) + ".json");
+    const std::vector<unsigned char> bytes = ReadFileBytes(json);
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+    for (auto& lesson : doc["Lessons"]) {
+      for (auto& sentence : lesson["KeySentences"]) sentence = reversed(sentence);
+      lesson = reversed(lesson);
+    }
+    const std::string text = doc.dump();
+    const std::string shuffled = File(std::string(name) + "-reversed.json");
+    WriteFileBytes(shuffled, std::vector<unsigned char>(text.begin(), text.end()));
+    EXPECT_EQ(ReadFileBytes(Build(shuffled, std::string(name) + "-reversed.dat")),
+              ReadFileBytes(Build(json, std::string(name) + "-rebuilt.dat")));
+  }
+}
+
+// Offsets asked for in any order: each text stays at its offset where the
+// pool can hold it there, in ascending order of offset.
+TEST_F(BookToolTest, BuildKeepsOffsetsGivenOutOfOrder) {
+  tagBookInfo tree;
+  tree.Lessons.emplace_back().KeySentences.resize(3);
+  const auto r = static_cast<std::uint32_t>(RecordRegionSize(tree));
+  struct Case {
+    const char* name;
+    std::uint32_t asked[3];
+    bool kept[3];
+  };
+  const Case cases[] = {
+      {"ascending", {r, r + 4, r + 8}, {true, true, true}},
+      {"descending", {r + 8, r + 4, r}, {true, true, true}},
+      {"into a gap left before", {r, r + 100, r + 50}, {true, true, true}},
+      {"below the first", {r + 40, r + 20, r + 60}, {true, true, true}},
+      {"far behind the pool", {r + 70000, r, r + 4}, {false, true, true}},
+      {"inside another text", {r, r + 2, r + 8}, {true, false, true}},
+      {"in the records", {r + 4, 10, r}, {true, false, true}},
+  };
+  const char* texts[] = {"A", "B", "C"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json sentences = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i) {
+      sentences.push_back({{"English", {{"Offset", c.asked[i]}, {"Text", texts[i]}}}});
+    }
+    const std::string text =
+        nlohmann::json{{"Lessons", {{{"KeySentences", sentences}}}}}.dump();
+    const std::string json = File("offsets.json");
+    WriteFileBytes(json, std::vector<unsigned char>(text.begin(), text.end()));
+    const nlohmann::json rebuilt = ReadJson(Export(Build(json, "offsets.dat"), "out.json"));
+    for (int i = 0; i < 3; ++i) {
+      const nlohmann::json& english = rebuilt["Lessons"][0]["KeySentences"][i]["English"];
+      EXPECT_EQ(english["Text"], texts[i]) << i;
+      EXPECT_EQ(english["Offset"] == c.asked[i], c.kept[i]) << i;
     }
   }
 }
@@ -333,6 +406,22 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
        "FreeDialog[0].English.Text: a code unit"},
       {"role of two units", {"build", json, "-o", out},
        R"({"Lessons": [{"FreeDialog": [{"Role": "AB"}]}]})", 1, "Role"},
+      // A lesson's fault is named when the lesson ends, the rest of the
+      // book's when the document does: a fault of the JSON comes first.
+      {"syntax error behind a fault of its lesson", {"build", json, "-o", out},
+       R"({"Lessons": [{"Colour": 1, "LessonId": }]})", 1,
+       "Lessons[0].LessonId: parse error at line 1, column 40"},
+      {"lesson fault before an earlier one of the book", {"build", json, "-o", out},
+       R"({"Grade": 1.5, "Lessons": [{"LessonId": 1.5}]})", 1,
+       "Lessons[0].LessonId: must be an integer"},
+      {"syntax error behind a fault of the book", {"build", json, "-o", out},
+       R"({"Grade": 1.5} [])", 1, "parse error at line 1, column 16"},
+      {"unknown key given twice", {"build", json, "-o", out},
+       R"({"Lessons": [{"Colour": 1, "Colour": {"a": 1, "a": 2}}]})", 1,
+       "Lessons[0].Colour: the key is given twice"},
+      {"key given twice inside a faulty value", {"build", json, "-o", out},
+       R"({"Lessons": [{"LessonId": {"a": 1, "a": 2}}]})", 1,
+       "Lessons[0].LessonId.a: the key is given twice"},
       {"output in a missing directory",
        {"build", kSmallBook, "-o", File("no/such/dir.dat")}, "", 1,
        "cannot write"},
@@ -427,7 +516,7 @@ std::string Text(const std::vector<unsigned char>& bytes) {
 TEST_F(BookToolTest, EncryptThenDecryptGivesTheBookBack) {
   const std::string plain = Build(kSmallBook, "small.dat");
   const std::vector<unsigned char> bytes = ReadFileBytes(plain);
-  setenv("MYBOOK_PASSWORD", "pw", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "pw");
   const std::vector<unsigned char> expected =
       EncryptImage(bytes, reinterpret_cast<const unsigned char*>("pw"));
 
@@ -447,7 +536,7 @@ TEST_F(BookToolTest, EncryptThenDecryptGivesTheBookBack) {
 
   // Neither an encrypted book nor a wrong password makes an output.
   EXPECT_EQ(Tool({"encrypt", File("small.enc"), "-o", File("twice.enc")}).status, 1);
-  setenv("MYBOOK_PASSWORD", "wrong", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "wrong");
   EXPECT_EQ(Tool({"decrypt", File("small.enc"), "-o", File("wrong.dat")}).status, 1);
   EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"small.dat", "small.enc", "back.dat"}));
 }
@@ -470,14 +559,16 @@ TEST_F(BookToolTest, BuildAndReadThroughStandardStreams) {
   EXPECT_EQ(run.out, Text(ReadFileBytes(Dumped(book))));
 }
 
-#if !defined(_WIN32)  // links, devices, users and terminals of POSIX
-
 // Every output is written as the library saves: a link is written through
 // and stays a link, a device is written and stays a device, and a target
 // that cannot be written is left as it was, with the reason in the message.
 TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege Windows does not give a test; "
+                  "NUL as an output is among the reference outputs";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
-  setenv("MYBOOK_PASSWORD", "pw", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "pw");
   const std::vector<std::vector<std::string>> commands = {
       {"build", kSmallBook}, {"export", book}, {"dump", book},
       {"save", book},        {"encrypt", book},
@@ -514,9 +605,14 @@ TEST_F(BookToolTest, OutputsWriteThroughLinksAndDevices) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_FALSE(ReadFileBytes(File(command[0] + ".new")).empty());
   }
+#endif
 }
 
 TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "drops root's rights with setresuid over a file of POSIX mode 0444; "
+                  "Windows has neither";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string target = File("locked.dat");
   WriteFileBytes(target, {'o', 'l', 'd'});
@@ -544,6 +640,7 @@ TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(report, "1 booktool: cannot write " + target + ": Permission denied\n");
   EXPECT_EQ(ReadFileBytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+#endif
 }
 
 }  // namespace
@@ -552,6 +649,7 @@ TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
 namespace mybook {
 namespace {
 
+#if !defined(_WIN32)
 // The booktool program on a pseudo-terminal: answers each prompt that ends
 // in ": " with the next of `answers`; returns everything the terminal
 // showed and the exit status.
@@ -592,10 +690,14 @@ ToolRun RunOnTerminal(const std::vector<std::string>& args,
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+#endif
 
 // On a terminal the password is asked for with the echo off, twice when a
 // book is encrypted; what is typed never shows.
 TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a pseudo-terminal (forkpty); Windows has none";
+#else
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string secret = "s3cret-typed";
   const std::string encrypted = File("small.enc");
@@ -603,7 +705,7 @@ TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
   ToolRun run = RunOnTerminal({"encrypt", book, "-o", encrypted}, {secret, secret});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, "Password: \r\nPassword again: \r\n");
-  setenv("MYBOOK_PASSWORD", secret.c_str(), 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", secret.c_str());
   EXPECT_EQ(Tool({"decrypt", encrypted, "-o", File("back.dat")}).status, 0);
   EXPECT_EQ(ReadFileBytes(File("back.dat")), ReadFileBytes(book));
 
@@ -617,9 +719,8 @@ TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
   EXPECT_NE(run.out.find("the two passwords differ"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find(secret), std::string::npos);
   EXPECT_FALSE(dir_.Entries().count("other.enc"));
+#endif
 }
-
-#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace mybook

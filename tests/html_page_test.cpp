@@ -16,6 +16,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 #include "tests/support/tool_run.h"
+#include "tests/support/environment.h"
 
 namespace mybook {
 namespace {
@@ -98,10 +99,10 @@ TEST_F(HtmlPageTest, SamplePageHoldsEverySentenceInItsSection) {
             std::string::npos);
 
   // The encrypted book and the book on stdin give the same page.
-  setenv("MYBOOK_PASSWORD", "secret", 1);
+  test::SetEnvironment("MYBOOK_PASSWORD", "secret");
   ASSERT_EQ(Tool({"encrypt", book, "-o", dir_.File("sample.enc")}).status, 0);
   const ToolRun encrypted = Tool({"html", "-e", dir_.File("sample.enc")});
-  unsetenv("MYBOOK_PASSWORD");
+  test::RemoveEnvironment("MYBOOK_PASSWORD");
   EXPECT_EQ(encrypted.status, 0) << encrypted.err;
   EXPECT_EQ(encrypted.out, page);
   const std::vector<unsigned char> bytes = ReadFileBytes(book);

@@ -30,31 +30,45 @@ void* Allocate(std::size_t n, std::size_t alignment = 0) {
     return nullptr;
   }
   if (n == 0) n = 1;
-  void* p = alignment == 0
-                ? std::malloc(n)
-                : std::aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment);
+  void* p = alignment == 0 ? std::malloc(n)
+#if defined(_WIN32)  // the C runtime's aligned blocks have their own calls
+                           : ::_aligned_malloc(n, alignment);
+#else
+                           : std::aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment);
+#endif
   if (p) ++live;
   return p;
 }
 
 // Whether the block at `p`, as large as malloc made it, holds the needle.
-bool HoldsNeedle(void* p) {
+// `alignment`: what it was allocated with, 0 for malloc's own.
+bool HoldsNeedle(void* p, std::size_t alignment) {
 #if defined(_WIN32)
   const auto* block = static_cast<const unsigned char*>(p);
+  // msvcrt tells no aligned block's size; those hold over-aligned objects,
+  // never the bytes of a book, which are watched for.
+  if (alignment != 0) return false;
   const unsigned char* end = block + ::_msize(p);
   const auto* first = static_cast<const unsigned char*>(needle);
   return std::search(block, end, first, first + needle_size) != end;
 #else
+  (void)alignment;
   return ::memmem(p, ::malloc_usable_size(p), needle, needle_size) != nullptr;
 #endif
 }
 
-void Release(void* p) {
+void Release(void* p, std::size_t alignment = 0) {
   if (!p) return;
-  if (needle && HoldsNeedle(p)) {
+  if (needle && HoldsNeedle(p, alignment)) {
     ++releases_with_needle;
   }
   --live;
+#if defined(_WIN32)
+  if (alignment != 0) {
+    ::_aligned_free(p);
+    return;
+  }
+#endif
   std::free(p);
 }
 
@@ -119,9 +133,11 @@ void* operator new[](std::size_t n, align_val_t a, const nothrow_t&) noexcept {
   return Allocate(n, Bytes(a));
 }
 
-void operator delete(void* p, align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::size_t, align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t, align_val_t) noexcept { Release(p); }
-void operator delete(void* p, align_val_t, const nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, align_val_t, const nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, align_val_t a) noexcept { Release(p, Bytes(a)); }
+void operator delete[](void* p, align_val_t a) noexcept { Release(p, Bytes(a)); }
+void operator delete(void* p, std::size_t, align_val_t a) noexcept { Release(p, Bytes(a)); }
+void operator delete[](void* p, std::size_t, align_val_t a) noexcept { Release(p, Bytes(a)); }
+void operator delete(void* p, align_val_t a, const nothrow_t&) noexcept { Release(p, Bytes(a)); }
+void operator delete[](void* p, align_val_t a, const nothrow_t&) noexcept {
+  Release(p, Bytes(a));
+}

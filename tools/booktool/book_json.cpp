@@ -11,7 +11,13 @@
 #include <set>
 #include <type_traits>
 
+#include <iterator>
+
+#include <utf8.h>
+
 #include "image/record_fields.h"
+#include "image/sentence_walk.h"
+#include "tools/booktool/json_reader.h"
 #include "tools/booktool/image_strings.h"
 #include "tools/booktool/tool_error.h"
 
@@ -233,214 +239,518 @@ class JsonTextWriter {
 
 // ---- Import ----
 
-std::int64_t IntegerFromJson(const Json& v, const std::string& where,
-                             std::int64_t min, std::int64_t max) {
-  bool fits = false;
-  std::int64_t n = 0;
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    fits = u <= static_cast<std::uint64_t>(max);
-    n = static_cast<std::int64_t>(u);
-  } else if (v.is_number_integer()) {
-    n = v.get<std::int64_t>();
-    fits = n >= min && n <= max;
-  }
-  if (!fits) {
-    throw BookError(where + ": must be an integer from " + std::to_string(min) +
-                    " to " + std::to_string(max));
-  }
-  return n;
-}
-
-// Reads the members of one JSON object; Finish refuses the keys no one
-// asked for, which catches misspelt field names.
-class ObjectReader {
- public:
-  ObjectReader(const Json& value, std::string path)
-      : value_(value), path_(std::move(path)) {
-    if (!value_.is_object()) {
-      throw BookError((path_.empty() ? "the book" : path_) +
-                      ": must be an object");
-    }
-  }
-
-  std::string Where(const std::string& key) const {
-    return path_.empty() ? key : path_ + "." + key;
-  }
-
-  const Json* Get(const char* key) {
-    asked_.push_back(key);
-    auto it = value_.find(key);
-    return it == value_.end() ? nullptr : &*it;
-  }
-
-  void Int32(const char* key, std::int32_t* out) {
-    if (const Json* v = Get(key)) {
-      *out = static_cast<std::int32_t>(
-          IntegerFromJson(*v, Where(key), INT32_MIN, INT32_MAX));
-    }
-  }
-
-  void Title(const char* key, MyBookChar* title) {
-    std::fill(title, title + kMyBookTitleUnits, MyBookChar{0});
-    const Json* v = Get(key);
-    if (!v) return;
-    std::u16string units;
-    std::u16string tail;
-    if (v->is_object()) {
-      ObjectReader parts(*v, Where(key));
-      if (const Json* text = parts.Get("Text")) {
-        units = TextFromJson(*text, parts.Where("Text"));
-      }
-      if (const Json* t = parts.Get("Tail")) {
-        if (!t->is_array()) throw BookError(parts.Where("Tail") + ": must be an array");
-        for (const Json& unit : *t) {
-          tail.push_back(static_cast<char16_t>(
-              IntegerFromJson(unit, parts.Where("Tail"), 0, 0xFFFF)));
-        }
-      }
-      parts.Finish();
-    } else {
-      units = TextFromJson(*v, Where(key));
-    }
-    if (!tail.empty()) units += u'\0' + tail;
-    if (units.size() > kMyBookTitleUnits) {
-      throw BookError(Where(key) + ": a title holds at most 100 code units");
-    }
-    std::copy(units.begin(), units.end(), title);
-  }
-
-  // Calls fn(element, path) for each element of the array at `key`.
-  template <class Fn>
-  void Array(const char* key, Fn&& fn) {
-    const Json* v = Get(key);
-    if (!v) return;
-    if (!v->is_array()) throw BookError(Where(key) + ": must be an array");
-    for (std::size_t i = 0; i < v->size(); ++i) {
-      fn((*v)[i], Where(key) + "[" + std::to_string(i) + "]");
-    }
-  }
-
-  void Finish() const {
-    for (auto it = value_.begin(); it != value_.end(); ++it) {
-      if (std::none_of(asked_.begin(), asked_.end(), [&](const char* asked) {
-            return it.key() == asked;
-          })) {
-        throw BookError(Where(it.key()) + ": unknown key");
-      }
-    }
-  }
-
- private:
-  const Json& value_;
-  std::string path_;
-  std::vector<const char*> asked_;  // a record has a dozen fields at most
+// What the importer makes of the values of an open container.
+enum class Expect {
+  kBook, kLesson, kDialog, kArticle, kSentence,         // a record's fields
+  kLessons, kDialogs, kArticles, kSentences, kParagraphs,  // a list's elements
+  kTitle,  // {"Text", "Tail"}
+  kTail,   // the units behind a title's terminator
+  kRef,    // {"Offset", "Extra", "Text"}
+  kUnits,  // a text given as its code units
+  kSkip,   // a value past a fault: only its keys are checked
 };
 
-// Every record is read from an object keyed by its field list's names.
-class Importer {
- public:
-  explicit Importer(ImportedStrings* strings) : strings_(strings) {}
+// The frames of a record and of a list of it.
+template <class T>
+struct ExpectOf;
+template <>
+struct ExpectOf<tagLessonInfo> {
+  static constexpr Expect kRecord = Expect::kLesson, kList = Expect::kLessons;
+};
+template <>
+struct ExpectOf<tagDialogInfo> {
+  static constexpr Expect kRecord = Expect::kDialog, kList = Expect::kDialogs;
+};
+template <>
+struct ExpectOf<tagReadingArticleInfo> {
+  static constexpr Expect kRecord = Expect::kArticle, kList = Expect::kArticles;
+};
+template <>
+struct ExpectOf<tagSentenceBinary> {
+  static constexpr Expect kRecord = Expect::kSentence, kList = Expect::kSentences;
+};
+template <>
+struct ExpectOf<std::vector<tagSentenceBinary>> {  // a paragraph
+  static constexpr Expect kList = Expect::kParagraphs;
+};
 
-  template <class Record>
-  Record Object(const Json& j, const std::string& path) {
-    ObjectReader r(j, path);
-    Record record;
-    VisitFields(record, [&](const char* key, auto& value) { Field(r, key, value); });
-    r.Finish();
-    return record;
+// The importer turns the parser's events straight into records: each value
+// is checked against the field it fills as it comes, and each sentence's
+// texts go to the pool when the sentence ends. Any field missing is 0 (or
+// empty); a reference given as bare text has no offset; unknown keys, keys
+// given twice and values that do not fit their fields are refused.
+//
+// A fault is named where the whole document would be read first, lesson by
+// lesson: a fault of the JSON itself (its syntax, a number no double holds,
+// a key given twice) at once; one inside a lesson when the lesson ends; one
+// of the rest of the book when the document has been read to its end.
+class Importer final : public JsonEvents {
+ public:
+  explicit Importer(ImportedBook* book) : book_(book) {}
+
+  bool null() override { return Scalar({}); }
+  bool boolean(bool) override { return Scalar({}); }
+  bool number_integer(number_integer_t v) override {
+    Value s;
+    s.type = Value::kInteger;
+    s.integer = v;
+    return Scalar(s);
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    Value s;
+    s.type = Value::kUnsigned;
+    s.unsigned_integer = v;
+    return Scalar(s);
+  }
+  bool number_float(number_float_t, const string_t&) override { return Scalar({}); }
+  bool string(string_t& text) override {
+    Value s;
+    s.type = Value::kString;
+    s.text = &text;
+    return Scalar(s);
+  }
+  bool binary(binary_t&) override { return Scalar({}); }
+
+  bool start_object(std::size_t) override {
+    Open(Event::kObject);
+    place_.Open(true);
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    Open(Event::kArray);
+    place_.Open(false);
+    return true;
+  }
+  bool key(string_t& key) override {
+    Frame& f = stack_.back();
+    if (f.expect == Expect::kSkip) {
+      if (std::find(f.keys.begin(), f.keys.end(), key) != f.keys.end()) Twice(key);
+      f.keys.push_back(key);
+    } else {
+      const int field = FieldOf(f, key);
+      f.field = field;  // -1: the value is skipped
+      if (field >= 0) {
+        if (f.given & (1u << field)) Twice(key);
+        f.given |= 1u << field;
+      } else {
+        if (std::find(f.unknown.begin(), f.unknown.end(), key) != f.unknown.end()) {
+          Twice(key);
+        }
+        f.unknown.push_back(key);
+        Fault(JsonPlace::Join(place_.Path(), key) + ": unknown key");
+      }
+    }
+    place_.Key(key);
+    return true;
+  }
+
+  // The fault of the rest of the book, once the document has been read.
+  void Finish() const {
+    if (!book_fault_.empty()) throw BookError(book_fault_);
+  }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& e) override {
+    throw BookError(place_.ParseFault(position, e));
   }
 
  private:
-  void Field(ObjectReader& r, const char* key, std::int32_t& v) {
-    r.Int32(key, &v);
-  }
-  void Field(ObjectReader& r, const char* key, std::int64_t& v) {
-    if (const Json* j = r.Get(key)) v = Aux2(*j, r.Where(key));
-  }
-  void Field(ObjectReader& r, const char* key, MyBookChar& unit) {
-    if (const Json* j = r.Get(key)) unit = Role(*j, r.Where(key));
-  }
-  void Field(ObjectReader& r, const char* key,
-             MyBookChar (&title)[kMyBookTitleUnits]) {
-    r.Title(key, title);
+  enum class Event { kScalar, kObject, kArray };
+
+  struct Value {
+    enum Type { kOther, kInteger, kUnsigned, kString } type = kOther;
+    std::int64_t integer = 0;
+    std::uint64_t unsigned_integer = 0;
+    const std::string* text = nullptr;
+  };
+
+  struct Frame {
+    Expect expect;
+    void* target;             // the record, list, title or text filled
+    std::uint32_t given = 0;  // bit i: the key of field i was given
+    int field = -1;           // the field of the current key
+    bool title = false;       // kUnits: the units are a whole title
+    std::vector<std::string> keys;     // kSkip: the keys given
+    std::vector<std::string> unknown;  // the unknown keys given
+  };
+
+  // A reference of the open sentence, until the sentence ends.
+  struct PendingRef {
+    std::u16string text;
+    bool has_offset = false;
+    std::uint32_t offset = 0;
+    std::uint32_t extra = 0;
+  };
+
+  [[noreturn]] void Twice(const std::string& key) const {
+    throw BookError(JsonPlace::Join(place_.Path(), key) + ": the key is given twice");
   }
 
-  // An object of the reference's fields and its Text, or the bare text.
-  void Field(ObjectReader& r, const char* key, StringRef& ref) {
-    ImportedString s;
-    ref = StringRef();
-    if (const Json* v = r.Get(key)) {
-      if (v->is_object()) {
-        ObjectReader fields(*v, r.Where(key));
-        if (const Json* offset = fields.Get("Offset")) {
-          s.has_offset = true;
-          s.offset = static_cast<std::uint32_t>(
-              IntegerFromJson(*offset, fields.Where("Offset"), 0, UINT32_MAX));
-        }
-        if (const Json* extra = fields.Get("Extra")) {
-          ref.Extra = static_cast<std::uint32_t>(
-              IntegerFromJson(*extra, fields.Where("Extra"), 0, UINT32_MAX));
-        }
-        if (const Json* text = fields.Get("Text")) {
-          s.text = TextFromJson(*text, fields.Where("Text"));
-        }
-        fields.Finish();
-      } else {
-        s.text = TextFromJson(*v, r.Where(key));
+  // Keeps the first fault of a lesson, or of the rest of the book.
+  void Fault(const std::string& message) {
+    const bool in_lesson = stack_.size() >= 2 && stack_[1].expect == Expect::kLessons;
+    std::string& fault = in_lesson ? lesson_fault_ : book_fault_;
+    if (fault.empty()) fault = message;
+  }
+
+  // A value complete in the innermost container: when that is the list of
+  // lessons, a lesson is.
+  void Completed() {
+    if (!lesson_fault_.empty() && stack_.size() == 2 &&
+        stack_[1].expect == Expect::kLessons) {
+      throw BookError(lesson_fault_);
+    }
+  }
+
+  bool Scalar(const Value& v) {
+    if (stack_.empty()) {
+      Fault("the book: must be an object");
+    } else {
+      try {
+        Dispatch(Event::kScalar, v);
+      } catch (const BookError& e) {
+        Fault(e.what());
       }
     }
-    ref.Offset = s.offset;
-    strings_->push_back(std::move(s));
+    place_.Placed();
+    Completed();
+    return true;
   }
 
-  template <class T>
-  void Field(ObjectReader& r, const char* key, std::vector<T>& list) {
-    r.Array(key, [&](const Json& j, const std::string& path) {
-      list.push_back(Element<T>(j, path));
+  // A container opens: the frame that takes its values, or one that skips
+  // them when it is not what the field takes.
+  void Open(Event event) {
+    const std::size_t depth = stack_.size();
+    if (stack_.empty()) {
+      if (event == Event::kObject) {
+        Push(Expect::kBook, &book_->tree);
+      } else {
+        Fault("the book: must be an object");
+      }
+    } else {
+      try {
+        Dispatch(event, Value());
+      } catch (const BookError& e) {
+        Fault(e.what());
+      }
+    }
+    if (stack_.size() == depth) Push(Expect::kSkip, nullptr);
+  }
+
+  void Push(Expect expect, void* target, bool title = false) {
+    stack_.push_back({expect, target, 0, -1, title, {}, {}});
+  }
+
+  bool Close() {
+    Frame f = std::move(stack_.back());
+    try {
+      Finished(f);
+    } catch (const BookError& e) {
+      Fault(e.what());
+    }
+    stack_.pop_back();
+    place_.Close();
+    Completed();
+    return true;
+  }
+
+  // The work a container leaves for its end.
+  void Finished(const Frame& f) {
+    switch (f.expect) {
+      case Expect::kSentence:
+        AddRefs(static_cast<tagSentenceBinary*>(f.target));
+        break;
+      case Expect::kTitle:
+        FinishTitle(place_.Path());
+        break;
+      case Expect::kUnits: {
+        const auto* units = static_cast<const std::u16string*>(f.target);
+        if (units->find(u'\0') != std::u16string::npos) {
+          throw BookError(place_.Path() + ": text holds a NUL unit");
+        }
+        if (f.title) FinishTitle(place_.Path());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // ---- Keys ----
+
+  static int KeyIndex(const std::string& key, std::initializer_list<const char*> names) {
+    int i = 0;
+    for (const char* name : names) {
+      if (key == name) return i;
+      ++i;
+    }
+    return -1;
+  }
+
+  // The field of `Record` named `key`, or -1; the one after `last` is
+  // tried first, since keys mostly come in field order.
+  template <class Record>
+  static int RecordField(int last, const std::string& key) {
+    static const std::vector<std::string_view> names = [] {
+      std::vector<std::string_view> list;
+      const Record record{};
+      VisitFields(record, [&](const char* name, const auto&) { list.push_back(name); });
+      return list;
+    }();
+    const auto n = static_cast<int>(names.size());
+    if (last + 1 < n && names[static_cast<std::size_t>(last + 1)] == key) return last + 1;
+    for (int i = 0; i < n; ++i) {
+      if (names[static_cast<std::size_t>(i)] == key) return i;
+    }
+    return -1;
+  }
+
+  int FieldOf(const Frame& f, const std::string& key) const {
+    switch (f.expect) {
+      case Expect::kBook:
+        return RecordField<tagBookInfo>(f.field, key);
+      case Expect::kLesson:
+        return RecordField<tagLessonInfo>(f.field, key);
+      case Expect::kDialog:
+        return RecordField<tagDialogInfo>(f.field, key);
+      case Expect::kArticle:
+        return RecordField<tagReadingArticleInfo>(f.field, key);
+      case Expect::kSentence:
+        return RecordField<tagSentenceBinary>(f.field, key);
+      case Expect::kTitle:
+        return KeyIndex(key, {"Text", "Tail"});
+      case Expect::kRef:
+        return KeyIndex(key, {"Offset", "Extra", "Text"});
+      default:
+        return -1;  // not an object
+    }
+  }
+
+  // ---- Values ----
+
+  void Dispatch(Event event, const Value& v) {
+    Frame& f = stack_.back();
+    const bool keyed = f.expect <= Expect::kSentence || f.expect == Expect::kTitle ||
+                       f.expect == Expect::kRef;
+    if (f.expect == Expect::kSkip || (keyed && f.field < 0)) return;  // past a fault
+    switch (f.expect) {
+      case Expect::kBook:
+        return RecordValue(static_cast<tagBookInfo*>(f.target), f.field, event, v);
+      case Expect::kLesson:
+        return RecordValue(static_cast<tagLessonInfo*>(f.target), f.field, event, v);
+      case Expect::kDialog:
+        return RecordValue(static_cast<tagDialogInfo*>(f.target), f.field, event, v);
+      case Expect::kArticle:
+        return RecordValue(static_cast<tagReadingArticleInfo*>(f.target), f.field, event, v);
+      case Expect::kSentence:
+        return RecordValue(static_cast<tagSentenceBinary*>(f.target), f.field, event, v);
+      case Expect::kLessons:
+        return Element(static_cast<std::vector<tagLessonInfo>*>(f.target), event);
+      case Expect::kDialogs:
+        return Element(static_cast<std::vector<tagDialogInfo>*>(f.target), event);
+      case Expect::kArticles:
+        return Element(static_cast<std::vector<tagReadingArticleInfo>*>(f.target), event);
+      case Expect::kSentences:
+        return Element(static_cast<std::vector<tagSentenceBinary>*>(f.target), event);
+      case Expect::kParagraphs: {
+        auto* paragraphs = static_cast<std::vector<std::vector<tagSentenceBinary>>*>(f.target);
+        if (event != Event::kArray) throw BookError(place_.Here() + ": must be an array");
+        paragraphs->emplace_back();
+        return Push(Expect::kSentences, &paragraphs->back());
+      }
+      case Expect::kTitle:
+        if (f.field == 0) return Text(event, v, &title_text_);
+        if (event != Event::kArray) throw BookError(place_.Here() + ": must be an array");
+        return Push(Expect::kTail, nullptr);
+      case Expect::kTail:
+        title_tail_.push_back(static_cast<char16_t>(Integer(event, v, 0, 0xFFFF, true)));
+        return;
+      case Expect::kRef: {
+        PendingRef& ref = pending_[pending_ref_];
+        if (f.field == 0) {
+          ref.has_offset = true;
+          ref.offset = static_cast<std::uint32_t>(Integer(event, v, 0, UINT32_MAX));
+        } else if (f.field == 1) {
+          ref.extra = static_cast<std::uint32_t>(Integer(event, v, 0, UINT32_MAX));
+        } else {
+          Text(event, v, &ref.text);
+        }
+        return;
+      }
+      case Expect::kSkip:
+        return;
+      case Expect::kUnits:
+        if (event != Event::kScalar ||
+            !(v.type == Value::kInteger || v.type == Value::kUnsigned) ||
+            (v.type == Value::kInteger && (v.integer < 0 || v.integer > 0xFFFF)) ||
+            (v.type == Value::kUnsigned && v.unsigned_integer > 0xFFFF)) {
+          throw BookError(place_.Path() + ": a code unit must be an integer 1..65535");
+        }
+        static_cast<std::u16string*>(f.target)->push_back(static_cast<char16_t>(
+            v.type == Value::kInteger ? v.integer
+                                      : static_cast<std::int64_t>(v.unsigned_integer)));
+        return;
+    }
+  }
+
+  // The value of the current field of `record`.
+  template <class Record>
+  void RecordValue(Record* record, int field, Event event, const Value& v) {
+    int i = 0;
+    std::size_t ref = 0;  // the references before the field
+    VisitFields(*record, [&](const char*, auto& value) {
+      if (i++ == field) FieldValue(value, ref, event, v);
+      if constexpr (std::is_same_v<FieldType<decltype(value)>, StringRef>) ++ref;
     });
   }
 
-  template <class T>
-  T Element(const Json& j, const std::string& path) {
-    if constexpr (IsList<T>::value) {  // a paragraph: an array of sentences
-      if (!j.is_array()) throw BookError(path + ": must be an array");
-      T list;
-      for (std::size_t i = 0; i < j.size(); ++i) {
-        list.push_back(Element<typename IsList<T>::Element>(
-            j[i], path + "[" + std::to_string(i) + "]"));
+  // An element of a list of records: an object.
+  template <class Record>
+  void Element(std::vector<Record>* list, Event event) {
+    if (event != Event::kObject) throw BookError(place_.Here() + ": must be an object");
+    list->emplace_back();
+    if constexpr (std::is_same_v<Record, tagSentenceBinary>) {
+      for (PendingRef& ref : pending_) {
+        ref.text.clear();
+        ref.has_offset = false;
+        ref.offset = 0;
+        ref.extra = 0;
       }
-      return list;
-    } else {
-      return Object<T>(j, path);
     }
+    Push(ExpectOf<Record>::kRecord, &list->back());
   }
 
-  // A number, or a string of one code unit ("A").
-  static MyBookChar Role(const Json& v, const std::string& where) {
-    if (v.is_string()) {
-      const std::u16string units = TextFromJson(v, where);
-      if (units.size() != 1) {
-        throw BookError(where + ": a role is one UTF-16 code unit");
-      }
-      return units[0];
-    }
-    return static_cast<MyBookChar>(IntegerFromJson(v, where, 0, 0xFFFF));
+  void FieldValue(std::int32_t& n, std::size_t, Event event, const Value& v) {
+    n = static_cast<std::int32_t>(Integer(event, v, INT32_MIN, INT32_MAX));
   }
 
-  // A number, or a string of up to 16 hexadecimal digits after "0x".
-  static std::int64_t Aux2(const Json& v, const std::string& where) {
-    if (!v.is_string()) return IntegerFromJson(v, where, INT64_MIN, INT64_MAX);
-    const std::string& s = v.get_ref<const std::string&>();
+  // Aux2: a number, or a string of up to 16 hexadecimal digits after "0x".
+  void FieldValue(std::int64_t& n, std::size_t, Event event, const Value& v) {
+    if (event != Event::kScalar || v.type != Value::kString) {
+      n = Integer(event, v, INT64_MIN, INT64_MAX);
+      return;
+    }
+    const std::string& s = *v.text;
     const bool hex = s.size() > 2 && s.size() <= 18 && s[0] == '0' &&
                      (s[1] == 'x' || s[1] == 'X') &&
                      s.find_first_not_of("0123456789abcdefABCDEF", 2) ==
                          std::string::npos;
-    if (!hex) throw BookError(where + ": must be 0x and up to 16 hex digits");
-    return static_cast<std::int64_t>(std::stoull(s.substr(2), nullptr, 16));
+    if (!hex) throw BookError(place_.Here() + ": must be 0x and up to 16 hex digits");
+    n = static_cast<std::int64_t>(std::stoull(s.substr(2), nullptr, 16));
   }
 
-  ImportedStrings* strings_;
+  // A role: a number, or a string of one code unit ("A").
+  void FieldValue(MyBookChar& unit, std::size_t, Event event, const Value& v) {
+    if (event == Event::kScalar && v.type == Value::kString) {
+      Text(event, v, &role_);
+      if (role_.size() != 1) {
+        throw BookError(place_.Here() + ": a role is one UTF-16 code unit");
+      }
+      unit = role_[0];
+      return;
+    }
+    unit = static_cast<MyBookChar>(Integer(event, v, 0, 0xFFFF));
+  }
+
+  // A title: its text, or {"Text", "Tail"} whose Tail lists the units
+  // behind the terminator.
+  void FieldValue(MyBookChar (&title)[kMyBookTitleUnits], std::size_t, Event event,
+                  const Value& v) {
+    title_ = title;
+    title_text_.clear();
+    title_tail_.clear();
+    if (event == Event::kObject) return Push(Expect::kTitle, title);
+    Text(event, v, &title_text_, /*title=*/true);
+    if (event == Event::kScalar) FinishTitle(place_.Here());
+  }
+
+  // A reference: {"Offset", "Extra", "Text"}, or its bare text. It is set
+  // when its sentence ends (a sentence's fields are copies while visited).
+  void FieldValue(StringRef&, std::size_t index, Event event, const Value& v) {
+    pending_ref_ = index;
+    if (event == Event::kObject) return Push(Expect::kRef, nullptr);
+    Text(event, v, &pending_[index].text);
+  }
+
+  template <class T>
+  void FieldValue(std::vector<T>& list, std::size_t, Event event, const Value&) {
+    if (event != Event::kArray) throw BookError(place_.Here() + ": must be an array");
+    Push(ExpectOf<T>::kList, &list);
+  }
+
+  // A text: a string, or an array of its code units 1..65535 (a book's
+  // text ends at a NUL unit).
+  void Text(Event event, const Value& v, std::u16string* units, bool title = false) {
+    if (event == Event::kArray) {
+      units->clear();
+      return Push(Expect::kUnits, units, title);
+    }
+    if (event != Event::kScalar || v.type != Value::kString) {
+      throw BookError(place_.Here() + ": text must be a string or an array of code units");
+    }
+    units->clear();
+    // The parser has already refused invalid UTF-8.
+    utf8::utf8to16(v.text->begin(), v.text->end(), std::back_inserter(*units));
+    if (units->find(u'\0') != std::u16string::npos) {
+      throw BookError(place_.Here() + ": text holds a NUL unit");
+    }
+  }
+
+  // An integer from `min` to `max`; the fault is named at the value, or at
+  // the innermost container for the elements of a list of units.
+  std::int64_t Integer(Event event, const Value& v, std::int64_t min, std::int64_t max,
+                       bool at_container = false) const {
+    bool fits = false;
+    std::int64_t n = 0;
+    if (event == Event::kScalar && v.type == Value::kUnsigned) {
+      fits = v.unsigned_integer <= static_cast<std::uint64_t>(max);
+      n = static_cast<std::int64_t>(v.unsigned_integer);
+    } else if (event == Event::kScalar && v.type == Value::kInteger) {
+      n = v.integer;
+      fits = n >= min && n <= max;
+    }
+    if (!fits) {
+      throw BookError((at_container ? place_.Path() : place_.Here()) +
+                      ": must be an integer from " + std::to_string(min) + " to " +
+                      std::to_string(max));
+    }
+    return n;
+  }
+
+  // The title's text and tail into its units; `where` is the title's path.
+  void FinishTitle(const std::string& where) {
+    std::u16string& units = title_text_;
+    if (!title_tail_.empty()) units += u'\0' + title_tail_;
+    if (units.size() > kMyBookTitleUnits) {
+      throw BookError(where + ": a title holds at most 100 code units");
+    }
+    std::fill(title_, title_ + kMyBookTitleUnits, MyBookChar{0});
+    std::copy(units.begin(), units.end(), title_);
+  }
+
+  // The sentence's texts to the pool, in record order.
+  void AddRefs(tagSentenceBinary* sentence) {
+    std::size_t i = 0;
+    ForEachStringRef(*sentence, [&](StringRef& ref) {
+      const PendingRef& p = pending_[i++];
+      ref.Offset = book_->strings.Add(p.text, p.has_offset, p.offset);
+      ref.Extra = p.extra;
+    });
+  }
+
+  ImportedBook* book_;
+  JsonPlace place_;
+  std::vector<Frame> stack_;
+  PendingRef pending_[5];
+  std::size_t pending_ref_ = 0;
+  std::string lesson_fault_;
+  std::string book_fault_;
+  MyBookChar* title_ = nullptr;
+  std::u16string title_text_;
+  std::u16string title_tail_;
+  std::u16string role_;
 };
 
 }  // namespace
@@ -456,16 +766,16 @@ void WriteBookJson(const tagBookInfo& book, const unsigned char* image,
   JsonTextWriter(image, length, out, progress).Book(book);
 }
 
-void ImportLesson(const Json& lesson, const std::string& path,
-                  ImportedBook* book) {
-  book->tree.Lessons.push_back(
-      Importer(&book->strings).Object<tagLessonInfo>(lesson, path));
+void ImportBook(std::istream& in, ImportedBook* book) {
+  Importer importer(book);
+  ParseJson(in, &importer);
+  importer.Finish();
 }
 
-void ImportHeader(const Json& header, ImportedBook* book) {
-  std::vector<tagLessonInfo> lessons = std::move(book->tree.Lessons);
-  book->tree = Importer(&book->strings).Object<tagBookInfo>(header, "");
-  book->tree.Lessons = std::move(lessons);
+void ImportBook(const char* text, std::size_t n, ImportedBook* book) {
+  Importer importer(book);
+  ParseJson(text, n, &importer);
+  importer.Finish();
 }
 
 }  // namespace mybook::booktool

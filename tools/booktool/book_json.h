@@ -9,13 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
 #include "book/MyBook.h"
 #include "image/byte_sink.h"
+#include "tools/booktool/pool_layout.h"
 #include "tools/booktool/text_codec.h"
 
 namespace mybook::booktool {
@@ -34,30 +35,17 @@ void WriteBookJson(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, ByteSink* out,
                    const LessonProgress& progress = {});
 
-// One reference's text as the JSON gives it, and the offset it asks for.
-struct ImportedString {
-  std::u16string text;
-  bool has_offset = false;
-  std::uint32_t offset = 0;
-};
-
-// A deque: a large book's million references grow it without the moment a
-// vector has, when its old and its new storage are both held.
-using ImportedStrings = std::deque<ImportedString>;
-
 struct ImportedBook {
-  tagBookInfo tree;  // StringRef offsets not yet laid out
-  // One entry per reference, in the order of ForEachSentence and
-  // ForEachStringRef over `tree`.
-  ImportedStrings strings;
+  tagBookInfo tree;  // each StringRef's Offset holds its handle in `strings`
+  PoolStrings strings;
 };
 
-// The book in parts, as a document read lesson by lesson delivers it:
-// each lesson in turn, then the rest of the book, whose Lessons must then
-// be empty. Throws BookError naming the offending key.
-void ImportLesson(const Json& lesson, const std::string& path,
-                  ImportedBook* book);
-void ImportHeader(const Json& header, ImportedBook* book);
+// The book in the JSON document in `in`, or in the `n` bytes at `text`, read
+// as the parser goes: no tree of the document is built, and each text goes
+// into book->strings as its sentence ends. Throws BookError naming the
+// place of the first fault.
+void ImportBook(std::istream& in, ImportedBook* book);
+void ImportBook(const char* text, std::size_t n, ImportedBook* book);
 
 }  // namespace mybook::booktool
 

@@ -3,6 +3,7 @@
 #include "tools/booktool/booktool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -89,6 +90,34 @@ bool NamesPasswordOption(const char* arg) {
          std::strncmp(arg, "--password=", 11) == 0;
 }
 
+// The first unknown option among the arguments CLI11 left over, named
+// without the value it may carry ("--pasword=SECRET", "-pSECRET"), or "".
+std::string UnknownOption(const std::vector<std::string>& extras) {
+  for (const std::string& arg : extras) {
+    if (arg.size() < 2 || arg[0] != '-') continue;  // "-" is stdin
+    if (arg[1] != '-') return arg.substr(0, 2);
+    return arg.substr(0, arg.find('='));
+  }
+  return std::string();
+}
+
+// CLI11's `message` with the value of every "--name=value" argument left
+// out, since a misspelt option's value may be a password.
+std::string WithoutOptionValues(std::string message, int argc,
+                                const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::size_t equals = arg.find('=');
+    if (arg.size() < 2 || arg[0] != '-' || equals == std::string::npos) continue;
+    const std::string shown = arg.substr(0, equals + 1) + "...";
+    for (std::size_t at = message.find(arg); at != std::string::npos;
+         at = message.find(arg, at + shown.size())) {
+      message.replace(at, arg.size(), shown);
+    }
+  }
+  return message;
+}
+
 // Runs `command`, turning its failures into a message on `err` and an exit
 // status: 2 for a usage error, `trouble` for a book or file problem.
 template <class Command>
@@ -143,7 +172,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   AddBookSource(view, &source);
   ViewOptions view_options;
   view->add_option("--lesson", view_options.lesson, "only lesson N (from 1)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(std::size_t{1}, std::size_t{UINT32_MAX}).description("POSITIVE"));
   view->add_flag("--all", view_options.all,
                  "also the ASR grammars, intervals and reserved numbers");
 
@@ -251,9 +280,18 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::ExtrasError& e) {
+    // CLI11's message repeats each argument whole, and with it the value
+    // of a misspelt option, which may be a password.
+    const std::string option = UnknownOption(app.remaining(true));
+    if (option.empty()) return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+    err << "booktool: unknown option '" << option << "'; see 'booktool help'\n";
+    return kExitUsage;
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, out, err);
-    return status == 0 ? kExitOk : kExitUsage;
+    if (e.get_exit_code() == 0) return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+    err << "booktool: " << WithoutOptionValues(e.what(), argc, argv)
+        << "; see 'booktool help'\n";
+    return kExitUsage;
   }
 
   if (*help) {

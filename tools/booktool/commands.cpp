@@ -19,7 +19,6 @@
 #include "tools/booktool/book_json.h"
 #include "tools/booktool/html_page.h"
 #include "tools/booktool/image_strings.h"
-#include "tools/booktool/json_reader.h"
 #include "tools/booktool/parse_fault_text.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/progress.h"
@@ -226,30 +225,25 @@ int RunBuild(const std::string& json_path, const std::string& output,
              const Console& console) {
   OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   const std::string name = ShownName(json_path);
-  // Lesson by lesson: no JSON tree of the whole book is ever held. A file
-  // is read where it is mapped; stdin or a pipe as a stream.
+  // No JSON tree is ever built: the records and the pool are made as the
+  // parser goes. A file is read where it is mapped; stdin or a pipe as a
+  // stream.
   ImportedBook book;
-  const LessonHandler import_lesson = [&](const Json& lesson,
-                                          const std::string& path) {
-    ImportLesson(lesson, path, &book);
-  };
   const MappedFile mapped(json_path);
   std::ifstream file;
   std::istream* in = nullptr;
   try {
-    Json header;
     if (mapped.mapped()) {
-      header = ReadJsonDocument(mapped.data(), mapped.size(), import_lesson);
+      ImportBook(mapped.data(), mapped.size(), &book);
     } else {
       in = &OpenInput(json_path, console, &file);
-      header = ReadJsonDocument(*in, import_lesson);
+      ImportBook(*in, &book);
     }
-    ImportHeader(header, &book);
   } catch (const BookError& e) {
     throw BookError(name + ": " + e.what());
   }
   if (in && in->bad()) throw BookError("cannot read " + name);
-  const std::vector<unsigned char> image = LayOutBook(&book);
+  const std::vector<unsigned char> image = LayOutBook(&book.tree, &book.strings);
   if (!encrypt) {
     WriteBytes(output, console, OutputFile::kBinary, image);
     return kExitOk;

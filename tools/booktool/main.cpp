@@ -15,6 +15,7 @@
 namespace {
 
 int Run(int argc, const char* const* argv) {
+  mybook::booktool::UseBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
   mybook::booktool::Console console;
   console.in = &std::cin;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "tools/booktool/terminal.h"
@@ -25,6 +26,10 @@ void Prompt(const Console& console, const char* question, std::string* line) {
   // answer to it can be echoed or flushed away.
   EchoOff quiet;
   *console.err << question << std::flush;
+  const ConsoleRead read = console.in == &std::cin ? ReadConsoleLine(line)
+                                                   : ConsoleRead::kNotConsole;
+  if (read == ConsoleRead::kEnd) throw UsageError("no password was typed");
+  if (read == ConsoleRead::kLine) return;
   std::getline(*console.in, *line);
   if (!line->empty() && line->back() == '\r') line->pop_back();
   if (console.in->fail()) {

@@ -1,5 +1,4 @@
-// Compiles an imported tree and its texts into a plain book image, putting
-// the strings into the pool through BookImageBuilder.
+// Compiles an imported tree and its texts into a plain book image.
 //
 // Offsets from an exported book are kept wherever the built image shows the
 // same text there, so that export and build of a builder-made book give the
@@ -9,21 +8,73 @@
 // region holds its text. Every other reference, and every one without an
 // offset, gets a pool string behind these, one per distinct text. Every
 // offset of the result lies inside the image with its NUL.
+//
+// The texts are laid into the pool as the importer hands them over, so that
+// an exported book's texts are held once, where they end up. Only when the
+// offsets come out of order (a hand-edited document) is the pool laid out
+// again from the start in ascending order.
 #ifndef MYBOOK_TOOLS_BOOKTOOL_POOL_LAYOUT_H_
 #define MYBOOK_TOOLS_BOOKTOOL_POOL_LAYOUT_H_
 
 #include <cstdint>
+#include <deque>
+#include <string_view>
 #include <vector>
 
-#include "tools/booktool/book_json.h"
+#include "book/MyBook.h"
 
 namespace mybook::booktool {
 
 constexpr std::uint32_t kMaxPoolGap = 64 * 1024;
 
-// Sets every StringRef offset of book->tree and returns the image. Throws
-// BookError when the image would be too large for a book file.
-std::vector<unsigned char> LayOutBook(ImportedBook* book);
+// The texts of a book's references, in the order the importer meets them.
+class PoolStrings {
+ public:
+  // Takes the text of the next reference, and the offset it asks for when
+  // `has_offset`; returns the handle the reference keeps in its Offset until
+  // LayOutBook sets it.
+  std::uint32_t Add(std::u16string_view text, bool has_offset,
+                    std::uint32_t offset);
+
+ private:
+  friend class PoolLayout;
+
+  struct Entry {
+    std::uint32_t offset;
+    std::uint32_t at;     // in loose_, when not in_pool
+    std::uint32_t units;  // without the NUL
+    bool has_offset;
+    bool in_pool;  // the text stands at `offset` in pool_
+  };
+
+  static void AppendUnits(std::u16string_view text, std::vector<unsigned char>* out);
+
+  // A gap of zero bytes between two strings of pool_, as image offsets.
+  struct Gap {
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+
+  // A deque: a large book's million references grow it without the moment a
+  // vector has, when its old and its new storage are both held.
+  std::deque<Entry> entries_;
+  // The strings at their offsets, from image offset base_ on (UTF-16LE, each
+  // with its NUL), as long as the offsets come in ascending order.
+  std::vector<unsigned char> pool_;
+  std::uint32_t base_ = 0;
+  std::vector<Gap> gaps_;
+  // Offsets asked for below base_: they must lie in the record region.
+  std::vector<std::uint32_t> below_;
+  // Whether pool_ is still what ascending placement gives.
+  bool ascending_ = true;
+  // Every other text, UTF-16LE without its NUL.
+  std::vector<unsigned char> loose_;
+};
+
+// Sets every StringRef offset of `tree` (whose Offsets hold the handles of
+// `strings`) and returns the image. Throws BookError when the image would be
+// too large for a book file.
+std::vector<unsigned char> LayOutBook(tagBookInfo* tree, PoolStrings* strings);
 
 }  // namespace mybook::booktool
 

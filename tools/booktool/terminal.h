@@ -3,11 +3,24 @@
 #ifndef MYBOOK_TOOLS_BOOKTOOL_TERMINAL_H_
 #define MYBOOK_TOOLS_BOOKTOOL_TERMINAL_H_
 
+#include <string>
+
 namespace mybook::booktool {
 
 enum class StandardStream { kIn, kOut, kErr };
 
 bool IsTerminal(StandardStream stream);
+
+// The process's stdin and stdout pass bytes through unchanged, where the
+// platform would otherwise translate line ends.
+void UseBinaryStandardStreams();
+
+// A line typed at the console, read where the platform's console hands
+// text over in its own units rather than as a stream of UTF-8 (Windows):
+// kLine with `line` in UTF-8 and without its line end, kEnd when nothing
+// was typed. kNotConsole where stdin is to be read as a stream.
+enum class ConsoleRead { kNotConsole, kLine, kEnd };
+ConsoleRead ReadConsoleLine(std::string* line);
 
 // The echo of stdin off for as long as it lives, and back on after, on
 // every path; nothing when stdin is no terminal.

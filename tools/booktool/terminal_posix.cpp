@@ -13,6 +13,10 @@ bool IsTerminal(StandardStream stream) {
   return ::isatty(fd) == 1;
 }
 
+void UseBinaryStandardStreams() {}  // POSIX streams are bytes already
+
+ConsoleRead ReadConsoleLine(std::string*) { return ConsoleRead::kNotConsole; }
+
 struct EchoOff::Saved {
   termios settings;
 };

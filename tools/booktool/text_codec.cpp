@@ -157,27 +157,4 @@ Json TextToJson(const std::u16string& units) {
   return array;
 }
 
-std::u16string TextFromJson(const Json& value, const std::string& where) {
-  std::u16string units;
-  if (value.is_string()) {
-    // The JSON parser has already refused invalid UTF-8.
-    const std::string& utf8 = value.get_ref<const std::string&>();
-    utf8::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(units));
-  } else if (value.is_array()) {
-    for (const Json& unit : value) {
-      if (!unit.is_number_integer() || unit.get<std::int64_t>() < 0 ||
-          unit.get<std::int64_t>() > 0xFFFF) {
-        throw BookError(where + ": a code unit must be an integer 1..65535");
-      }
-      units.push_back(static_cast<char16_t>(unit.get<std::int64_t>()));
-    }
-  } else {
-    throw BookError(where + ": text must be a string or an array of code units");
-  }
-  if (units.find(u'\0') != std::u16string::npos) {
-    throw BookError(where + ": text holds a NUL unit");
-  }
-  return units;
-}
-
 }  // namespace mybook::booktool

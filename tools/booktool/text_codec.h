@@ -96,11 +96,6 @@ std::string HexText(std::uint64_t bits);
 // A JSON string when `units` are valid UTF-16, else an array of numbers.
 Json TextToJson(const std::u16string& units);
 
-// The inverse of TextToJson. Text ends at a NUL unit in the book, so a NUL
-// is refused, as is anything but a string or an array of units 1..65535.
-// Throws BookError naming `where`.
-std::u16string TextFromJson(const Json& value, const std::string& where);
-
 }  // namespace mybook::booktool
 
 #endif  // MYBOOK_TOOLS_BOOKTOOL_TEXT_CODEC_H_

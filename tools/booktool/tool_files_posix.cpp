@@ -7,21 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <istream>
-#include <iterator>
-
-#include <utf8.h>
 
 #include "tools/booktool/tool_error.h"
+#include "tools/booktool/tool_files_internal.h"
 
 namespace mybook::booktool {
 
 namespace {
-
-std::string Reason(int error) {
-  return error == 0 ? "input/output error" : std::strerror(error);
-}
 
 // The file a dangling link names, which writing through the link creates;
 // `path` itself when it is no dangling link.
@@ -38,10 +31,6 @@ std::string ThroughDanglingLink(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (target[0] == '/' || slash == std::string::npos) return target;
   return path.substr(0, slash + 1) + target;
-}
-
-std::string WriteFailure(const std::string& path, int error) {
-  return "cannot write " + ShownName(path) + ": " + Reason(error);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -69,33 +58,6 @@ int CreateError(const std::string& path) {
 
 }  // namespace
 
-std::string ShownName(const std::string& path) {
-  return IsStandardStream(path) ? kStdinName : path;
-}
-
-std::basic_string<MyBookChar> LibraryPath(const std::string& path) {
-  std::basic_string<MyBookChar> path16;
-  try {
-    utf8::utf8to16(path.begin(), path.end(), std::back_inserter(path16));
-  } catch (const utf8::exception&) {
-    throw UsageError(path + ": the file name is not valid UTF-8");
-  }
-  return path16;
-}
-
-std::string OpenFailure(const std::string& path) {
-  return "cannot open " + ShownName(path) + ": " + Reason(errno);
-}
-
-void OutputFile::RefuseTerminal(const std::string& path, const Console& console,
-                                Kind kind) {
-  if (IsStandardStream(path) && kind == kBinary && console.out_terminal) {
-    throw UsageError(
-        "refusing to write binary data to a terminal: redirect stdout "
-        "(> FILE) or give -o FILE");
-  }
-}
-
 OutputFile::OutputFile(const std::string& path, const Console& console,
                        Kind kind)
     : path_(path) {
@@ -122,28 +84,6 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
     throw BookError(WriteFailure(
         path, error != 0 && error != ENOENT ? error : CreateError(path)));
   }
-}
-
-OutputFile::~OutputFile() = default;  // an uncommitted temporary goes away
-
-void OutputFile::Write(const void* data, std::size_t n) {
-  if (stream_) {
-    stream_->write(static_cast<const char*>(data),
-                   static_cast<std::streamsize>(n));
-  } else {
-    file_->Write(data, n);
-  }
-}
-
-void OutputFile::Commit() {
-  errno = 0;
-  if (stream_) {
-    stream_->flush();
-    if (!*stream_) throw BookError("cannot write stdout: " + Reason(errno));
-    return;
-  }
-  const std::unique_ptr<OutputStream> file = std::move(file_);
-  if (!file || !file->Commit()) throw BookError(WriteFailure(path_, errno));
 }
 
 namespace {
@@ -214,14 +154,8 @@ MappedFile::~MappedFile() {
   if (data_) ::munmap(data_, size_);
 }
 
-std::vector<unsigned char> ReadWholeFile(const std::string& path,
-                                         const Console& console) {
+std::vector<unsigned char> ReadFileBytes(const std::string& path) {
   std::vector<unsigned char> bytes;
-  if (IsStandardStream(path)) {
-    bytes.assign(std::istreambuf_iterator<char>(*console.in), {});
-    if (console.in->bad()) throw BookError(OpenFailure(path));
-    return bytes;
-  }
   const int fd = OpenForReading(path);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
