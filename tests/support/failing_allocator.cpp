@@ -2,14 +2,17 @@
 // the two that the others reach in libstdc++, because the sanitizers'
 // runtime defines each form itself; the aligned forms reach aligned_alloc,
 // not the plain ones. Blocks come from malloc and aligned_alloc, so
-// AddressSanitizer and LeakSanitizer still watch every one of them.
+// AddressSanitizer and LeakSanitizer still watch every one of them (on
+// Windows aligned blocks are carved out of malloc's).
 #include "tests/support/failing_allocator.h"
 
 #include <malloc.h>
 #include <algorithm>
 #include <string.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +24,32 @@ const unsigned char* needle = nullptr;
 std::size_t needle_size = 0;
 long releases_with_needle = 0;
 
+#if defined(_WIN32)
+// msvcrt tells no aligned block's size, so aligned blocks are carved out of
+// malloc's here, with what they need to be searched and freed in front.
+struct AlignedHeader {
+  void* block;       // what malloc returned
+  std::size_t size;  // the bytes asked for
+};
+
+void* AllocateAligned(std::size_t n, std::size_t alignment) {
+  void* block = std::malloc(n + alignment + sizeof(AlignedHeader));
+  if (!block) return nullptr;
+  const std::uintptr_t first =
+      reinterpret_cast<std::uintptr_t>(block) + sizeof(AlignedHeader);
+  void* p = reinterpret_cast<void*>((first + alignment - 1) / alignment * alignment);
+  const AlignedHeader header{block, n};
+  std::memcpy(static_cast<unsigned char*>(p) - sizeof header, &header, sizeof header);
+  return p;
+}
+
+AlignedHeader HeaderOf(void* p) {
+  AlignedHeader header;
+  std::memcpy(&header, static_cast<unsigned char*>(p) - sizeof header, sizeof header);
+  return header;
+}
+#endif
+
 // Null when this allocation is the one to fail. An alignment of 0 asks for
 // malloc's own.
 void* Allocate(std::size_t n, std::size_t alignment = 0) {
@@ -31,8 +60,8 @@ void* Allocate(std::size_t n, std::size_t alignment = 0) {
   }
   if (n == 0) n = 1;
   void* p = alignment == 0 ? std::malloc(n)
-#if defined(_WIN32)  // the C runtime's aligned blocks have their own calls
-                           : ::_aligned_malloc(n, alignment);
+#if defined(_WIN32)
+                           : AllocateAligned(n, alignment);
 #else
                            : std::aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment);
 #endif
@@ -40,15 +69,12 @@ void* Allocate(std::size_t n, std::size_t alignment = 0) {
   return p;
 }
 
-// Whether the block at `p`, as large as malloc made it, holds the needle.
+// Whether the block at `p`, as large as it was made, holds the needle.
 // `alignment`: what it was allocated with, 0 for malloc's own.
 bool HoldsNeedle(void* p, std::size_t alignment) {
 #if defined(_WIN32)
   const auto* block = static_cast<const unsigned char*>(p);
-  // msvcrt tells no aligned block's size; those hold over-aligned objects,
-  // never the bytes of a book, which are watched for.
-  if (alignment != 0) return false;
-  const unsigned char* end = block + ::_msize(p);
+  const unsigned char* end = block + (alignment != 0 ? HeaderOf(p).size : ::_msize(p));
   const auto* first = static_cast<const unsigned char*>(needle);
   return std::search(block, end, first, first + needle_size) != end;
 #else
@@ -64,10 +90,7 @@ void Release(void* p, std::size_t alignment = 0) {
   }
   --live;
 #if defined(_WIN32)
-  if (alignment != 0) {
-    ::_aligned_free(p);
-    return;
-  }
+  if (alignment != 0) p = HeaderOf(p).block;
 #endif
   std::free(p);
 }
