@@ -169,13 +169,11 @@ void Load(benchmark::State& state, const Book* b) {
   SetBytes(state, b->plain.size);
 }
 
-// A reused object first wipes the image it held (it may be a decrypted
-// one): one memset of the image's buffer, then the read into the other.
+// A reused object reads a plain file into the buffer of the image it held,
+// which the read overwrites: one read into touched pages.
 void ReadLimit(benchmark::State& state, const Book* b) {
   const TouchedPages buffer(b->plain.size);
-  const TouchedPages held_image(b->plain.size);
   for (auto _ : state) {
-    std::memset(held_image.data(), 0, b->plain.size);
     ReadWhole(b->plain.path, buffer.data(), b->plain.size);
     benchmark::ClobberMemory();
   }

@@ -6,11 +6,13 @@
 // allocation. Buffers start on a page boundary (platform/large_buffer.h):
 // the kernel's copy into a buffer that does not runs several times slower.
 //
-// The image may be a decrypted one, so it is wiped before its buffer is
-// released or takes another file; that is the only place plaintext lives
-// (the raw buffer holds ciphertext or, after a plain Load's exchange, an
-// image already wiped). Nothing records where an image came from, so every
-// image is wiped, at the cost of one pass over it.
+// The image may be a decrypted one, so none of it survives its buffer being
+// released or taking another file; that is the only place plaintext lives
+// (the raw buffer holds ciphertext, or nothing written). Nothing records
+// where an image came from, so every image is treated so. A plain file is
+// read straight into the image's buffer: the read overwrites the old image
+// over the new file's size, only the rest of it is wiped beforehand, and a
+// read that falls short zeroes the whole size.
 #include "book/MyBook.h"
 
 #include <algorithm>
@@ -53,11 +55,14 @@ void ReleaseBuffers(unsigned char*& data, unsigned char*& file_buf,
   data_len = buf_size = 0;
 }
 
-// Wipes the image held and makes sure both buffers hold at least `size`
-// bytes, replacing them by buffers of exactly `size` only when `size`
-// exceeds the last file's size. Returns false, with both buffers released
-// and both lengths 0, when a buffer is missing afterwards.
-bool ObtainBuffers(MyBookULong size, unsigned char*& data,
+// Wipes the image held from byte `keep` on, and makes sure both buffers
+// hold at least `size` bytes, replacing them (and wiping the whole image)
+// by buffers of exactly `size` only when `size` exceeds the last file's
+// size. Returns false, with both buffers released and both lengths 0, when
+// a buffer is missing afterwards.
+// REQUIRES: the caller overwrites the first `keep` bytes of the image
+// buffer, or zeroes them, before anything else can see them.
+bool ObtainBuffers(MyBookULong size, MyBookULong keep, unsigned char*& data,
                    unsigned char*& file_buf, MyBookULong& data_len,
                    MyBookULong& buf_size) {
   if (size > buf_size) {
@@ -69,7 +74,7 @@ bool ObtainBuffers(MyBookULong size, unsigned char*& data,
     ReleaseBuffers(data, file_buf, data_len, buf_size);
     return false;
   }
-  mybook::Wipe(data, data_len);
+  if (data_len > keep) mybook::Wipe(data + keep, data_len - keep);
   data_len = 0;
   buf_size = size;
   return true;
@@ -132,12 +137,15 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
   const MyBookULong size = GetFileSize(file, &size_high);
   if (size == mybook::kInvalidFileSize || size_high != 0 ||
       size > mybook::kMaxBookFileSize ||
-      !ObtainBuffers(size, m_pData, m_pFileBuf, m_dataLen, m_bufSize)) {
+      !ObtainBuffers(size, encrypted ? 0 : size, m_pData, m_pFileBuf,
+                     m_dataLen, m_bufSize)) {
     _FileOp_CloseFile(file);
     return 0;
   }
 
-  const long got = _FileOp_ReadFile(file, m_pFileBuf, static_cast<long>(size));
+  // A plain file's bytes are the image.
+  unsigned char* const raw = encrypted ? m_pFileBuf : m_pData;
+  const long got = _FileOp_ReadFile(file, raw, static_cast<long>(size));
   _FileOp_CloseFile(file);
   m_dataLen = got < 0 ? 0 : static_cast<MyBookULong>(std::min<long>(got, size));
   if (got != static_cast<long>(size)) {
@@ -150,11 +158,6 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
         m_pData, password, m_pFileBuf, static_cast<std::int32_t>(size));
     m_dataLen = plain < 0 ? 0 : static_cast<MyBookULong>(plain);
     if (m_dataLen == 0) return 0;
-  } else {
-    // The raw bytes are the image. Both buffers have the same size and only
-    // Load reads the raw one, which it overwrites, so exchanging them serves
-    // as the copy.
-    std::swap(m_pData, m_pFileBuf);
   }
   ZeroGuard(m_pData, m_dataLen);
 

@@ -312,10 +312,10 @@ class MYBOOK_API CMyBook {
 
   tagBookInfo m_bookInfo;
   unsigned char* m_pData;     // the book image (decoded bytes of the file)
-  // Load's read buffer, as large as m_pData: a file is read into it whole,
-  // and an encrypted one decrypted from it into m_pData. A plain file's
-  // bytes are the image, so the two buffers trade places instead and this
-  // one then holds nothing of use. Only Load reads it, after filling it.
+  // Load's read buffer for an encrypted file, as large as m_pData: the file
+  // is read into it whole and decrypted from it into m_pData. A plain file's
+  // bytes are the image and are read into m_pData itself. Only Load reads
+  // this one, after filling it.
   unsigned char* m_pFileBuf;
   MyBookULong m_dataLen;      // length of the image in m_pData
   MyBookULong m_bufSize;      // size of the last file read

@@ -172,6 +172,10 @@ bool Parse(const unsigned char* image, std::uint32_t length,
   // before anything of `book` changes; the moves that follow cannot throw.
   static_assert(std::is_nothrow_move_assignable_v<tagBookInfo>,
                 "the commit cannot fail half way");
+  if (book->Lessons.empty()) {  // nothing to keep: the new list is the list
+    *book = std::move(read);
+    return true;
+  }
   book->Lessons.reserve(book->Lessons.size() + read.Lessons.size());
   book->Lessons.insert(book->Lessons.end(),
                        std::make_move_iterator(read.Lessons.begin()),

@@ -13,6 +13,7 @@
 #include "book/MyBook.h"
 #include "testing/encrypt_image.h"
 #include "tests/support/failing_allocator.h"
+#include "tests/support/fault_fileop.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
@@ -55,6 +56,10 @@ TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
   const std::u16string large_plain = write("larger.dat", larger.image);
   const std::u16string small_encrypted =
       write("smaller.enc", EncryptImage(smaller.image, kPassword));
+  // As large as the decrypted image, so that a plain read of it takes the
+  // same buffer and, cut short, leaves most of that buffer unwritten.
+  const std::u16string same_size_plain =
+      write("same-size.dat", Bytes(secret.image.size(), 0x5A));
 
   std::unique_ptr<CMyBook> survivor;  // destroyed after the object
   struct Case {
@@ -81,6 +86,12 @@ TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
       {"a failed load", [&](CMyBook& book) {
          book.Unload();
          EXPECT_EQ(book.Load(P(small_encrypted), 1, reinterpret_cast<const unsigned char*>("x")), 0);
+       }},
+      {"a plain read into the same buffers cut short", [&](CMyBook& book) {
+         book.Unload();
+         test::Faults().read_limit = 16;
+         EXPECT_EQ(book.Load(P(same_size_plain), 0, nullptr), 0);
+         test::ResetFaults();
        }},
       {"copied, the copy destroyed first", [](CMyBook& book) {
          auto copy = std::make_unique<CMyBook>(book);
