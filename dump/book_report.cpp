@@ -73,145 +73,160 @@ static_assert(kOneLabelPerField<tagBookInfo> &&
 constexpr bool kWithPartEnglish = true;
 constexpr bool kWithoutPartEnglish = false;
 
+// Each sentence is one block of the text, and so is the run of fixed lines
+// between two lists.
 class ReportFormatter {
  public:
+  using Block = Utf16Text::Block;
+
   ReportFormatter(const unsigned char* image, std::uint32_t image_len,
                   Utf16Text* out)
       : image_(image), image_len_(image_len), out_(out) {}
 
   void Book(const tagBookInfo& book) {
-    LabelledFields(book);
-    out_->Append(u"--------------------\r\n"sv);
+    {
+      Block b(out_);
+      LabelledFields(b, book);
+      b.Append(u"--------------------\r\n"sv);
+    }
     for (const tagLessonInfo& lesson : book.Lessons) Lesson(lesson);
   }
 
  private:
   void Lesson(const tagLessonInfo& lesson) {
-    out_->Append(u"\r\n\r\n\r\n"sv);
-    LabelledFields(lesson);
-    out_->Append(u"================================================\r\n"sv);
-
-    Heading(kKeySentencesHeading);
+    {
+      Block b(out_);
+      b.Append(u"\r\n\r\n\r\n"sv);
+      LabelledFields(b, lesson);
+      b.Append(u"================================================\r\n"sv);
+      Heading(b, kKeySentencesHeading);
+    }
     for (const tagSentenceBinary& s : lesson.KeySentences) KeySentence(s);
-    out_->Append(u"\r\n"sv);
-
-    // Each dialog closes with an empty line; the section adds none.
-    Heading(kDialogPracticeHeading);
+    {
+      Block b(out_);
+      b.Append(u"\r\n"sv);
+      // Each dialog closes with an empty line; the section adds none.
+      Heading(b, kDialogPracticeHeading);
+    }
     for (const tagDialogInfo& dialog : lesson.Dialogs) {
-      LabelledFields(dialog);
-      out_->Append(u"----------------------\r\n"sv);
+      {
+        Block b(out_);
+        LabelledFields(b, dialog);
+        b.Append(u"----------------------\r\n"sv);
+      }
       for (const tagSentenceBinary& s : dialog.Sentences) DialogSentence(s);
-      out_->Append(u"\r\n"sv);
+      Block(out_).Append(u"\r\n"sv);
     }
 
-    Heading(kFreeDialogHeading);
+    {
+      Block b(out_);
+      Heading(b, kFreeDialogHeading);
+    }
     for (const tagSentenceBinary& s : lesson.FreeDialog) {
-      Role(s);
-      Strings(s, kWithoutPartEnglish, kSentenceRule);
+      Block b(out_);
+      Role(b, s);
+      Strings(b, s, kWithoutPartEnglish, kSentenceRule);
     }
-    out_->Append(u"\r\n"sv);
-
-    Heading(kReadingHeading);
+    {
+      Block b(out_);
+      b.Append(u"\r\n"sv);
+      Heading(b, kReadingHeading);
+    }
     for (const tagReadingArticleInfo& article : lesson.ReadingArticles) {
-      LabelledFields(article);
-      out_->Append(u"-----------\r\n"sv);
+      {
+        Block b(out_);
+        LabelledFields(b, article);
+        b.Append(u"-----------\r\n"sv);
+      }
       for (const std::vector<tagSentenceBinary>& paragraph :
            article.Paragraphs) {
         for (const tagSentenceBinary& s : paragraph) {
-          Strings(s, kWithoutPartEnglish, kReadingSentenceRule);
+          Block b(out_);
+          Strings(b, s, kWithoutPartEnglish, kReadingSentenceRule);
         }
-        out_->Append(u"\r\n\r\n"sv);
+        Block(out_).Append(u"\r\n\r\n"sv);
       }
-      out_->Append(u"\r\n"sv);
+      Block(out_).Append(u"\r\n"sv);
     }
   }
 
   void KeySentence(const tagSentenceBinary& s) {
-    Number(u"SentenceId:"sv, s.SentenceId);
-    Number(u"Interval:"sv, s.Interval);
-    Reserves(s.Reserve1, s.Reserve2, s.Reserve3, s.Reserve4);
-    Strings(s, kWithPartEnglish, kSentenceRule);
+    Block b(out_);
+    b.Line(u"SentenceId:"sv, Utf16Text::Decimal{s.SentenceId});
+    b.Line(u"Interval:"sv, Utf16Text::Decimal{s.Interval});
+    Reserves(b, s);
+    Strings(b, s, kWithPartEnglish, kSentenceRule);
   }
 
   void DialogSentence(const tagSentenceBinary& s) {
-    Number(u"SentenceId:"sv, s.SentenceId);
-    Role(s);
-    Number(u"Interval:"sv, s.Interval);
-    Reserves(s.Reserve1, s.Reserve2, s.Reserve3, s.Reserve4);
-    Strings(s, kWithoutPartEnglish, kSentenceRule);
+    Block b(out_);
+    b.Line(u"SentenceId:"sv, Utf16Text::Decimal{s.SentenceId});
+    Role(b, s);
+    b.Line(u"Interval:"sv, Utf16Text::Decimal{s.Interval});
+    Reserves(b, s);
+    Strings(b, s, kWithoutPartEnglish, kSentenceRule);
   }
 
   // The string lines of a sentence and its closing rule. Only key sentences
   // print PartEnglish, and they print it after Chinese.
-  void Strings(const tagSentenceBinary& s, bool part_english,
+  void Strings(Block& b, const tagSentenceBinary& s, bool part_english,
                std::u16string_view rule) {
-    String(u"English sentence:"sv, s.English.Offset);
-    String(u"Chinese sentence:"sv, s.Chinese.Offset);
-    if (part_english) String(u"PartEnglish sentence:"sv, s.PartEnglish.Offset);
-    String(u"AsrBnf sentence:"sv, s.AsrBnf.Offset);
-    String(u"WaveFileName:"sv, s.WaveFileName.Offset);
-    out_->Append(rule);
+    String(b, u"English sentence:"sv, s.English.Offset);
+    String(b, u"Chinese sentence:"sv, s.Chinese.Offset);
+    if (part_english) String(b, u"PartEnglish sentence:"sv, s.PartEnglish.Offset);
+    String(b, u"AsrBnf sentence:"sv, s.AsrBnf.Offset);
+    String(b, u"WaveFileName:"sv, s.WaveFileName.Offset);
+    b.Append(rule);
   }
 
   // The labelled lines of `record`'s fields, in field list order.
   template <class Record>
-  void LabelledFields(const Record& record) {
-    LabelledFields(record, std::make_index_sequence<kFieldCount<Record>>());
+  static void LabelledFields(Block& b, const Record& record) {
+    LabelledFields(b, record, std::make_index_sequence<kFieldCount<Record>>());
   }
 
   template <class Record, std::size_t... I>
-  void LabelledFields(const Record& record, std::index_sequence<I...>) {
-    (LabelledField<Record, I>(record), ...);
+  static void LabelledFields(Block& b, const Record& record,
+                             std::index_sequence<I...>) {
+    (LabelledField<Record, I>(b, record), ...);
   }
 
   // Only numbers and titles have lines: a label on another field does not
   // compile.
   template <class Record, std::size_t I>
-  void LabelledField(const Record& record) {
+  static void LabelledField(Block& b, const Record& record) {
     constexpr std::u16string_view label = ReportLabels<Record>::kLabels[I];
     if constexpr (!label.empty()) {
-      Line(label, record.*std::get<I>(FieldList<Record>::kFields).member);
+      b.Line(label, Value(record.*std::get<I>(FieldList<Record>::kFields).member));
     }
   }
 
-  void Line(std::u16string_view label, std::int32_t value) {
-    Number(label, value);
-  }
-  void Line(std::u16string_view label,
-            const MyBookChar (&title)[kMyBookTitleUnits]) {
-    Title(label, title);
+  static Utf16Text::Decimal Value(std::int32_t value) { return {value}; }
+  static Utf16Text::Title Value(const MyBookChar (&title)[kMyBookTitleUnits]) {
+    return {title};
   }
 
   // An empty line, then the heading's line.
-  void Heading(std::u16string_view heading) {
-    out_->Append(u"\r\n"sv);
-    out_->Append(heading);
-    out_->Append(u"\r\n"sv);
+  static void Heading(Block& b, std::u16string_view heading) {
+    b.Append(u"\r\n"sv);
+    b.Append(heading);
+    b.Append(u"\r\n"sv);
   }
 
-  void Number(std::u16string_view label, std::int32_t value) {
-    out_->Line(label, Utf16Text::Decimal{value});
-  }
-
-  void Reserves(std::int32_t r1, std::int32_t r2, std::int32_t r3,
-                std::int32_t r4) {
-    Number(u"Reserve1:"sv, r1);
-    Number(u"Reserve2:"sv, r2);
-    Number(u"Reserve3:"sv, r3);
-    Number(u"Reserve4:"sv, r4);
-  }
-
-  void Title(std::u16string_view label, const MyBookChar* title) {
-    out_->Line(label, Utf16Text::Title{title});
+  static void Reserves(Block& b, const tagSentenceBinary& s) {
+    b.Line(u"Reserve1:"sv, Utf16Text::Decimal{s.Reserve1});
+    b.Line(u"Reserve2:"sv, Utf16Text::Decimal{s.Reserve2});
+    b.Line(u"Reserve3:"sv, Utf16Text::Decimal{s.Reserve3});
+    b.Line(u"Reserve4:"sv, Utf16Text::Decimal{s.Reserve4});
   }
 
   // Exactly one unit, whatever the role, 0 included.
-  void Role(const tagSentenceBinary& s) {
-    out_->Line(u"Role:"sv, Utf16Text::Unit{static_cast<std::uint16_t>(s.Role)});
+  static void Role(Block& b, const tagSentenceBinary& s) {
+    b.Line(u"Role:"sv, Utf16Text::Unit{static_cast<std::uint16_t>(s.Role)});
   }
 
-  void String(std::u16string_view label, std::uint32_t offset) {
-    out_->Line(label, Utf16Text::PoolString{image_, image_len_, offset});
+  void String(Block& b, std::u16string_view label, std::uint32_t offset) {
+    b.Line(label, Utf16Text::PoolString{image_, image_len_, offset});
   }
 
   const unsigned char* image_;

@@ -4,6 +4,8 @@
 #ifndef MYBOOK_DUMP_UTF16_TEXT_H_
 #define MYBOOK_DUMP_UTF16_TEXT_H_
 
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,21 +13,42 @@
 #include <string_view>
 
 #include "book/MyBook.h"
+#include "dump/unit_chunk.h"
 #include "image/byte_order.h"
 #include "image/byte_sink.h"
 
 namespace mybook {
 
+namespace internal {
+// "00" to "99" as UTF-16LE, four bytes each.
+inline constexpr std::array<unsigned char, 400> kDigitPairs = [] {
+  std::array<unsigned char, 400> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[4 * i] = static_cast<unsigned char>('0' + i / 10);
+    pairs[4 * i + 2] = static_cast<unsigned char>('0' + i % 10);
+  }
+  return pairs;
+}();
+}  // namespace internal
+
 // Without a sink the text accumulates until it is read. With one, the
 // bytes gathered are put into the sink before they would reach kDrainBytes,
 // and at Drain, so the buffer stays small however long the text grows.
 //
-// The report is made of labelled lines; Line writes one (label, value,
-// line end) with a single test for room, and the Append forms write a value
-// or a text alone.
+// The report is written in blocks (a Block: a sentence, a record's lines)
+// that test for room once, when they open: the buffer always keeps
+// kBlockBytes spare beyond that test. Pool strings, whose length is known
+// only once they are copied, test for room as they go and leave the same
+// spare behind them.
 class Utf16Text {
  public:
   static constexpr std::size_t kDrainBytes = 1 << 20;
+
+  // Most bytes of fixed text (texts, decimals, units, titles) a Block may
+  // write after it opens or after one of its pool strings. Fixed text does
+  // not depend on the book, so a block within this in the tests is within
+  // it for every book.
+  static constexpr std::size_t kBlockBytes = 4096;
 
   // The values a line can hold.
   struct Decimal {  // signed, a minus sign when negative, no padding
@@ -46,24 +69,111 @@ class Utf16Text {
     std::uint32_t offset;
   };
 
+  // Appends with one test for room, at construction; the text's size is
+  // brought up to date at destruction. REQUIRES: no other append to the
+  // text while the block lives; at most kBlockBytes of fixed text after the
+  // block opens and after each of its pool strings.
+  class Block {
+   public:
+    explicit Block(Utf16Text* text)
+        : text_(text), at_(text->Open()), room_(text->RoomEnd()) {
+      Spare();
+    }
+    ~Block() { text_->size_ = static_cast<std::size_t>(at_ - text_->bytes_.get()); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    void Append(std::u16string_view units) {
+      at_ = Write(at_, units);
+      Check();
+    }
+    void Append(Decimal decimal) {
+      at_ = Write(at_, decimal);
+      Check();
+    }
+    void Append(Unit unit) {
+      StoreLE16(at_, unit.value);
+      at_ += 2;
+      Check();
+    }
+    void Append(Title title) {
+      at_ = Write(at_, title);
+      Check();
+    }
+    // Copied in the pass that looks for its end, a chunk at a time, with a
+    // test for room before each chunk: below room_, a chunk fits with
+    // kBlockBytes to spare behind it.
+    void Append(const PoolString& string) {
+      if (at_ >= room_) MakeRoom();
+      if (string.image && string.offset < string.image_len) {
+        const unsigned char* from = string.image + string.offset;
+        // A last odd byte is half a unit and is left out.
+        std::size_t left = (string.image_len - string.offset) & ~std::size_t{1};
+        for (; left >= kUnitChunkBytes;
+             from += kUnitChunkBytes, left -= kUnitChunkBytes) {
+          if (at_ >= room_) MakeRoom();
+          const std::size_t copied = CopyUnitChunk(from, at_);
+          at_ += copied;
+          if (copied < kUnitChunkBytes) {
+            left = 0;
+            break;
+          }
+        }
+        if (left > 0 && at_ >= room_) MakeRoom();
+        // Fewer units than a chunk, up to the image's end.
+        for (; left > 0 && (from[0] | from[1]) != 0; from += 2, left -= 2) {
+          at_[0] = from[0];
+          at_[1] = from[1];
+          at_ += 2;
+        }
+      }
+      Spare();
+    }
+
+    // `label`, the value, then CR LF.
+    template <class Value>
+    void Line(std::u16string_view label, const Value& value) {
+      Append(label);
+      Append(value);
+      Append(kLineEnd);
+    }
+
+   private:
+    void MakeRoom() {
+      at_ = text_->MakeRoomAt(at_);
+      room_ = text_->RoomEnd();
+    }
+    // The fixed text's allowance starts again: kBlockBytes are spare here.
+    void Spare() {
+#ifndef NDEBUG
+      spare_from_ = at_;
+#endif
+    }
+    void Check() const {
+      assert(static_cast<std::size_t>(at_ - spare_from_) <= kBlockBytes &&
+             "a block wrote more fixed text than kBlockBytes");
+    }
+
+    Utf16Text* text_;
+    unsigned char* at_;
+    unsigned char* room_;  // the text's RoomEnd
+#ifndef NDEBUG
+    unsigned char* spare_from_ = nullptr;
+#endif
+  };
+
   explicit Utf16Text(ByteSink* sink = nullptr);
   Utf16Text(const Utf16Text&) = delete;
   Utf16Text& operator=(const Utf16Text&) = delete;
 
-  // `label`, the value, then CR LF.
-  template <class Value>
-  void Line(std::u16string_view label, const Value& value) {
-    Put(label, value, kLineEnd);
-  }
-  void Line(std::u16string_view label, const PoolString& value);
-
-  void Append(std::u16string_view units) { Put(units, Text{}, {}); }
-  void AppendDecimal(std::int32_t value) { Put({}, Decimal{value}, {}); }
-  void AppendUnit(std::uint16_t unit) { Put({}, Unit{unit}, {}); }
-  void AppendTitle(const MyBookChar* title) { Put({}, Title{title}, {}); }
+  // One value or text alone, in a block of its own; `units` of any length.
+  void Append(std::u16string_view units);
+  void AppendDecimal(std::int32_t value) { Block(this).Append(Decimal{value}); }
+  void AppendUnit(std::uint16_t unit) { Block(this).Append(Unit{unit}); }
+  void AppendTitle(const MyBookChar* title) { Block(this).Append(Title{title}); }
   void AppendPoolString(const unsigned char* image, std::uint32_t image_len,
                         std::uint32_t offset) {
-    PutPoolString({}, PoolString{image, image_len, offset}, {});
+    Block(this).Append(PoolString{image, image_len, offset});
   }
 
   // Puts what the buffer holds into the sink and empties it. Does nothing
@@ -76,33 +186,11 @@ class Utf16Text {
 
  private:
   static constexpr std::u16string_view kLineEnd = u"\r\n";
+  // The buffer's bytes beyond the test for room: a block's fixed text
+  // after a whole chunk of a pool string (a chunk is stored whole, also
+  // where the string ends inside it; what lies beyond is written over).
+  static constexpr std::size_t kSpareBytes = kBlockBytes + kUnitChunkBytes;
 
-  // No value: a line of fixed text.
-  struct Text {};
-  // The units of a pool string, found.
-  struct Found {
-    const unsigned char* bytes;
-    std::size_t n;  // bytes, even
-  };
-
-  // Most bytes a value can take, and its writer, which returns the end of
-  // what it wrote.
-  static constexpr std::size_t MaxBytes(Text) { return 0; }
-  static constexpr std::size_t MaxBytes(Decimal) { return 2 * 11; }
-  static constexpr std::size_t MaxBytes(Unit) { return 2; }
-  static constexpr std::size_t MaxBytes(Title) { return 2 * kMyBookTitleUnits; }
-  static std::size_t MaxBytes(Found found) { return found.n; }
-  static unsigned char* Write(unsigned char* at, Text) { return at; }
-  static unsigned char* Write(unsigned char* at, Decimal decimal);
-  static unsigned char* Write(unsigned char* at, Unit unit) {
-    StoreLE16(at, unit.value);
-    return at + 2;
-  }
-  static unsigned char* Write(unsigned char* at, Title title);
-  static unsigned char* Write(unsigned char* at, Found found) {
-    if (found.n > 0) std::memcpy(at, found.bytes, found.n);
-    return at + found.n;
-  }
   static unsigned char* Write(unsigned char* at, std::u16string_view units) {
     if constexpr (kHostIsLittleEndian) {
       if (!units.empty()) std::memcpy(at, units.data(), 2 * units.size());
@@ -115,33 +203,53 @@ class Utf16Text {
       return at;
     }
   }
-
-  // `before`, the value and `after`, with one test for room.
-  template <class Value>
-  void Put(std::u16string_view before, const Value& value,
-           std::u16string_view after) {
-    unsigned char* at =
-        Reserve(2 * (before.size() + after.size()) + MaxBytes(value));
-    at = Write(at, before);
-    at = Write(at, value);
-    at = Write(at, after);
-    size_ = static_cast<std::size_t>(at - bytes_.get());
+  static unsigned char* Write(unsigned char* at, Decimal decimal) {
+    // The magnitude in unsigned arithmetic, so that INT32_MIN has one too.
+    std::uint32_t magnitude = static_cast<std::uint32_t>(decimal.value);
+    if (decimal.value < 0) {
+      magnitude = 0u - magnitude;
+      StoreLE16(at, u'-');
+      at += 2;
+    }
+    unsigned char* const end = at + 2 * DigitCount(magnitude);
+    unsigned char* digit = end;
+    while (magnitude >= 100) {
+      digit -= 4;
+      std::memcpy(digit, &internal::kDigitPairs[4 * (magnitude % 100)], 4);
+      magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+      std::memcpy(at, &internal::kDigitPairs[4 * magnitude], 4);
+    } else {
+      StoreLE16(at, static_cast<std::uint16_t>(u'0' + magnitude));
+    }
+    return end;
   }
-  void PutPoolString(std::u16string_view before, const PoolString& value,
-                     std::u16string_view after);
+  static unsigned DigitCount(std::uint32_t v) {
+    return 1u + (v >= 10u) + (v >= 100u) + (v >= 1000u) + (v >= 10000u) +
+           (v >= 100000u) + (v >= 1000000u) + (v >= 10000000u) +
+           (v >= 100000000u) + (v >= 1000000000u);
+  }
+  static unsigned char* Write(unsigned char* at, Title title);
 
-  // Where `n` more bytes go. With a sink, the bytes held and the `n` stay
-  // below the block's capacity.
-  unsigned char* Reserve(std::size_t n) {
-    if (n >= capacity_ - size_) MakeRoom(n);
+  // Where a block opens: with room, that is kSpareBytes or more.
+  unsigned char* Open() {
+    if (size_ >= room_) MakeRoom();
     return bytes_.get() + size_;
   }
-  void MakeRoom(std::size_t n);
+  // Below this, kSpareBytes or more follow in the buffer.
+  unsigned char* RoomEnd() const { return bytes_.get() + room_; }
+  // Drains the buffer with a sink, else grows it, so that size_ < room_.
+  void MakeRoom();
+  // MakeRoom for text that ends at `at`; returns where it ends then. A
+  // failure (of the sink or of memory) leaves the buffer as it was.
+  unsigned char* MakeRoomAt(unsigned char* at);
 
   ByteSink* sink_;
   std::unique_ptr<unsigned char[]> bytes_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  // The test for room: below it, kSpareBytes or more follow in the buffer.
+  std::size_t room_ = 0;
 };
 
 }  // namespace mybook
