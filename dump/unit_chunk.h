@@ -42,17 +42,20 @@ unsigned LowestSetBit(Word bits) {
 // and returns how many of them come before the first 0 unit among them, or
 // kUnitChunkBytes when none is 0. REQUIRES: both ranges are whole.
 #if defined(__SSE2__)
-constexpr std::size_t kUnitChunkBytes = 16;
+constexpr std::size_t kUnitChunkBytes = 32;
 
 inline std::size_t CopyUnitChunk(const unsigned char* from, unsigned char* to) {
-  __m128i chunk;
-  std::memcpy(&chunk, from, sizeof chunk);
-  std::memcpy(to, &chunk, sizeof chunk);
+  __m128i low, high;
+  std::memcpy(&low, from, sizeof low);
+  std::memcpy(&high, from + 16, sizeof high);
+  std::memcpy(to, &low, sizeof low);
+  std::memcpy(to + 16, &high, sizeof high);
   // Two bits for each 0 unit; the lowest is its first byte.
-  const int zeros =
-      _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, _mm_setzero_si128()));
-  return zeros != 0 ? LowestSetBit(static_cast<unsigned>(zeros))
-                    : kUnitChunkBytes;
+  const __m128i zero = _mm_setzero_si128();
+  const unsigned zeros =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(low, zero))) |
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero))) << 16;
+  return zeros != 0 ? LowestSetBit(zeros) : kUnitChunkBytes;
 }
 #else
 // On a little-endian host the first unit in memory is the word's lowest.

@@ -76,7 +76,7 @@ class Utf16Text {
   class Block {
    public:
     explicit Block(Utf16Text* text)
-        : text_(text), at_(text->Open()), room_(text->RoomEnd()) {
+        : text_(text), at_(text->Open()), room_end_(text->RoomEnd()) {
       Spare();
     }
     ~Block() { text_->size_ = static_cast<std::size_t>(at_ - text_->bytes_.get()); }
@@ -101,31 +101,29 @@ class Utf16Text {
       Check();
     }
     // Copied in the pass that looks for its end, a chunk at a time, with a
-    // test for room before each chunk: below room_, a chunk fits with
+    // test for room before each chunk: below room_end_, a chunk fits with
     // kBlockBytes to spare behind it.
     void Append(const PoolString& string) {
-      if (at_ >= room_) MakeRoom();
-      if (string.image && string.offset < string.image_len) {
-        const unsigned char* from = string.image + string.offset;
-        // A last odd byte is half a unit and is left out.
-        std::size_t left = (string.image_len - string.offset) & ~std::size_t{1};
-        for (; left >= kUnitChunkBytes;
-             from += kUnitChunkBytes, left -= kUnitChunkBytes) {
-          if (at_ >= room_) MakeRoom();
-          const std::size_t copied = CopyUnitChunk(from, at_);
-          at_ += copied;
-          if (copied < kUnitChunkBytes) {
-            left = 0;
-            break;
-          }
+      const bool inside = string.image && string.offset < string.image_len;
+      const unsigned char* from = inside ? string.image + string.offset : nullptr;
+      // A last odd byte is half a unit and is left out.
+      std::size_t left =
+          inside ? (string.image_len - string.offset) & ~std::size_t{1} : 0;
+      for (;; from += kUnitChunkBytes, left -= kUnitChunkBytes) {
+        if (at_ >= room_end_) MakeRoom();
+        if (left < kUnitChunkBytes) break;
+        const std::size_t copied = CopyUnitChunk(from, at_);
+        at_ += copied;
+        if (copied < kUnitChunkBytes) {
+          left = 0;
+          break;
         }
-        if (left > 0 && at_ >= room_) MakeRoom();
-        // Fewer units than a chunk, up to the image's end.
-        for (; left > 0 && (from[0] | from[1]) != 0; from += 2, left -= 2) {
-          at_[0] = from[0];
-          at_[1] = from[1];
-          at_ += 2;
-        }
+      }
+      // Fewer units than a chunk, up to the image's end.
+      for (; left > 0 && (from[0] | from[1]) != 0; from += 2, left -= 2) {
+        at_[0] = from[0];
+        at_[1] = from[1];
+        at_ += 2;
       }
       Spare();
     }
@@ -141,10 +139,11 @@ class Utf16Text {
    private:
     void MakeRoom() {
       at_ = text_->MakeRoomAt(at_);
-      room_ = text_->RoomEnd();
+      room_end_ = text_->RoomEnd();
     }
     // The fixed text's allowance starts again: kBlockBytes are spare here.
     void Spare() {
+      assert(at_ < room_end_ + kUnitChunkBytes && "no spare left");
 #ifndef NDEBUG
       spare_from_ = at_;
 #endif
@@ -156,7 +155,7 @@ class Utf16Text {
 
     Utf16Text* text_;
     unsigned char* at_;
-    unsigned char* room_;  // the text's RoomEnd
+    unsigned char* room_end_;  // the text's RoomEnd
 #ifndef NDEBUG
     unsigned char* spare_from_ = nullptr;
 #endif

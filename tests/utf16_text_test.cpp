@@ -30,6 +30,34 @@ std::u16string Units(const Utf16Text& text) {
   return Units(text.data(), text.size());
 }
 
+// Counts the first `skip` bytes put into it and keeps the rest.
+class TailSink final : public ByteSink {
+ public:
+  explicit TailSink(std::size_t skip) : skip_(skip) {}
+  void Put(const unsigned char* bytes, std::size_t n) override {
+    const std::size_t skipped = std::min(n, skip_ - skipped_);
+    skipped_ += skipped;
+    tail_.insert(tail_.end(), bytes + skipped, bytes + n);
+  }
+  std::size_t skipped() const { return skipped_; }
+  const std::vector<unsigned char>& tail() const { return tail_; }
+
+ private:
+  std::size_t skip_;
+  std::size_t skipped_ = 0;
+  std::vector<unsigned char> tail_;
+};
+
+// Whether UTF-16LE `bytes` hold `units`; cheaper than Units for long texts.
+bool HoldUnits(const unsigned char* bytes, std::size_t n,
+               const std::u16string& units) {
+  if (n != 2 * units.size()) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if ((bytes[2 * i] | bytes[2 * i + 1] << 8) != units[i]) return false;
+  }
+  return true;
+}
+
 TEST(Utf16TextTest, UnitsAreStoredLowByteFirst) {
   Utf16Text text;
   text.Append(u"A\u4E2D");
@@ -147,8 +175,68 @@ TEST(Utf16TextTest, PoolStringEndsAtItsFirstNulUnitAtEveryLength) {
   }
 }
 
+// Pool strings are copied a chunk at a time, and the room can run out
+// inside one: wherever the end of the room falls in a string (one that ends
+// at its NUL, one that runs to the image's end), the text drained into a
+// sink and the text held as the buffer grows are the strings unchanged.
+TEST(Utf16TextTest, StringsArriveWholeWhereverTheRoomRunsOut) {
+  const std::uint16_t kUnits[] = {0x0100, 0x00FF, u'a', 0xD800, 0x8000};
+  std::u16string ended(37, u'\0');
+  std::u16string to_end(23, u'\0');
+  for (std::size_t i = 0; i < ended.size(); ++i) ended[i] = kUnits[i % 5];
+  for (std::size_t i = 0; i < to_end.size(); ++i) to_end[i] = kUnits[(i + 2) % 5];
+  std::vector<unsigned char> image;
+  for (const std::u16string* text : {&ended, &to_end}) {
+    for (const char16_t unit : *text) {
+      image.push_back(static_cast<unsigned char>(unit));
+      image.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    if (text == &ended) image.insert(image.end(), {0, 0});
+  }
+  image.push_back('x');  // half a unit at the image's end
+  const std::uint32_t len = static_cast<std::uint32_t>(image.size());
+  const std::uint32_t to_end_offset = 2 * static_cast<std::uint32_t>(ended.size() + 1);
+
+  const auto append_until = [&](Utf16Text* text, std::u16string* expected,
+                                std::size_t units) {
+    while (expected->size() < units) {
+      text->AppendPoolString(image.data(), len, 0);
+      text->AppendUnit(u'|');
+      text->AppendPoolString(image.data(), len, to_end_offset);
+      text->AppendUnit(u'|');
+      *expected += ended + u'|' + to_end + u'|';
+    }
+  };
+
+  // Every unit position of the two strings and their marks comes to lie at
+  // the end of the room as the padding grows: for a sink, the strings run
+  // from below the end of the room (kBlockBytes and a chunk or two short
+  // of kDrainBytes) to past kDrainBytes, after padding that the sink only
+  // counts; held, they make the buffer grow from its first size several
+  // times.
+  const std::size_t period = ended.size() + to_end.size() + 2;
+  const std::size_t padding = Utf16Text::kDrainBytes / 2 - Utf16Text::kBlockBytes / 2 - 64;
+  for (std::size_t pad = 0; pad < period; ++pad) {
+    TailSink sink(2 * (padding + pad));
+    Utf16Text drained(&sink);
+    drained.Append(std::u16string(padding + pad, u'.'));
+    std::u16string expected;
+    append_until(&drained, &expected, Utf16Text::kDrainBytes / 2 - padding + 4 * period);
+    drained.Drain();
+    EXPECT_EQ(sink.skipped(), 2 * (padding + pad));
+    EXPECT_TRUE(HoldUnits(sink.tail().data(), sink.tail().size(), expected))
+        << "padding " << pad;
+
+    Utf16Text held;
+    expected.assign(pad, u'.');
+    held.Append(expected);
+    append_until(&held, &expected, 16 * 1024);
+    EXPECT_TRUE(HoldUnits(held.data(), held.size(), expected)) << "padding " << pad;
+  }
+}
+
 TEST(Utf16TextTest, DrainsIntoTheSinkInOrderAndStaysSmall) {
-  // A string longer than one block goes straight to the sink, between
+  // A string longer than one block reaches the sink in pieces, between
   // text that was buffered before it and text that follows.
   std::u16string big(Utf16Text::kDrainBytes, u'\0');
   for (std::size_t i = 0; i < big.size(); ++i) {
