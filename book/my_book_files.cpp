@@ -13,7 +13,12 @@
 #include "image/directory_walk.h"
 #include "image/record_region.h"
 #include "platform/directory.h"
+#include "platform/large_buffer.h"
 #include "platform/output_stream.h"
+
+static_assert(mybook::Utf16Text::kDrainAlignment ==
+                  static_cast<std::size_t>(mybook::kBufferAlignment),
+              "the report's blocks and the large buffers start on a page");
 
 void CMyBook::BinToFile(const MyBookChar* path) {
   if (!path) return;

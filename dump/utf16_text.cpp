@@ -27,30 +27,38 @@ void Utf16Text::Append(std::u16string_view units) {
 }
 
 unsigned char* Utf16Text::MakeRoomAt(unsigned char* at) {
-  size_ = static_cast<std::size_t>(at - bytes_.get());
+  size_ = static_cast<std::size_t>(at - bytes_);
   MakeRoom();
-  return bytes_.get() + size_;
+  return bytes_ + size_;
 }
 
 void Utf16Text::MakeRoom() {
-  if (sink_) {
-    Drain();
-    if (!bytes_) {
-      bytes_.reset(new unsigned char[kDrainBytes]);
-      room_ = kDrainBytes - kSpareBytes;
-    }
+  if (sink_ && bytes_) {
+    // Whole pages go; the rest, less than one, moves to the front.
+    const std::size_t pages = size_ / kDrainAlignment * kDrainAlignment;
+    sink_->Put(bytes_, pages);
+    size_ -= pages;
+    std::memmove(bytes_, bytes_ + pages, size_);
     return;
   }
-  const std::size_t room = std::max<std::size_t>({2 * room_, size_ + 1, 4096});
-  std::unique_ptr<unsigned char[]> grown(new unsigned char[room + kSpareBytes]);
-  if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
-  bytes_ = std::move(grown);
-  room_ = room;
+  const std::size_t wanted =
+      sink_ ? kDrainBytes
+            : std::max<std::size_t>({2 * room_, size_ + 1, 4096}) +
+                  kSpareBytes + kDrainAlignment;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[wanted]);
+  void* start = buffer.get();
+  std::size_t space = wanted;
+  std::align(kDrainAlignment, 1, start, space);  // fits: space > a page
+  unsigned char* const bytes = static_cast<unsigned char*>(start);
+  if (size_ > 0) std::memcpy(bytes, bytes_, size_);
+  buffer_ = std::move(buffer);
+  bytes_ = bytes;
+  room_ = space - kSpareBytes;
 }
 
 void Utf16Text::Drain() {
   if (!sink_ || size_ == 0) return;
-  sink_->Put(bytes_.get(), size_);
+  sink_->Put(bytes_, size_);
   size_ = 0;
 }
 

@@ -34,6 +34,10 @@ inline constexpr std::array<unsigned char, 400> kDigitPairs = [] {
 // Without a sink the text accumulates until it is read. With one, the
 // bytes gathered are put into the sink before they would reach kDrainBytes,
 // and at Drain, so the buffer stays small however long the text grows.
+// Until Drain, the sink is handed whole pages (kDrainAlignment) of text that
+// starts on a page boundary, so that a file's write copies page to page: on
+// some processors the system's copy slows to a fraction where the
+// destination's place in its page lies a few bytes past the source's.
 //
 // The report is written in blocks (a Block: a sentence, a record's lines)
 // that test for room once, when they open: the buffer always keeps
@@ -43,6 +47,9 @@ inline constexpr std::array<unsigned char, 400> kDigitPairs = [] {
 class Utf16Text {
  public:
   static constexpr std::size_t kDrainBytes = 1 << 20;
+  // A page on every target; the buffer's alignment, and what the bytes put
+  // into the sink before Drain are a multiple of.
+  static constexpr std::size_t kDrainAlignment = 4096;
 
   // Most bytes of fixed text (texts, decimals, units, titles) a Block may
   // write after it opens or after one of its pool strings. Fixed text does
@@ -79,7 +86,7 @@ class Utf16Text {
         : text_(text), at_(text->Open()), room_end_(text->RoomEnd()) {
       Spare();
     }
-    ~Block() { text_->size_ = static_cast<std::size_t>(at_ - text_->bytes_.get()); }
+    ~Block() { text_->size_ = static_cast<std::size_t>(at_ - text_->bytes_); }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
@@ -180,7 +187,7 @@ class Utf16Text {
   void Drain();
 
   // The bytes held: everything appended, less what went to the sink.
-  const unsigned char* data() const { return bytes_.get(); }
+  const unsigned char* data() const { return bytes_; }
   std::size_t size() const { return size_; }
 
  private:
@@ -234,10 +241,10 @@ class Utf16Text {
   // Where a block opens: with room, that is kSpareBytes or more.
   unsigned char* Open() {
     if (size_ >= room_) MakeRoom();
-    return bytes_.get() + size_;
+    return bytes_ + size_;
   }
   // Below this, kSpareBytes or more follow in the buffer.
-  unsigned char* RoomEnd() const { return bytes_.get() + room_; }
+  unsigned char* RoomEnd() const { return bytes_ + room_; }
   // Drains the buffer with a sink, else grows it, so that size_ < room_.
   void MakeRoom();
   // MakeRoom for text that ends at `at`; returns where it ends then. A
@@ -245,7 +252,12 @@ class Utf16Text {
   unsigned char* MakeRoomAt(unsigned char* at);
 
   ByteSink* sink_;
-  std::unique_ptr<unsigned char[]> bytes_;
+  // The text starts at the first page boundary of the allocation. (The
+  // aligned form of new asks for a block and its alignment, more than a
+  // freed block leaves glibc's threshold for mapping, so every call would
+  // map and fault in fresh pages.)
+  std::unique_ptr<unsigned char[]> buffer_;
+  unsigned char* bytes_ = nullptr;
   std::size_t size_ = 0;
   // The test for room: below it, kSpareBytes or more follow in the buffer.
   std::size_t room_ = 0;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/memory_sink.h"
 #include "testing/text.h"
 
 namespace mybook {
@@ -235,9 +234,29 @@ TEST(Utf16TextTest, StringsArriveWholeWhereverTheRoomRunsOut) {
   }
 }
 
+// Keeps what is put into it, and the address and size of every piece.
+class PieceSink final : public ByteSink {
+ public:
+  struct Piece {
+    std::uintptr_t address;
+    std::size_t n;
+  };
+  void Put(const unsigned char* bytes, std::size_t n) override {
+    bytes_.insert(bytes_.end(), bytes, bytes + n);
+    pieces_.push_back({reinterpret_cast<std::uintptr_t>(bytes), n});
+  }
+  const std::vector<unsigned char>& bytes() const { return bytes_; }
+  const std::vector<Piece>& pieces() const { return pieces_; }
+
+ private:
+  std::vector<unsigned char> bytes_;
+  std::vector<Piece> pieces_;
+};
+
 TEST(Utf16TextTest, DrainsIntoTheSinkInOrderAndStaysSmall) {
   // A string longer than one block reaches the sink in pieces, between
-  // text that was buffered before it and text that follows.
+  // text that was buffered before it and text that follows; every piece
+  // before Drain's is whole pages from the start of a page.
   std::u16string big(Utf16Text::kDrainBytes, u'\0');
   for (std::size_t i = 0; i < big.size(); ++i) {
     big[i] = static_cast<char16_t>(u'a' + i % 26);
@@ -245,8 +264,7 @@ TEST(Utf16TextTest, DrainsIntoTheSinkInOrderAndStaysSmall) {
   std::vector<unsigned char> image(2 * big.size() + 2, 0);
   std::memcpy(image.data(), big.data(), 2 * big.size());
 
-  std::vector<unsigned char> file;
-  MemorySink sink(&file);
+  PieceSink sink;
   Utf16Text drained(&sink);
   Utf16Text held;
   std::size_t most = 0;
@@ -267,8 +285,16 @@ TEST(Utf16TextTest, DrainsIntoTheSinkInOrderAndStaysSmall) {
   EXPECT_EQ(drained.size(), 0u);
   EXPECT_LT(most, Utf16Text::kDrainBytes);
   ASSERT_GT(held.size(), 4 * Utf16Text::kDrainBytes);
-  EXPECT_TRUE(file == std::vector<unsigned char>(held.data(),
-                                                 held.data() + held.size()));
+  EXPECT_TRUE(sink.bytes() == std::vector<unsigned char>(
+                                  held.data(), held.data() + held.size()));
+  ASSERT_GT(sink.pieces().size(), 4u);
+  for (std::size_t i = 0; i < sink.pieces().size(); ++i) {
+    const PieceSink::Piece& piece = sink.pieces()[i];
+    EXPECT_EQ(piece.address % Utf16Text::kDrainAlignment, 0u) << "piece " << i;
+    if (i + 1 < sink.pieces().size()) {
+      EXPECT_EQ(piece.n % Utf16Text::kDrainAlignment, 0u) << "piece " << i;
+    }
+  }
 }
 
 }  // namespace
