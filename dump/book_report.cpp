@@ -70,8 +70,8 @@ static_assert(kOneLabelPerField<tagBookInfo> &&
                   kOneLabelPerField<tagReadingArticleInfo>,
               "every field of a record has its label, or an empty one");
 
-constexpr bool kWithPartEnglish = true;
-constexpr bool kWithoutPartEnglish = false;
+// The four sentence blocks; each one's lines are written by Sentence<kind>.
+enum class SentenceKind { kKey, kDialog, kFreeDialog, kReading };
 
 // Each sentence is one block of the text, and so is the run of fixed lines
 // between two lists.
@@ -101,7 +101,9 @@ class ReportFormatter {
       b.Append(u"================================================\r\n"sv);
       Heading(b, kKeySentencesHeading);
     }
-    for (const tagSentenceBinary& s : lesson.KeySentences) KeySentence(s);
+    for (const tagSentenceBinary& s : lesson.KeySentences) {
+      Sentence<SentenceKind::kKey>(s);
+    }
     {
       Block b(out_);
       b.Append(u"\r\n"sv);
@@ -114,7 +116,9 @@ class ReportFormatter {
         LabelledFields(b, dialog);
         b.Append(u"----------------------\r\n"sv);
       }
-      for (const tagSentenceBinary& s : dialog.Sentences) DialogSentence(s);
+      for (const tagSentenceBinary& s : dialog.Sentences) {
+        Sentence<SentenceKind::kDialog>(s);
+      }
       Block(out_).Append(u"\r\n"sv);
     }
 
@@ -123,9 +127,7 @@ class ReportFormatter {
       Heading(b, kFreeDialogHeading);
     }
     for (const tagSentenceBinary& s : lesson.FreeDialog) {
-      Block b(out_);
-      Role(b, s);
-      Strings(b, s, kWithoutPartEnglish, kSentenceRule);
+      Sentence<SentenceKind::kFreeDialog>(s);
     }
     {
       Block b(out_);
@@ -141,8 +143,7 @@ class ReportFormatter {
       for (const std::vector<tagSentenceBinary>& paragraph :
            article.Paragraphs) {
         for (const tagSentenceBinary& s : paragraph) {
-          Block b(out_);
-          Strings(b, s, kWithoutPartEnglish, kReadingSentenceRule);
+          Sentence<SentenceKind::kReading>(s);
         }
         Block(out_).Append(u"\r\n\r\n"sv);
       }
@@ -150,33 +151,43 @@ class ReportFormatter {
     }
   }
 
-  void KeySentence(const tagSentenceBinary& s) {
+  // One block, so that the sentence's lines have one test for room. Only
+  // key and dialog sentences print SentenceId, Interval and the reserves; a
+  // dialog sentence prints Role between SentenceId and Interval, a free
+  // dialog sentence Role alone. Only key sentences print PartEnglish, and
+  // they print it after Chinese. Reading sentences close with a shorter
+  // rule. Each kind is written from one loop, into which all of this
+  // compiles, the block's place kept in a register.
+  template <SentenceKind kKind>
+  void Sentence(const tagSentenceBinary& s) {
+    constexpr bool kNumbered =
+        kKind == SentenceKind::kKey || kKind == SentenceKind::kDialog;
+    constexpr bool kWithRole =
+        kKind == SentenceKind::kDialog || kKind == SentenceKind::kFreeDialog;
     Block b(out_);
-    b.Line(u"SentenceId:"sv, Utf16Text::Decimal{s.SentenceId});
-    b.Line(u"Interval:"sv, Utf16Text::Decimal{s.Interval});
-    Reserves(b, s);
-    Strings(b, s, kWithPartEnglish, kSentenceRule);
-  }
-
-  void DialogSentence(const tagSentenceBinary& s) {
-    Block b(out_);
-    b.Line(u"SentenceId:"sv, Utf16Text::Decimal{s.SentenceId});
-    Role(b, s);
-    b.Line(u"Interval:"sv, Utf16Text::Decimal{s.Interval});
-    Reserves(b, s);
-    Strings(b, s, kWithoutPartEnglish, kSentenceRule);
-  }
-
-  // The string lines of a sentence and its closing rule. Only key sentences
-  // print PartEnglish, and they print it after Chinese.
-  void Strings(Block& b, const tagSentenceBinary& s, bool part_english,
-               std::u16string_view rule) {
+    if constexpr (kNumbered) {
+      b.Line(u"SentenceId:"sv, Utf16Text::Decimal{s.SentenceId});
+    }
+    if constexpr (kWithRole) {
+      // Exactly one unit, whatever the role, 0 included.
+      b.Line(u"Role:"sv, Utf16Text::Unit{static_cast<std::uint16_t>(s.Role)});
+    }
+    if constexpr (kNumbered) {
+      b.Line(u"Interval:"sv, Utf16Text::Decimal{s.Interval});
+      b.Line(u"Reserve1:"sv, Utf16Text::Decimal{s.Reserve1});
+      b.Line(u"Reserve2:"sv, Utf16Text::Decimal{s.Reserve2});
+      b.Line(u"Reserve3:"sv, Utf16Text::Decimal{s.Reserve3});
+      b.Line(u"Reserve4:"sv, Utf16Text::Decimal{s.Reserve4});
+    }
     String(b, u"English sentence:"sv, s.English.Offset);
     String(b, u"Chinese sentence:"sv, s.Chinese.Offset);
-    if (part_english) String(b, u"PartEnglish sentence:"sv, s.PartEnglish.Offset);
+    if constexpr (kKind == SentenceKind::kKey) {
+      String(b, u"PartEnglish sentence:"sv, s.PartEnglish.Offset);
+    }
     String(b, u"AsrBnf sentence:"sv, s.AsrBnf.Offset);
     String(b, u"WaveFileName:"sv, s.WaveFileName.Offset);
-    b.Append(rule);
+    b.Append(kKind == SentenceKind::kReading ? kReadingSentenceRule
+                                             : kSentenceRule);
   }
 
   // The labelled lines of `record`'s fields, in field list order.
@@ -211,18 +222,6 @@ class ReportFormatter {
     b.Append(u"\r\n"sv);
     b.Append(heading);
     b.Append(u"\r\n"sv);
-  }
-
-  static void Reserves(Block& b, const tagSentenceBinary& s) {
-    b.Line(u"Reserve1:"sv, Utf16Text::Decimal{s.Reserve1});
-    b.Line(u"Reserve2:"sv, Utf16Text::Decimal{s.Reserve2});
-    b.Line(u"Reserve3:"sv, Utf16Text::Decimal{s.Reserve3});
-    b.Line(u"Reserve4:"sv, Utf16Text::Decimal{s.Reserve4});
-  }
-
-  // Exactly one unit, whatever the role, 0 included.
-  static void Role(Block& b, const tagSentenceBinary& s) {
-    b.Line(u"Role:"sv, Utf16Text::Unit{static_cast<std::uint16_t>(s.Role)});
   }
 
   void String(Block& b, std::u16string_view label, std::uint32_t offset) {

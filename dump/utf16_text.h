@@ -217,6 +217,10 @@ class Utf16Text {
       StoreLE16(at, u'-');
       at += 2;
     }
+    if (magnitude < 10) {  // the zeros of most reserves
+      StoreLE16(at, static_cast<std::uint16_t>(u'0' + magnitude));
+      return at + 2;
+    }
     unsigned char* const end = at + 2 * DigitCount(magnitude);
     unsigned char* digit = end;
     while (magnitude >= 100) {
