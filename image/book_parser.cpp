@@ -17,16 +17,6 @@
 
 namespace mybook {
 
-std::uint32_t DecodeSentence(const unsigned char* record,
-                             tagSentenceBinary* s) {
-  if constexpr (kHostIsLittleEndian) {
-    std::memcpy(s, record, kSentenceSize);  // the record is its image
-  } else {
-    DecodeValue(record, *s);
-  }
-  return kSentenceSize;
-}
-
 namespace {
 
 // Keeps no trace: Load's parse pays nothing for the tools' messages.
