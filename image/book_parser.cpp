@@ -4,7 +4,6 @@
 // so a refused image changes nothing.
 #include "image/book_parser.h"
 
-#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>

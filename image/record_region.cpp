@@ -1,4 +1,4 @@
-// The length of a generated record region, and the sentence encoding.
+// The length of a generated record region.
 #include "image/record_region.h"
 
 #include <type_traits>

@@ -18,7 +18,6 @@ namespace mybook {
 // The length in bytes of the record region that `book` encodes to.
 std::uint64_t RecordRegionSize(const tagBookInfo& book);
 
-
 // Writes the fields of records, as a visitor of their field lists, into
 // `sink`. Every count is the size of its vector; every other field is
 // written as it stands; each sentence goes through `put_sentence`.

@@ -11,7 +11,6 @@
 #include "image/image_layout.h"
 #include "image/image_reader.h"
 #include "image/record_fields.h"
-#include "image/record_region.h"
 
 namespace mybook {
 
@@ -54,19 +53,24 @@ bool Skip(ImageReader& r) {
 }
 
 // Compares the counts of the region that the tree encodes to with the
-// image's at the same places.
-// REQUIRES: the whole region lies inside the image.
+// image's at the same places, as long as they lie inside the image.
 class ListComparison {
  public:
-  explicit ListComparison(const unsigned char* image) : image_(image) {}
+  ListComparison(const unsigned char* image, std::uint32_t length)
+      : image_(image), length_(length) {}
 
-  bool same() const { return same_; }
+  // Whether every count was the same and the region ends inside the image.
+  bool same() const { return same_ && at_ <= length_; }
 
   template <class T>
   void Compare(const T& value) {
     if constexpr (IsList<T>::value) {
       using Element = typename IsList<T>::Element;
-      same_ &= LoadLE32(image_ + at_) == value.size();
+      if (!same_ || at_ + kCountSize > length_ ||
+          LoadLE32(image_ + at_) != value.size()) {
+        same_ = false;
+        return;
+      }
       at_ += kCountSize;
       if constexpr (HasFixedSize<Element>()) {
         at_ += static_cast<std::uint64_t>(value.size()) * ImageSize<Element>();
@@ -82,6 +86,7 @@ class ListComparison {
 
  private:
   const unsigned char* image_;
+  std::uint64_t length_;
   std::uint64_t at_ = 0;
   bool same_ = true;
 };
@@ -90,8 +95,8 @@ class ListComparison {
 
 bool ImageHasListsOf(const tagBookInfo& book, const unsigned char* image,
                      std::uint32_t length) {
-  if (!image || RecordRegionSize(book) > length) return false;
-  ListComparison comparison(image);
+  if (!image) return false;
+  ListComparison comparison(image, length);
   comparison.Compare(book);
   return comparison.same();
 }
