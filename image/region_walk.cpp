@@ -64,9 +64,10 @@ class ListComparison {
 
   template <class T>
   void Compare(const T& value) {
+    if (!same_) return;
     if constexpr (IsList<T>::value) {
       using Element = typename IsList<T>::Element;
-      if (!same_ || at_ + kCountSize > length_ ||
+      if (at_ + kCountSize > length_ ||
           LoadLE32(image_ + at_) != value.size()) {
         same_ = false;
         return;
