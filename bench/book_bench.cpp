@@ -806,6 +806,10 @@ int main(int argc, char** argv) {
       {"plain Load", {{"LoadInTurn/1MB", small.plain.size},
                       {"Load/54MB", large.plain.size},
                       {"Load/200MB", huge.plain.size}}, 1.2},
+      // The limit of the large loads: where it grows with the size, the
+      // allocator's faults for a larger tree do.
+      {"the read and the tree (limit)", {{"ReadTreeLimit/54MB", large.plain.size},
+                                         {"ReadTreeLimit/200MB", huge.plain.size}}, 0},
       {"Dump, disk", {{"DumpInTurn/1MB/disk", small.plain.size},
                       {"Dump/54MB/disk", large.plain.size},
                       {"Dump/200MB/disk", huge.plain.size}}, 1.2},

@@ -84,7 +84,7 @@ bool RatioReporter::PrintFlatness(const std::vector<Flatness>& rows) const {
     }
     if (!measured) continue;
     const double ratio = dearest / cheapest;
-    const bool met = ratio <= row.at_most;
+    const bool met = row.at_most == 0 || ratio <= row.at_most;
     all_met = all_met && met;
     std::printf("| %s | %s | %.2f | %s |\n", row.what.c_str(), costs.c_str(), ratio,
                 Verdict(met, row.at_most).c_str());

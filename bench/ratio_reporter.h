@@ -23,7 +23,7 @@ struct Target {
 
 // One operation at several sizes: benchmark names with the bytes each
 // processes. Flat when the dearest cost per byte is at most `at_most` times
-// the cheapest.
+// the cheapest; 0 for a figure without target.
 struct Flatness {
   std::string what;
   std::vector<std::pair<std::string, std::size_t>> sizes;
