@@ -475,6 +475,7 @@ void DecryptLimit(benchmark::State& state, const Book* b) {
 void Format(benchmark::State& state, const Book* b) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
+  const FaultCounter faults(state);
   const std::u16string null_device = u"/dev/null";
   for (auto _ : state) book.Dump(P(null_device));
   SetBytes(state, b->plain.size);
@@ -493,6 +494,7 @@ void FormatLimit(benchmark::State& state, const Book* b) {
 void Dump(benchmark::State& state, const Book* b, const Place* place) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
+  const FaultCounter faults(state);
   const std::string out = place->dir + "/" + b->name + ".txt";
   const std::u16string out16 = test::Path16(out);
   for (auto _ : state) {
@@ -536,6 +538,7 @@ void SaveBook(benchmark::State& state, const Book* b, const Place* place,
               bool grow) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
+  const FaultCounter faults(state);
   if (grow) {  // one more sentence: the pool moves behind the longer region
     tagLessonInfo& first = book.GetBookForFriend()->Lessons.front();
     first.KeySentences.push_back(first.KeySentences.front());
