@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -158,22 +159,47 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// Shows the page faults per iteration of the benchmark that holds it: where
-// loads and copies differ from their limits, it is mostly there. The case
-// starts from a heap with nothing free in it, so that what its allocations
-// cost does not depend on which case ran before.
-class FaultCounter {
+// The counters of a case: the page faults per iteration of its operation
+// (where loads and copies differ from their limits, it is mostly there),
+// and, for a limit run beside the operation, the limit's seconds and faults
+// per iteration, which the reporter reads as the limit's own benchmark. The
+// case starts from a heap with nothing free in it, so that what its
+// allocations cost depends less on which case ran before.
+class CaseCounters {
  public:
-  explicit FaultCounter(benchmark::State& state) : state_(state), start_(SettledFaults()) {}
-  ~FaultCounter() {
+  explicit CaseCounters(benchmark::State& state)
+      : state_(state), start_(SettledFaults()) {}
+  ~CaseCounters() {
     if (state_.iterations() == 0) return;
-    state_.counters["faults"] = static_cast<double>(MinorFaults() - start_) /
-                                static_cast<double>(state_.iterations());
+    const auto per_iteration = [this](double total) {
+      return total / static_cast<double>(state_.iterations());
+    };
+    state_.counters["faults"] =
+        per_iteration(static_cast<double>(MinorFaults() - start_ - limit_faults_));
+    if (limit_runs_ == 0) return;
+    state_.counters[kLimitSeconds] = per_iteration(limit_seconds_);
+    state_.counters["limit_faults"] = per_iteration(static_cast<double>(limit_faults_));
+  }
+
+  // Runs one round of the limit, timed on its own.
+  // REQUIRES: the operation's timing is paused.
+  template <class Limit>
+  void RunLimit(Limit& limit) {
+    const long faults = MinorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    limit.Run();
+    limit_seconds_ +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    limit_faults_ += MinorFaults() - faults;
+    ++limit_runs_;
   }
 
  private:
   benchmark::State& state_;
   long start_;
+  double limit_seconds_ = 0;
+  long limit_faults_ = 0;
+  long limit_runs_ = 0;
 };
 
 // ---- the tree ----
@@ -280,17 +306,13 @@ class TreeCopies {
       held_.emplace(std::move(*book.GetBookForFriend()));
     }
   }
+  bool builds() const { return shape_ || held_; }
   void Build() {
     if (shape_) shape_->BuildInto(&tree_.emplace());
     if (held_) tree_.emplace(*held_);
   }
   // Frees the tree as Unload frees one.
-  void Release(benchmark::State& state) {
-    if (!tree_) return;
-    state.PauseTiming();
-    tree_.reset();
-    state.ResumeTiming();
-  }
+  void Release() { tree_.reset(); }
 
  private:
   std::optional<TreeShape> shape_;
@@ -312,59 +334,122 @@ void WarmUp(CMyBook& book, const File& file, int encrypted) {
   }
 }
 
-void Load(benchmark::State& state, const Book* b) {
-  CMyBook book;
-  WarmUp(book, b->plain, 0);
-  const FaultCounter faults(state);
+// The limits, each one round at a time: Run what the operation cannot
+// avoid, in the timing; Release what it took, outside it.
+
+// A reused object reads a plain file into the buffer of the image it held,
+// which the read overwrites: open, one read into touched pages, close; then
+// the tree.
+class ReadLimitRound {
+ public:
+  ReadLimitRound(const Book* b, Tree tree) : b_(b), buffer_(b->plain.size), trees_(b, tree) {}
+  void Run() {
+    ReadWhole(b_->plain.path, buffer_.data(), b_->plain.size);
+    trees_.Build();
+    benchmark::ClobberMemory();
+  }
+  // Whether Run takes anything that Release gives back.
+  bool takes() const { return trees_.builds(); }
+  void Release() { trees_.Release(); }
+
+ private:
+  const Book* b_;
+  TouchedPages buffer_;
+  TreeCopies trees_;
+};
+
+// A new object reads into fresh pages.
+class ReadFreshLimitRound {
+ public:
+  ReadFreshLimitRound(const Book* b, Tree tree) : b_(b), trees_(b, tree) {}
+  void Run() {
+    buffer_.emplace(b_->plain.size);
+    ReadWhole(b_->plain.path, buffer_->data(), b_->plain.size);
+    trees_.Build();
+    benchmark::ClobberMemory();
+  }
+  bool takes() const { return true; }
+  void Release() {
+    buffer_.reset();
+    trees_.Release();
+  }
+
+ private:
+  const Book* b_;
+  std::optional<FreshPages> buffer_;
+  TreeCopies trees_;
+};
+
+// A copy copies the tree and the image, into fresh pages.
+class CopyFreshLimitRound {
+ public:
+  CopyFreshLimitRound(const Book* b, Tree tree) : image_(b->plain), trees_(b, tree) {}
+  void Run() {
+    trees_.Build();
+    copy_.emplace(image_.size());
+    std::memcpy(copy_->data(), image_.data(), image_.size());
+    benchmark::ClobberMemory();
+  }
+  bool takes() const { return true; }
+  void Release() {
+    copy_.reset();
+    trees_.Release();
+  }
+
+ private:
+  Contents image_;
+  std::optional<FreshPages> copy_;
+  TreeCopies trees_;
+};
+
+// A limit alone, without the tree: the read or the image copy.
+template <class Round>
+void LimitAlone(benchmark::State& state, const Book* b) {
+  Round round(b, Tree::kNone);
+  const CaseCounters counters(state);
   for (auto _ : state) {
-    if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
+    round.Run();
+    if (!round.takes()) continue;
     state.PauseTiming();
-    book.Unload();
+    round.Release();
     state.ResumeTiming();
   }
   SetBytes(state, b->plain.size);
 }
 
-// A reused object reads a plain file into the buffer of the image it held,
-// which the read overwrites: one read into touched pages, then the tree.
-void ReadLimit(benchmark::State& state, const Book* b, Tree tree) {
-  const TouchedPages buffer(b->plain.size);
-  TreeCopies trees(b, tree);
-  const FaultCounter faults(state);
+// The loads and the copy run their limit with the tree beside them, one
+// round of each in every iteration: with glibc's defaults, whether a tree's
+// pages fault depends on the state the heap is in, which depends on
+// everything the process did before, and in one loop the operation and its
+// limit meet the same state.
+
+void Load(benchmark::State& state, const Book* b) {
+  CMyBook book;
+  WarmUp(book, b->plain, 0);
+  ReadLimitRound limit(b, Tree::kLoaded);
+  CaseCounters counters(state);
   for (auto _ : state) {
-    ReadWhole(b->plain.path, buffer.data(), b->plain.size);
-    trees.Build();
-    benchmark::ClobberMemory();
-    trees.Release(state);
+    if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    book.Unload();
+    counters.RunLimit(limit);
+    limit.Release();
+    state.ResumeTiming();
   }
   SetBytes(state, b->plain.size);
 }
 
 void LoadNew(benchmark::State& state, const Book* b) {
-  const FaultCounter faults(state);
+  ReadFreshLimitRound limit(b, Tree::kLoaded);
+  CaseCounters counters(state);
   for (auto _ : state) {
     auto* book = new CMyBook;
     if (!book->Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
     state.PauseTiming();
     delete book;
+    counters.RunLimit(limit);
+    limit.Release();
     state.ResumeTiming();
-  }
-  SetBytes(state, b->plain.size);
-}
-
-void ReadFreshLimit(benchmark::State& state, const Book* b, Tree tree) {
-  std::optional<FreshPages> buffer;
-  TreeCopies trees(b, tree);
-  const FaultCounter faults(state);
-  for (auto _ : state) {
-    buffer.emplace(b->plain.size);
-    ReadWhole(b->plain.path, buffer->data(), b->plain.size);
-    trees.Build();
-    benchmark::ClobberMemory();
-    state.PauseTiming();
-    buffer.reset();
-    state.ResumeTiming();
-    trees.Release(state);
   }
   SetBytes(state, b->plain.size);
 }
@@ -389,7 +474,7 @@ void LoadInTurn(benchmark::State& state, const Book* b) {
   const std::vector<File> copies = CopiesOf(*b);
   std::vector<CMyBook> books(kCopies);
   for (int i = 0; i < kCopies; ++i) WarmUp(books[i], copies[i], 0);
-  const FaultCounter faults(state);
+  const CaseCounters counters(state);
   int next = 0;
   for (auto _ : state) {
     if (!books[next].Load(P(copies[next].path16), 0, nullptr)) {
@@ -408,31 +493,16 @@ void LoadInTurn(benchmark::State& state, const Book* b) {
 void Copy(benchmark::State& state, const Book* b) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
-  const FaultCounter faults(state);
+  CopyFreshLimitRound limit(b, Tree::kCopied);
+  CaseCounters counters(state);
   for (auto _ : state) {
     auto* copy = new CMyBook(book);
     benchmark::DoNotOptimize(copy);
     state.PauseTiming();
     delete copy;
+    counters.RunLimit(limit);
+    limit.Release();
     state.ResumeTiming();
-  }
-  SetBytes(state, b->plain.size);
-}
-
-void CopyFreshLimit(benchmark::State& state, const Book* b, Tree tree) {
-  const Contents image(b->plain);
-  std::optional<FreshPages> copy;
-  TreeCopies trees(b, tree);
-  const FaultCounter faults(state);
-  for (auto _ : state) {
-    trees.Build();
-    copy.emplace(image.size());
-    std::memcpy(copy->data(), image.data(), image.size());
-    benchmark::ClobberMemory();
-    state.PauseTiming();
-    copy.reset();
-    state.ResumeTiming();
-    trees.Release(state);
   }
   SetBytes(state, b->plain.size);
 }
@@ -475,7 +545,7 @@ void DecryptLimit(benchmark::State& state, const Book* b) {
 void Format(benchmark::State& state, const Book* b) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
-  const FaultCounter faults(state);
+  const CaseCounters counters(state);
   const std::u16string null_device = u"/dev/null";
   for (auto _ : state) book.Dump(P(null_device));
   SetBytes(state, b->plain.size);
@@ -494,7 +564,7 @@ void FormatLimit(benchmark::State& state, const Book* b) {
 void Dump(benchmark::State& state, const Book* b, const Place* place) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
-  const FaultCounter faults(state);
+  const CaseCounters counters(state);
   const std::string out = place->dir + "/" + b->name + ".txt";
   const std::u16string out16 = test::Path16(out);
   for (auto _ : state) {
@@ -538,7 +608,7 @@ void SaveBook(benchmark::State& state, const Book* b, const Place* place,
               bool grow) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
-  const FaultCounter faults(state);
+  const CaseCounters counters(state);
   if (grow) {  // one more sentence: the pool moves behind the longer region
     tagLessonInfo& first = book.GetBookForFriend()->Lessons.front();
     first.KeySentences.push_back(first.KeySentences.front());
@@ -728,17 +798,18 @@ int main(int argc, char** argv) {
               FileSystemOf(disk.dir).c_str(), tmpfs.dir.c_str(),
               FileSystemOf(tmpfs.dir).c_str());
 
+  RatioReporter reporter;
   for (const Book* b : {&small, &large}) {
     const std::string n = "/" + b->name;
     Register("Load" + n, Load, b);
-    Register("ReadLimit" + n, ReadLimit, b, Tree::kNone);
-    Register("ReadTreeLimit" + n, ReadLimit, b, Tree::kLoaded);
+    reporter.PairLimit("Load" + n, "ReadTreeLimit" + n);
+    Register("ReadLimit" + n, LimitAlone<ReadLimitRound>, b);
     Register("LoadNew" + n, LoadNew, b);
-    Register("ReadFreshLimit" + n, ReadFreshLimit, b, Tree::kNone);
-    Register("ReadFreshTreeLimit" + n, ReadFreshLimit, b, Tree::kLoaded);
+    reporter.PairLimit("LoadNew" + n, "ReadFreshTreeLimit" + n);
+    Register("ReadFreshLimit" + n, LimitAlone<ReadFreshLimitRound>, b);
     Register("Copy" + n, Copy, b);
-    Register("CopyFreshLimit" + n, CopyFreshLimit, b, Tree::kNone);
-    Register("CopyFreshTreeLimit" + n, CopyFreshLimit, b, Tree::kCopied);
+    reporter.PairLimit("Copy" + n, "CopyFreshTreeLimit" + n);
+    Register("CopyFreshLimit" + n, LimitAlone<CopyFreshLimitRound>, b);
     Register("LoadEncrypted" + n, LoadEncrypted, b);
     Register("DecryptLimit" + n, DecryptLimit, b);
     Register("Format" + n, Format, b);
@@ -753,14 +824,13 @@ int main(int argc, char** argv) {
     Register("BinToFileGrowth" + n + "/disk", SaveBook, b, &disk, true);
   }
   Register("Load/200MB", Load, &huge);
-  Register("ReadLimit/200MB", ReadLimit, &huge, Tree::kNone);
-  Register("ReadTreeLimit/200MB", ReadLimit, &huge, Tree::kLoaded);
+  reporter.PairLimit("Load/200MB", "ReadTreeLimit/200MB");
+  Register("ReadLimit/200MB", LimitAlone<ReadLimitRound>, &huge);
   Register("Dump/200MB/disk", Dump, &huge, &disk);
   Register("WriteLimit/200MB/disk", WriteLimit, &huge, &disk);
   Register("LoadInTurn/1MB", LoadInTurn, &small);
   Register("DumpInTurn/1MB/disk", DumpInTurn, &small, &disk);
 
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::vector<Target> targets;
