@@ -421,36 +421,57 @@ void LimitAlone(benchmark::State& state, const Book* b) {
 // round of each in every iteration: with glibc's defaults, whether a tree's
 // pages fault depends on the state the heap is in, which depends on
 // everything the process did before, and in one loop the operation and its
-// limit meet the same state.
+// limit meet the same states. The limit goes first in every other
+// iteration, so that each meets the heap as the other leaves it as often as
+// it meets it as it leaves it itself. `op` is timed; `release` gives back
+// what it took.
+template <class Limit, class Op, class Release>
+void RunBesideLimit(benchmark::State& state, Limit& limit, Op op, Release release) {
+  CaseCounters counters(state);
+  const auto run_limit = [&] {
+    counters.RunLimit(limit);
+    limit.Release();
+  };
+  bool limit_first = false;
+  for (auto _ : state) {
+    if (limit_first) {
+      state.PauseTiming();
+      run_limit();
+      state.ResumeTiming();
+    }
+    op();
+    state.PauseTiming();
+    release();
+    if (!limit_first) run_limit();
+    state.ResumeTiming();
+    limit_first = !limit_first;
+  }
+}
 
 void Load(benchmark::State& state, const Book* b) {
   CMyBook book;
   WarmUp(book, b->plain, 0);
   ReadLimitRound limit(b, Tree::kLoaded);
-  CaseCounters counters(state);
-  for (auto _ : state) {
-    if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
-    state.PauseTiming();
-    book.Unload();
-    counters.RunLimit(limit);
-    limit.Release();
-    state.ResumeTiming();
-  }
+  RunBesideLimit(
+      state, limit,
+      [&] {
+        if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
+      },
+      [&] { book.Unload(); });
   SetBytes(state, b->plain.size);
 }
 
 void LoadNew(benchmark::State& state, const Book* b) {
   ReadFreshLimitRound limit(b, Tree::kLoaded);
-  CaseCounters counters(state);
-  for (auto _ : state) {
-    auto* book = new CMyBook;
-    if (!book->Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
-    state.PauseTiming();
-    delete book;
-    counters.RunLimit(limit);
-    limit.Release();
-    state.ResumeTiming();
-  }
+  std::optional<CMyBook> book;
+  RunBesideLimit(
+      state, limit,
+      [&] {
+        if (!book.emplace().Load(P(b->plain.path16), 0, nullptr)) {
+          state.SkipWithError("load failed");
+        }
+      },
+      [&] { book.reset(); });
   SetBytes(state, b->plain.size);
 }
 
@@ -494,16 +515,10 @@ void Copy(benchmark::State& state, const Book* b) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
   CopyFreshLimitRound limit(b, Tree::kCopied);
-  CaseCounters counters(state);
-  for (auto _ : state) {
-    auto* copy = new CMyBook(book);
-    benchmark::DoNotOptimize(copy);
-    state.PauseTiming();
-    delete copy;
-    counters.RunLimit(limit);
-    limit.Release();
-    state.ResumeTiming();
-  }
+  std::optional<CMyBook> copy;
+  RunBesideLimit(
+      state, limit, [&] { benchmark::DoNotOptimize(&copy.emplace(book)); },
+      [&] { copy.reset(); });
   SetBytes(state, b->plain.size);
 }
 
