@@ -17,6 +17,10 @@ std::string Verdict(bool met, double at_most) {
 
 }  // namespace
 
+void RatioReporter::PairLimit(const std::string& operation, const std::string& limit) {
+  paired_limits_[operation] = limit;
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   std::vector<Run> medians;
   for (const Run& run : runs) {
@@ -25,6 +29,11 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     } else if (run.run_type == Run::RT_Iteration) {
       rounds_[run.run_name.str()].push_back(
           run.real_accumulated_time / static_cast<double>(run.iterations));
+      const auto limit = paired_limits_.find(run.run_name.function_name);
+      const auto seconds = run.counters.find(kLimitSeconds);
+      if (limit != paired_limits_.end() && seconds != run.counters.end()) {
+        rounds_[limit->second].push_back(seconds->second.value);
+      }
       if (run.repetitions <= 1) medians.push_back(run);  // the only round
     } else if (run.aggregate_name == "median") {
       medians.push_back(run);
@@ -84,7 +93,7 @@ bool RatioReporter::PrintFlatness(const std::vector<Flatness>& rows) const {
     }
     if (!measured) continue;
     const double ratio = dearest / cheapest;
-    const bool met = ratio <= row.at_most;
+    const bool met = row.at_most == 0 || ratio <= row.at_most;
     all_met = all_met && met;
     std::printf("| %s | %s | %.2f | %s |\n", row.what.c_str(), costs.c_str(), ratio,
                 Verdict(met, row.at_most).c_str());

@@ -23,15 +23,23 @@ struct Target {
 
 // One operation at several sizes: benchmark names with the bytes each
 // processes. Flat when the dearest cost per byte is at most `at_most` times
-// the cheapest.
+// the cheapest; 0 for a figure without target.
 struct Flatness {
   std::string what;
   std::vector<std::pair<std::string, std::size_t>> sizes;
   double at_most;
 };
 
+// The counter, in seconds per iteration, of a limit that runs beside its
+// operation in the operation's benchmark.
+inline constexpr char kLimitSeconds[] = "limit_s";
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // The rounds of benchmark `operation` carry, in kLimitSeconds, the rounds
+  // of the limit named `limit`.
+  void PairLimit(const std::string& operation, const std::string& limit);
+
   // Keeps every round; shows only the medians (or the only round).
   void ReportRuns(const std::vector<Run>& runs) override;
 
@@ -46,6 +54,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>> rounds_;
+  std::map<std::string, std::string> paired_limits_;  // operation to limit
 };
 
 }  // namespace mybook::bench

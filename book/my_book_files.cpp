@@ -34,8 +34,9 @@ void CMyBook::BinToFile(const MyBookChar* path) {
   mybook::WriteBookFile(
       m_bookInfo, m_pData, image_len, layout, sink,
       [this](mybook::FileSink& out, const tagSentenceBinary& sentence) {
-        tagSentenceBinary record = sentence;
-        OutputSentenceBinary(&out, &record);
+        // It only reads the sentence; a copy to drop the const would cost
+        // a record's copy per sentence.
+        OutputSentenceBinary(&out, const_cast<tagSentenceBinary*>(&sentence));
       });
   stream->Commit();
 }

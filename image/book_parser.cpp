@@ -4,7 +4,6 @@
 // so a refused image changes nothing.
 #include "image/book_parser.h"
 
-#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -16,16 +15,6 @@
 #include "image/record_fields.h"
 
 namespace mybook {
-
-std::uint32_t DecodeSentence(const unsigned char* record,
-                             tagSentenceBinary* s) {
-  if constexpr (kHostIsLittleEndian) {
-    std::memcpy(s, record, kSentenceSize);  // the record is its image
-  } else {
-    DecodeValue(record, *s);
-  }
-  return kSentenceSize;
-}
 
 namespace {
 

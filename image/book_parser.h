@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "image/sentence_codec.h"
 
 namespace mybook {
-
-// Decodes the 66-byte sentence record at `record` into `sentence` and
-// returns the bytes consumed (always 66).
-std::uint32_t DecodeSentence(const unsigned char* record,
-                             tagSentenceBinary* sentence);
 
 // Parses the `length`-byte image. On success overwrites the header fields of
 // `book`, appends the lessons read to book->Lessons and returns true. An

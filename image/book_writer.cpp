@@ -3,6 +3,7 @@
 #include "image/book_writer.h"
 
 #include "image/image_layout.h"
+#include "image/record_region.h"
 #include "image/region_walk.h"
 
 namespace mybook {
@@ -10,9 +11,13 @@ namespace mybook {
 bool LayOutBookFile(const tagBookInfo& book, const unsigned char* image,
                     std::uint32_t image_len, BookFileLayout* layout) {
   if (!image) image_len = 0;
-  layout->held_end = image_len;
-  FindRecordRegionEnd(image, image_len, &layout->held_end);
   layout->region = RecordRegionSize(book);
+  layout->held_end = image_len;
+  if (ImageHasListsOf(book, image, image_len)) {  // the tree as it was loaded
+    layout->held_end = static_cast<std::uint32_t>(layout->region);
+  } else {
+    FindRecordRegionEnd(image, image_len, &layout->held_end);
+  }
   return image_len + layout->shift() <= kMaxBookFileSize;
 }
 

@@ -7,13 +7,16 @@
 #ifndef MYBOOK_IMAGE_BOOK_WRITER_H_
 #define MYBOOK_IMAGE_BOOK_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 
 #include "book/MyBook.h"
 #include "image/byte_sink.h"
+#include "image/record_fields.h"
 #include "image/record_region.h"
-#include "image/sentence_walk.h"
 
 namespace mybook {
 
@@ -49,6 +52,56 @@ inline std::uint32_t ShiftedOffset(std::uint32_t offset, std::uint64_t shift) {
 // starts; the same bytes as the held image with the region written over its
 // start, each written once. Each sentence record, its pool offsets already
 // shifted, goes through `put_sentence(sink, sentence)`.
+// The sink of a grown region: its sentences reach `put_sentence` with their
+// pool offsets shifted, a batch at a time, put when the batch is full, when
+// another field comes and at Flush. Put one by one, each record would be
+// read back while the stores that shifted it are still on their way to the
+// cache, and wait for them longer than the shift and the put take.
+template <class Sink, class PutSentence>
+class ShiftedSentences {
+ public:
+  ShiftedSentences(Sink& sink, PutSentence& put_sentence, const BookFileLayout& layout)
+      : sink_(sink), put_sentence_(put_sentence), layout_(layout) {}
+
+  // Any other field: the sentences before it go first.
+  void Put(const unsigned char* bytes, std::size_t n) {
+    Flush();
+    sink_.Put(bytes, n);
+  }
+  // The offsets are read from `s`, not from its copy: read back at once,
+  // the copy would wait on its own stores too.
+  void Add(const tagSentenceBinary& s) {
+    tagSentenceBinary& record = batch_[size_++];
+    record = s;
+    std::apply([&](const auto&... field) { (Shift(field, s, record), ...); },
+               FieldList<tagSentenceBinary>::kFields);
+    if (size_ == kBatch) Flush();
+  }
+  void Flush() {
+    for (std::size_t i = 0; i < size_; ++i) put_sentence_(sink_, batch_[i]);
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 32;
+
+  template <class Field>
+  void Shift(const Field& field, const tagSentenceBinary& from, tagSentenceBinary& to) {
+    if constexpr (std::is_same_v<typename Field::Type, StringRef>) {
+      const std::uint32_t offset = (from.*field.member).Offset;
+      if (offset >= layout_.held_end) {
+        (to.*field.member).Offset = ShiftedOffset(offset, layout_.shift());
+      }
+    }
+  }
+
+  Sink& sink_;
+  PutSentence& put_sentence_;
+  const BookFileLayout& layout_;
+  tagSentenceBinary batch_[kBatch];
+  std::size_t size_ = 0;
+};
+
 template <class Sink, class PutSentence>
 void WriteBookFile(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t image_len, const BookFileLayout& layout,
@@ -56,16 +109,11 @@ void WriteBookFile(const tagBookInfo& book, const unsigned char* image,
   if (!layout.grows()) {
     EncodeRecordRegion(book, sink, put_sentence);
   } else {
-    const std::uint64_t shift = layout.shift();
-    EncodeRecordRegion(book, sink, [&](Sink& out, const tagSentenceBinary& s) {
-      tagSentenceBinary record = s;
-      ForEachStringRef(record, [&](StringRef& ref) {
-        if (ref.Offset >= layout.held_end) {
-          ref.Offset = ShiftedOffset(ref.Offset, shift);
-        }
-      });
-      put_sentence(out, record);
-    });
+    ShiftedSentences<Sink, PutSentence> shifted(sink, put_sentence, layout);
+    EncodeRecordRegion(book, shifted,
+                       [](ShiftedSentences<Sink, PutSentence>& out,
+                          const tagSentenceBinary& s) { out.Add(s); });
+    shifted.Flush();
   }
   const std::uint64_t tail = layout.grows() ? layout.held_end : layout.region;
   if (image && image_len > tail) {

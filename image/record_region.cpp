@@ -1,7 +1,6 @@
-// The length of a generated record region, and the sentence encoding.
+// The length of a generated record region.
 #include "image/record_region.h"
 
-#include <cstring>
 #include <type_traits>
 
 #include "image/field_codec.h"
@@ -43,14 +42,6 @@ std::uint64_t EncodedSize(const T& value) {
 
 std::uint64_t RecordRegionSize(const tagBookInfo& book) {
   return EncodedSize(book);
-}
-
-void EncodeSentence(const tagSentenceBinary& s, unsigned char* out) {
-  if constexpr (kHostIsLittleEndian) {
-    std::memcpy(out, &s, kSentenceSize);  // the record is its image
-  } else {
-    EncodeValue(s, out);
-  }
 }
 
 }  // namespace mybook

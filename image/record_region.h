@@ -11,14 +11,12 @@
 #include "image/field_codec.h"
 #include "image/image_layout.h"
 #include "image/record_fields.h"
+#include "image/sentence_codec.h"
 
 namespace mybook {
 
 // The length in bytes of the record region that `book` encodes to.
 std::uint64_t RecordRegionSize(const tagBookInfo& book);
-
-// Encodes one sentence record into `out` (kSentenceSize bytes).
-void EncodeSentence(const tagSentenceBinary& s, unsigned char* out);
 
 // Writes the fields of records, as a visitor of their field lists, into
 // `sink`. Every count is the size of its vector; every other field is

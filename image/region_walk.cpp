@@ -1,11 +1,13 @@
 // The region walk: the parser's pass with the same bounded reads and count
 // limits, skipping every field instead of decoding it. It walks the field
-// lists' types alone and builds no record.
+// lists' types alone and builds no record. Beside it, the comparison of an
+// image's counts with a tree's, which walks the tree instead.
 #include "image/region_walk.h"
 
 #include <tuple>
 #include <type_traits>
 
+#include "image/byte_order.h"
 #include "image/image_layout.h"
 #include "image/image_reader.h"
 #include "image/record_fields.h"
@@ -50,7 +52,55 @@ bool Skip(ImageReader& r) {
   }
 }
 
+// Compares the counts of the region that the tree encodes to with the
+// image's at the same places, as long as they lie inside the image.
+class ListComparison {
+ public:
+  ListComparison(const unsigned char* image, std::uint32_t length)
+      : image_(image), length_(length) {}
+
+  // Whether every count was the same and the region ends inside the image.
+  bool same() const { return same_ && at_ <= length_; }
+
+  template <class T>
+  void Compare(const T& value) {
+    if (!same_) return;
+    if constexpr (IsList<T>::value) {
+      using Element = typename IsList<T>::Element;
+      if (at_ + kCountSize > length_ ||
+          LoadLE32(image_ + at_) != value.size()) {
+        same_ = false;
+        return;
+      }
+      at_ += kCountSize;
+      if constexpr (HasFixedSize<Element>()) {
+        at_ += static_cast<std::uint64_t>(value.size()) * ImageSize<Element>();
+      } else {
+        for (const Element& element : value) Compare(element);
+      }
+    } else if constexpr (IsRecord<T>::value && !HasFixedSize<T>()) {
+      VisitFields(value, [this](const char*, const auto& field) { Compare(field); });
+    } else {
+      at_ += ImageSize<T>();
+    }
+  }
+
+ private:
+  const unsigned char* image_;
+  std::uint64_t length_;
+  std::uint64_t at_ = 0;
+  bool same_ = true;
+};
+
 }  // namespace
+
+bool ImageHasListsOf(const tagBookInfo& book, const unsigned char* image,
+                     std::uint32_t length) {
+  if (!image) return false;
+  ListComparison comparison(image, length);
+  comparison.Compare(book);
+  return comparison.same();
+}
 
 bool FindRecordRegionEnd(const unsigned char* image, std::uint32_t length,
                          std::uint32_t* end) {

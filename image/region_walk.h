@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "book/MyBook.h"
+
 namespace mybook {
 
 // Stores the length of the record region of the `length`-byte image in
@@ -14,6 +16,16 @@ namespace mybook {
 // nothing outside the image and allocates nothing.
 bool FindRecordRegionEnd(const unsigned char* image, std::uint32_t length,
                          std::uint32_t* end);
+
+// Whether the `length`-byte image holds the record region that `book`
+// encodes to, list for list: the whole region lies inside the image and
+// every count in it, where the tree's lists put it, equals the tree's. The
+// walk above then takes the same path and ends where that region ends,
+// RecordRegionSize(book). Each count's place follows from the tree, not
+// from the count before it, so in a large image the reads overlap instead
+// of waiting on one another. Reads nothing outside the image.
+bool ImageHasListsOf(const tagBookInfo& book, const unsigned char* image,
+                     std::uint32_t length);
 
 }  // namespace mybook
 

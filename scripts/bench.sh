@@ -16,7 +16,7 @@ build/bench/bench/book_bench "$@" || status=1
 tuned=glibc.malloc.trim_threshold=1073741824
 printf '\n## Tuned allocator: GLIBC_TUNABLES=%s\n\n' "$tuned"
 GLIBC_TUNABLES=$tuned build/bench/bench/book_bench \
-  --benchmark_filter='^(Load|LoadNew|ReadLimit|ReadFreshLimit|Copy|CopyFreshLimit|LoadInTurn)/' \
+  --benchmark_filter='^(Load|LoadNew|ReadLimit|ReadTreeLimit|ReadFreshLimit|ReadFreshTreeLimit|Copy|CopyFreshLimit|CopyFreshTreeLimit|LoadInTurn)/' \
   "$@" || true
 # booktool: export, build, the html page and the diff.
 build/bench/bench/tool_bench --benchmark_min_time=2 "$@" || status=1

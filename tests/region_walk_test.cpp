@@ -70,5 +70,68 @@ TEST(RegionWalkTest, AgreesWithParserOnChangedCounts) {
   }
 }
 
+// A tree whose lists are the image's, field values aside, is recognised
+// (and then the walk ends where its region ends); any other shape is not,
+// even with as many sentences in all, and neither is a cut image.
+TEST(RegionWalkTest, ImageHasListsOfItsOwnTreeAlone) {
+  const test::SampleBook sample = test::UniformBook(2, 2);
+  const auto length = static_cast<std::uint32_t>(sample.image.size());
+  using Edit = void (*)(tagBookInfo&);
+  const struct {
+    const char* what;
+    Edit edit;
+    bool same;
+  } cases[] = {
+      {"unchanged", [](tagBookInfo&) {}, true},
+      {"values changed",
+       [](tagBookInfo& b) {
+         b.BookId = 9;
+         b.Lessons[1].Aux2 = -1;
+         b.Lessons[1].Dialogs[0].DialogId = 7;
+         b.Lessons[0].KeySentences[1].English.Offset = 0xFFFFFFFF;
+       },
+       true},
+      {"a key sentence added",
+       [](tagBookInfo& b) { b.Lessons[1].KeySentences.emplace_back(); }, false},
+      {"a paragraph's sentence removed",
+       [](tagBookInfo& b) { b.Lessons[1].ReadingArticles[0].Paragraphs[0].pop_back(); },
+       false},
+      {"a sentence moved to the next list",
+       [](tagBookInfo& b) {
+         b.Lessons[0].KeySentences.pop_back();
+         b.Lessons[0].Dialogs[0].Sentences.emplace_back();
+       },
+       false},
+      {"a dialog removed", [](tagBookInfo& b) { b.Lessons[0].Dialogs.clear(); }, false},
+      {"an empty paragraph added",
+       [](tagBookInfo& b) { b.Lessons[0].ReadingArticles[0].Paragraphs.emplace_back(); },
+       false},
+      {"a lesson removed", [](tagBookInfo& b) { b.Lessons.pop_back(); }, false},
+      {"a sentence moved to the other lesson",
+       [](tagBookInfo& b) {
+         b.Lessons[0].FreeDialog.emplace_back();
+         b.Lessons[1].FreeDialog.pop_back();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    tagBookInfo tree = sample.tree;
+    c.edit(tree);
+    EXPECT_EQ(ImageHasListsOf(tree, sample.image.data(), length), c.same) << c.what;
+    if (c.same) {
+      std::uint32_t end = 0;
+      ASSERT_TRUE(FindRecordRegionEnd(sample.image.data(), length, &end));
+      EXPECT_EQ(end, RecordRegionSize(tree)) << c.what;
+    }
+  }
+  EXPECT_FALSE(ImageHasListsOf(sample.tree, sample.image.data(), sample.region_size - 1));
+  EXPECT_TRUE(ImageHasListsOf(sample.tree, sample.image.data(), sample.region_size));
+  EXPECT_FALSE(ImageHasListsOf(sample.tree, nullptr, length));
+  EXPECT_FALSE(ImageHasListsOf(test::VariedBook().tree, sample.image.data(), length));
+  const test::SampleBook varied = test::VariedBook();
+  EXPECT_TRUE(ImageHasListsOf(varied.tree, varied.image.data(),
+                              static_cast<std::uint32_t>(varied.image.size())));
+}
+
 }  // namespace
 }  // namespace mybook

@@ -265,6 +265,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveTest, ::testing::ValuesIn(kSaveCases),
 
 // The held image of an encrypted book is the decrypted one: it saves as the
 // plain book, without pad bytes, and loads back with the flag clear.
+// A grown region's sentences, written in batches, are the tree's with every
+// pool offset moved, whatever the lengths of the lists against the batch:
+// the reference shifts a copy of the tree and encodes it record by record.
+TEST(WriterTest, GrownRegionShiftsEveryPoolOffset) {
+  for (int per_section : {1, 31, 32, 33, 70}) {
+    const SampleBook sample = test::UniformBook(2, per_section);
+    tagBookInfo tree = sample.tree;
+    tree.Lessons[0].KeySentences.push_back(tree.Lessons[1].FreeDialog.back());
+    tree.Lessons[1].KeySentences.front().Chinese.Offset = 3;  // inside the region
+    const auto length = static_cast<std::uint32_t>(sample.image.size());
+    BookFileLayout layout;
+    ASSERT_TRUE(LayOutBookFile(tree, sample.image.data(), length, &layout));
+    ASSERT_EQ(layout.shift(), kSentenceSize);
+
+    Bytes written;
+    MemorySink sink(&written);
+    WriteBookFile(tree, sample.image.data(), length, layout, sink);
+
+    tagBookInfo shifted = tree;
+    ForEachSentence(shifted, [&](tagSentenceBinary& s) {
+      ForEachStringRef(s, [&](StringRef& ref) {
+        if (ref.Offset >= sample.region_size) ref.Offset += kSentenceSize;
+      });
+    });
+    Bytes expected;
+    MemorySink expected_sink(&expected);
+    EncodeRecordRegion(shifted, expected_sink);
+    expected.insert(expected.end(), sample.image.begin() + sample.region_size,
+                    sample.image.end());
+    EXPECT_EQ(written, expected) << per_section << " sentences a section";
+  }
+}
+
 TEST(BinToFileTest, EncryptedBookSavesAsItsPlainImage) {
   const SampleBook sample = test::VariedBook();
   const unsigned char password[] = "secret";
