@@ -79,7 +79,7 @@ class ListComparison {
         for (const Element& element : value) Compare(element);
       }
     } else if constexpr (IsRecord<T>::value && !HasFixedSize<T>()) {
-      VisitFields(value, [this](const char*, const auto& field) { Compare(field); });
+      VisitFields(value, [this](const char*, const auto& field) { this->Compare(field); });
     } else {
       at_ += ImageSize<T>();
     }

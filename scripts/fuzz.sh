@@ -8,8 +8,12 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 out=build/fuzz
+# The build's messages are shown only when it fails.
+if ! cmake --build --preset fuzz -j "$(nproc)" >"$out.build.log" 2>&1; then
+  tail -n 60 "$out.build.log"
+  exit 1
+fi
 "$out/fuzz/seed_corpus" "$out/seeds" >/dev/null
 mkdir -p "$out/crashes"
 # The save targets write and fsync a file on every run: keep their scratch
