@@ -146,17 +146,15 @@ void SetBytes(benchmark::State& state, std::size_t n) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 
-long MinorFaults();
-
-long SettledFaults() {
-  ::malloc_trim(0);
-  return MinorFaults();
-}
-
 long MinorFaults() {
   rusage usage;
   ::getrusage(RUSAGE_SELF, &usage);
   return usage.ru_minflt;
+}
+
+long SettledFaults() {
+  ::malloc_trim(0);
+  return MinorFaults();
 }
 
 // The counters of a case: the page faults per iteration of its operation
@@ -176,7 +174,7 @@ class CaseCounters {
     };
     state_.counters["faults"] =
         per_iteration(static_cast<double>(MinorFaults() - start_ - limit_faults_));
-    if (limit_runs_ == 0) return;
+    if (!limit_ran_) return;
     state_.counters[kLimitSeconds] = per_iteration(limit_seconds_);
     state_.counters["limit_faults"] = per_iteration(static_cast<double>(limit_faults_));
   }
@@ -191,7 +189,7 @@ class CaseCounters {
     limit_seconds_ +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     limit_faults_ += MinorFaults() - faults;
-    ++limit_runs_;
+    limit_ran_ = true;
   }
 
  private:
@@ -199,7 +197,7 @@ class CaseCounters {
   long start_;
   double limit_seconds_ = 0;
   long limit_faults_ = 0;
-  long limit_runs_ = 0;
+  bool limit_ran_ = false;
 };
 
 // ---- the tree ----

@@ -126,12 +126,7 @@ template <class Sink>
 void WriteBookFile(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t image_len, const BookFileLayout& layout,
                    Sink& sink) {
-  WriteBookFile(book, image, image_len, layout, sink,
-                [](Sink& out, const tagSentenceBinary& s) {
-                  unsigned char record[kSentenceSize];
-                  EncodeSentence(s, record);
-                  out.Put(record, kSentenceSize);
-                });
+  WriteBookFile(book, image, image_len, layout, sink, PutEncodedSentence());
 }
 
 }  // namespace mybook

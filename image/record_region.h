@@ -66,14 +66,21 @@ void EncodeRecordRegion(const tagBookInfo& book, Sink& sink,
   VisitFields(book, writer);
 }
 
+// Puts a sentence encoded by EncodeSentence: the writers' put_sentence when
+// nothing else is asked of it.
+struct PutEncodedSentence {
+  template <class Sink>
+  void operator()(Sink& sink, const tagSentenceBinary& s) const {
+    unsigned char record[kSentenceSize];
+    EncodeSentence(s, record);
+    sink.Put(record, kSentenceSize);
+  }
+};
+
 // EncodeRecordRegion with every sentence encoded by EncodeSentence.
 template <class Sink>
 void EncodeRecordRegion(const tagBookInfo& book, Sink& sink) {
-  EncodeRecordRegion(book, sink, [](Sink& out, const tagSentenceBinary& s) {
-    unsigned char record[kSentenceSize];
-    EncodeSentence(s, record);
-    out.Put(record, kSentenceSize);
-  });
+  EncodeRecordRegion(book, sink, PutEncodedSentence());
 }
 
 }  // namespace mybook
