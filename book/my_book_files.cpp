@@ -44,9 +44,8 @@ void CMyBook::BinToFile(const MyBookChar* path) {
 void CMyBook::OutputSentenceBinary(mybook::ByteSink* sink,
                                    tagSentenceBinary* sentence) {
   if (!sink || !sentence) return;
-  unsigned char record[mybook::kSentenceSize];
-  mybook::EncodeSentence(*sentence, record);
-  sink->Put(record, sizeof record);
+  unsigned char scratch[mybook::kSentenceSize];
+  sink->Put(mybook::EncodeSentence(*sentence, scratch), sizeof scratch);
 }
 
 // The report reaches the file in large blocks, so the memory it takes stays

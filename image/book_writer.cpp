@@ -11,11 +11,11 @@ namespace mybook {
 bool LayOutBookFile(const tagBookInfo& book, const unsigned char* image,
                     std::uint32_t image_len, BookFileLayout* layout) {
   if (!image) image_len = 0;
-  layout->region = RecordRegionSize(book);
   layout->held_end = image_len;
-  if (ImageHasListsOf(book, image, image_len)) {  // the tree as it was loaded
-    layout->held_end = static_cast<std::uint32_t>(layout->region);
+  if (ImageHasListsOf(book, image, image_len, &layout->held_end)) {
+    layout->region = layout->held_end;  // the tree as it was loaded
   } else {
+    layout->region = RecordRegionSize(book);
     FindRecordRegionEnd(image, image_len, &layout->held_end);
   }
   return image_len + layout->shift() <= kMaxBookFileSize;

@@ -71,9 +71,8 @@ void EncodeRecordRegion(const tagBookInfo& book, Sink& sink,
 struct PutEncodedSentence {
   template <class Sink>
   void operator()(Sink& sink, const tagSentenceBinary& s) const {
-    unsigned char record[kSentenceSize];
-    EncodeSentence(s, record);
-    sink.Put(record, kSentenceSize);
+    unsigned char scratch[kSentenceSize];
+    sink.Put(EncodeSentence(s, scratch), kSentenceSize);
   }
 };
 

@@ -61,6 +61,8 @@ class ListComparison {
 
   // Whether every count was the same and the region ends inside the image.
   bool same() const { return same_ && at_ <= length_; }
+  // Where the region ends; REQUIRES: same().
+  std::uint32_t end() const { return static_cast<std::uint32_t>(at_); }
 
   template <class T>
   void Compare(const T& value) {
@@ -95,11 +97,13 @@ class ListComparison {
 }  // namespace
 
 bool ImageHasListsOf(const tagBookInfo& book, const unsigned char* image,
-                     std::uint32_t length) {
+                     std::uint32_t length, std::uint32_t* end) {
   if (!image) return false;
   ListComparison comparison(image, length);
   comparison.Compare(book);
-  return comparison.same();
+  if (!comparison.same()) return false;
+  *end = comparison.end();
+  return true;
 }
 
 bool FindRecordRegionEnd(const unsigned char* image, std::uint32_t length,

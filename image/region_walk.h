@@ -19,13 +19,14 @@ bool FindRecordRegionEnd(const unsigned char* image, std::uint32_t length,
 
 // Whether the `length`-byte image holds the record region that `book`
 // encodes to, list for list: the whole region lies inside the image and
-// every count in it, where the tree's lists put it, equals the tree's. The
-// walk above then takes the same path and ends where that region ends,
-// RecordRegionSize(book). Each count's place follows from the tree, not
-// from the count before it, so in a large image the reads overlap instead
-// of waiting on one another. Reads nothing outside the image.
+// every count in it, where the tree's lists put it, equals the tree's. If
+// so, stores that region's length, RecordRegionSize(book), in *end: the
+// walk above takes the same path and ends there too. Otherwise *end is
+// left alone. Each count's place follows from the tree, not from the count
+// before it, so in a large image the reads overlap instead of waiting on
+// one another. Reads nothing outside the image.
 bool ImageHasListsOf(const tagBookInfo& book, const unsigned char* image,
-                     std::uint32_t length);
+                     std::uint32_t length, std::uint32_t* end);
 
 }  // namespace mybook
 

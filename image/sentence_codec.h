@@ -1,7 +1,8 @@
 // The 66-byte sentence record, encoded and decoded. On a little-endian host
 // the in-memory record is its image byte for byte (the layout is pinned in
-// book/MyBook.h), so both are one copy; elsewhere each field is converted.
-// Inline: the parser and the writer run them once per sentence.
+// book/MyBook.h), so encoding needs no copy and decoding is one; elsewhere
+// each field is converted. Inline: the parser and the writer run them once
+// per sentence.
 #ifndef MYBOOK_IMAGE_SENTENCE_CODEC_H_
 #define MYBOOK_IMAGE_SENTENCE_CODEC_H_
 
@@ -14,12 +15,17 @@
 
 namespace mybook {
 
-// Encodes `s` into the kSentenceSize bytes at `out`.
-inline void EncodeSentence(const tagSentenceBinary& s, unsigned char* out) {
+// The kSentenceSize bytes of the record of `s`: `s` itself on a
+// little-endian host, else its fields encoded into the kSentenceSize bytes
+// at `scratch`. Written out at once, a copy would be read back while its
+// stores are still on their way to the cache, and wait for them.
+inline const unsigned char* EncodeSentence(const tagSentenceBinary& s,
+                                           unsigned char* scratch) {
   if constexpr (kHostIsLittleEndian) {
-    std::memcpy(out, &s, kSentenceSize);
+    return reinterpret_cast<const unsigned char*>(&s);
   } else {
-    EncodeValue(s, out);
+    EncodeValue(s, scratch);
+    return scratch;
   }
 }
 

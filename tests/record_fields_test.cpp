@@ -113,9 +113,9 @@ TEST(RecordFieldsTest, FieldByFieldCodecMatchesTheWholeRecordCopy) {
   ForEachSentence(sample.tree, [&](const tagSentenceBinary& s) {
     ++sentences;
     unsigned char by_field[kSentenceSize];
-    unsigned char whole[kSentenceSize];
+    unsigned char scratch[kSentenceSize];
     EncodeValue(s, by_field);
-    EncodeSentence(s, whole);
+    const unsigned char* whole = EncodeSentence(s, scratch);
     EXPECT_TRUE(std::equal(by_field, by_field + kSentenceSize, whole));
     tagSentenceBinary back;
     DecodeValue(by_field, back);

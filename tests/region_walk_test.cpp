@@ -117,20 +117,27 @@ TEST(RegionWalkTest, ImageHasListsOfItsOwnTreeAlone) {
   for (const auto& c : cases) {
     tagBookInfo tree = sample.tree;
     c.edit(tree);
-    EXPECT_EQ(ImageHasListsOf(tree, sample.image.data(), length), c.same) << c.what;
+    std::uint32_t end = 7;
+    EXPECT_EQ(ImageHasListsOf(tree, sample.image.data(), length, &end), c.same) << c.what;
     if (c.same) {
-      std::uint32_t end = 0;
-      ASSERT_TRUE(FindRecordRegionEnd(sample.image.data(), length, &end));
       EXPECT_EQ(end, RecordRegionSize(tree)) << c.what;
+      std::uint32_t walked = 0;
+      ASSERT_TRUE(FindRecordRegionEnd(sample.image.data(), length, &walked));
+      EXPECT_EQ(end, walked) << c.what;
+    } else {
+      EXPECT_EQ(end, 7u) << c.what;
     }
   }
-  EXPECT_FALSE(ImageHasListsOf(sample.tree, sample.image.data(), sample.region_size - 1));
-  EXPECT_TRUE(ImageHasListsOf(sample.tree, sample.image.data(), sample.region_size));
-  EXPECT_FALSE(ImageHasListsOf(sample.tree, nullptr, length));
-  EXPECT_FALSE(ImageHasListsOf(test::VariedBook().tree, sample.image.data(), length));
+  std::uint32_t end = 0;
+  EXPECT_FALSE(ImageHasListsOf(sample.tree, sample.image.data(), sample.region_size - 1, &end));
+  EXPECT_TRUE(ImageHasListsOf(sample.tree, sample.image.data(), sample.region_size, &end));
+  EXPECT_EQ(end, sample.region_size);
+  EXPECT_FALSE(ImageHasListsOf(sample.tree, nullptr, length, &end));
+  EXPECT_FALSE(ImageHasListsOf(test::VariedBook().tree, sample.image.data(), length, &end));
   const test::SampleBook varied = test::VariedBook();
   EXPECT_TRUE(ImageHasListsOf(varied.tree, varied.image.data(),
-                              static_cast<std::uint32_t>(varied.image.size())));
+                              static_cast<std::uint32_t>(varied.image.size()), &end));
+  EXPECT_EQ(end, varied.region_size);
 }
 
 }  // namespace
