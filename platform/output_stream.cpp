@@ -30,16 +30,28 @@ OutputStream::~OutputStream() {
   if (file_) Flush();
 }
 
+// The buffer's last page is completed from `data` and the buffer written
+// out; then the whole pages of a run too long for the buffer go out from
+// where they are, and the rest waits in the buffer.
 void OutputStream::WriteSlow(const void* data, std::size_t n) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const std::size_t to_page = (kPageBytes - used_ % kPageBytes) % kPageBytes;
+  std::memcpy(buffer_.get() + used_, bytes, to_page);
+  used_ += to_page;
+  bytes += to_page;
+  n -= to_page;
   if (!Flush()) return;
-  if (n < kBufferSize) {
-    std::memcpy(buffer_.get(), data, n);
-    used_ = n;
-    return;
+  if (n >= kBufferSize) {
+    const std::size_t pages = n - n % kPageBytes;
+    if (!WriteFile(*file_, bytes, pages)) {
+      ok_ = false;
+      return;
+    }
+    bytes += pages;
+    n -= pages;
   }
-  if (!WriteFile(*file_, static_cast<const unsigned char*>(data), n)) {
-    ok_ = false;
-  }
+  std::memcpy(buffer_.get(), bytes, n);
+  used_ = n;
 }
 
 bool OutputStream::Flush() {

@@ -19,8 +19,15 @@ namespace mybook {
 // its buffer and closes the file, and a temporary is then removed.
 class OutputStream {
  public:
-  // Writes reach the file in blocks of this many bytes, or larger ones.
+  // Writes reach the file in blocks of at least this many bytes, but for
+  // the last one and one that completes a page.
   static constexpr std::size_t kBufferSize = 256 * 1024;
+  // Every block but the last ends on a multiple of this many bytes of the
+  // file: a write that ends inside a page makes the next one start there,
+  // which some file systems (ext4) take far longer over than the copy. A
+  // run too long for the buffer goes out from where it is, whole pages at a
+  // time.
+  static constexpr std::size_t kPageBytes = 4096;
 
   // Opens `path` (NUL-terminated UTF-16) for writing, creating or
   // truncating it. Null when the file cannot be opened.

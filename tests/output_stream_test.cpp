@@ -31,6 +31,10 @@
 namespace {
 // The modes that the stream's temporaries were created with, in order.
 std::vector<mode_t> temporary_modes;
+// The descriptors of files whose names hold "blocks", and the size of each
+// write to them, in order.
+std::set<int> block_files;
+std::vector<std::size_t> block_writes;
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -44,7 +48,16 @@ extern "C" int open(const char* path, int flags, ...) {
   if (std::strstr(path, "/.mybook-")) temporary_modes.push_back(mode);
   using Open = int (*)(const char*, int, ...);
   static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
-  return real(path, flags, mode);
+  const int fd = real(path, flags, mode);
+  if (fd >= 0 && std::strstr(path, "blocks")) block_files.insert(fd);
+  return fd;
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t n) {
+  if (block_files.count(fd) != 0) block_writes.push_back(n);
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static const Write real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
+  return real(fd, data, n);
 }
 #endif
 
@@ -81,6 +94,60 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
   expected.push_back('d');
   expected.push_back('e');
   EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// Whatever the sizes written, every write to the file but the last ends on
+// a page of the file, and the bytes arrive in order: runs of small records
+// across several buffers, runs longer than the buffer from any offset, a
+// buffer filled exactly.
+TEST(OutputStreamTest, WritesEndOnPagesOfTheFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the writes are seen by intercepting write(2)";
+#else
+  constexpr std::size_t kBuffer = OutputStream::kBufferSize;
+  const struct {
+    const char* what;
+    std::vector<std::size_t> pieces;
+  } cases[] = {
+      {"records, then a long run, then records",
+       [] {
+         std::vector<std::size_t> p(9000, 66);
+         p.push_back(581358);
+         p.insert(p.end(), 10, 66);
+         return p;
+       }()},
+      {"long runs, from a page and not", {4 * kBuffer + 4096, 3, 2 * kBuffer + 1, 5}},
+      {"the buffer filled exactly, twice", {kBuffer, kBuffer}},
+      {"a page less one, then a long run", {4095, kBuffer}},
+  };
+  for (const auto& c : cases) {
+    test::ScratchDir dir;
+    const std::string path = dir.File("blocks.bin");
+    std::size_t total = 0;
+    for (std::size_t n : c.pieces) total += n;
+    const Bytes bytes = Pattern(total);
+    block_files.clear();
+    block_writes.clear();
+    auto out = OutputStream::Open(test::P(Path16(path)));
+    ASSERT_TRUE(out) << c.what;
+    std::size_t at = 0;
+    for (std::size_t n : c.pieces) {
+      out->Write(bytes.data() + at, n);
+      at += n;
+    }
+    ASSERT_TRUE(out->Commit()) << c.what;
+    const std::vector<std::size_t> writes = block_writes;
+    block_files.clear();
+
+    EXPECT_EQ(ReadFileBytes(path), bytes) << c.what;
+    ASSERT_FALSE(writes.empty()) << c.what;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+      end += writes[i];
+      EXPECT_EQ(end % OutputStream::kPageBytes, 0u) << c.what << ", write " << i;
+    }
+  }
+#endif
 }
 
 TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
