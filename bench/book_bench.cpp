@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_books.h"
@@ -211,6 +212,19 @@ class CaseCounters {
 // lies in the heap: it pays what the allocator makes a tree cost, its
 // bookkeeping and, where it returned the last tree's pages to the system,
 // their faults, in the state a Load meets.
+// Calls `f` with every sentence list of `tree`, in the file's order.
+template <class F>
+void ForEachList(const tagBookInfo& tree, F f) {
+  for (const tagLessonInfo& lesson : tree.Lessons) {
+    f(lesson.KeySentences);
+    for (const tagDialogInfo& d : lesson.Dialogs) f(d.Sentences);
+    f(lesson.FreeDialog);
+    for (const tagReadingArticleInfo& a : lesson.ReadingArticles) {
+      for (const auto& paragraph : a.Paragraphs) f(paragraph);
+    }
+  }
+}
+
 class TreeShape {
  public:
   explicit TreeShape(const tagBookInfo& tree) {
@@ -268,18 +282,6 @@ class TreeShape {
   }
 
  private:
-  template <class F>
-  static void ForEachList(const tagBookInfo& tree, F f) {
-    for (const tagLessonInfo& lesson : tree.Lessons) {
-      f(lesson.KeySentences);
-      for (const tagDialogInfo& d : lesson.Dialogs) f(d.Sentences);
-      f(lesson.FreeDialog);
-      for (const tagReadingArticleInfo& a : lesson.ReadingArticles) {
-        for (const auto& paragraph : a.Paragraphs) f(paragraph);
-      }
-    }
-  }
-
   std::optional<FreshPages> pages_;
   tagSentenceBinary* records_ = nullptr;
   std::vector<std::uint32_t> counts_;
@@ -422,19 +424,28 @@ void LimitAlone(benchmark::State& state, const Book* b) {
 // limit meet the same states. The limit goes first in every other
 // iteration, so that each meets the heap as the other leaves it as often as
 // it meets it as it leaves it itself. `op` is timed; `release` gives back
-// what it took.
-template <class Limit, class Op, class Release>
-void RunBesideLimit(benchmark::State& state, Limit& limit, Op op, Release release) {
+// what it took; `settle`, where given, runs untimed before each round of
+// either.
+struct NoSettle {
+  void operator()() const {}
+};
+
+template <class Limit, class Op, class Release, class Settle = NoSettle>
+void RunBesideLimit(benchmark::State& state, Limit& limit, Op op, Release release,
+                    Settle settle = {}) {
+  constexpr bool settles = !std::is_same_v<Settle, NoSettle>;
   CaseCounters counters(state);
   const auto run_limit = [&] {
+    settle();
     counters.RunLimit(limit);
     limit.Release();
   };
   bool limit_first = false;
   for (auto _ : state) {
-    if (limit_first) {
+    if (limit_first || settles) {
       state.PauseTiming();
-      run_limit();
+      if (limit_first) run_limit();
+      settle();
       state.ResumeTiming();
     }
     op();
@@ -574,16 +585,43 @@ void FormatLimit(benchmark::State& state, const Book* b) {
   SetBytes(state, report.size());
 }
 
+// The writes run beside their limits too: with caches and the file
+// system's state shared, a limit measured in its own case meets another
+// machine than its operation. Before each round of either, the files they
+// make anew are removed and everything written is synced, so that neither
+// meets the other's writeback.
+
+// Dump's limit: write() of the report's bytes to a new file.
+class WriteLimitRound {
+ public:
+  WriteLimitRound(const Book* b, const Place* place)
+      : report_(b->report), path_(place->dir + "/limit." + b->name + ".txt") {}
+  const std::string& path() const { return path_; }
+  void Run() {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    WriteAll(fd, report_.data(), report_.size());
+    ::close(fd);
+  }
+  void Release() {}
+
+ private:
+  Contents report_;
+  std::string path_;
+};
+
 void Dump(benchmark::State& state, const Book* b, const Place* place) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
-  const CaseCounters counters(state);
+  WriteLimitRound limit(b, place);
   const std::string out = place->dir + "/" + b->name + ".txt";
   const std::u16string out16 = test::Path16(out);
-  for (auto _ : state) {
-    QuietDisk(state, out);
-    book.Dump(P(out16));
-  }
+  RunBesideLimit(
+      state, limit, [&] { book.Dump(P(out16)); }, [] {},
+      [&] {
+        ::unlink(out.c_str());
+        ::unlink(limit.path().c_str());
+        ::sync();
+      });
   SetBytes(state, b->plain.size);
 }
 
@@ -602,59 +640,90 @@ void DumpInTurn(benchmark::State& state, const Book* b, const Place* place) {
   SetBytes(state, b->plain.size);
 }
 
-// write() of the report's bytes to a new file.
-void WriteLimit(benchmark::State& state, const Book* b, const Place* place) {
-  const Contents report(b->report);
-  const std::string path = place->dir + "/limit." + b->name + ".txt";
-  for (auto _ : state) {
-    QuietDisk(state, path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    WriteAll(fd, report.data(), report.size());
-    ::close(fd);
-  }
-  SetBytes(state, report.size());
-}
-
 // ---- BinToFile ----
+
+// BinToFile's limit: a durable replacement of a file by the book's bytes,
+// a temporary file beside it, written, fsynced, renamed over it, and the
+// directory fsynced. A save makes the file's record region from the tree,
+// and most of that region is its sentence records, so the limit comes in
+// two forms, as a Load's does: with the tree (its lists read first, from a
+// tree of the book's shape held in the heap, into a buffer) and without
+// (the write alone).
+class DurableWriteLimitRound {
+ public:
+  DurableWriteLimitRound(const Book* b, const Place* place, const std::string& name,
+                         Tree tree)
+      : image_(b->plain), dir_(place->dir), path_(place->dir + "/" + name),
+        temp_(path_ + ".tmp") {
+    WriteFile(path_, image_);
+    if (tree == Tree::kNone) return;
+    CMyBook book;
+    book.Load(P(b->plain.path16), 0, nullptr);
+    tree_.emplace(std::move(*book.GetBookForFriend()));
+    std::size_t bytes = 0;
+    ForEachList(*tree_, [&](const std::vector<tagSentenceBinary>& list) {
+      bytes += list.size() * sizeof(tagSentenceBinary);
+    });
+    records_.emplace(bytes);
+  }
+  void Run() {
+    if (tree_) ReadTree();
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    WriteAll(fd, image_.data(), image_.size());
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp_.c_str(), path_.c_str());
+    const int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
+  }
+  void Release() {}
+
+ private:
+  void ReadTree() {
+    unsigned char* at = records_->data();
+    ForEachList(*tree_, [&](const std::vector<tagSentenceBinary>& list) {
+      const std::size_t n = list.size() * sizeof(tagSentenceBinary);
+      std::memcpy(at, list.data(), n);
+      at += n;
+    });
+    benchmark::ClobberMemory();
+  }
+
+  Contents image_;
+  std::string dir_;
+  std::string path_;
+  std::string temp_;
+  std::optional<tagBookInfo> tree_;
+  std::optional<TouchedPages> records_;
+};
+
+// The write alone.
+void DurableWriteLimit(benchmark::State& state, const Book* b, const Place* place) {
+  DurableWriteLimitRound round(b, place, "limit." + b->name + ".dat", Tree::kNone);
+  const CaseCounters counters(state);
+  for (auto _ : state) {
+    QuietDisk(state, "");
+    round.Run();
+  }
+  SetBytes(state, b->plain.size);
+}
 
 void SaveBook(benchmark::State& state, const Book* b, const Place* place,
               bool grow) {
   CMyBook book;
   book.Load(P(b->plain.path16), 0, nullptr);
-  const CaseCounters counters(state);
   if (grow) {  // one more sentence: the pool moves behind the longer region
     tagLessonInfo& first = book.GetBookForFriend()->Lessons.front();
     first.KeySentences.push_back(first.KeySentences.front());
   }
-  const std::string out = place->dir + "/" + b->name + (grow ? ".grown" : ".saved");
+  const std::string name = b->name + (grow ? ".grown" : ".saved");
+  DurableWriteLimitRound limit(b, place, "limit." + name, Tree::kCopied);
+  const std::string out = place->dir + "/" + name;
   WriteFile(out, Contents(b->plain));
   const std::u16string out16 = test::Path16(out);
-  for (auto _ : state) {
-    QuietDisk(state, "");
-    book.BinToFile(P(out16));
-  }
-  SetBytes(state, b->plain.size);
-}
-
-// A durable replacement: a temporary file beside the target, written,
-// fsynced, renamed over the target, and the directory fsynced.
-void DurableWriteLimit(benchmark::State& state, const Book* b,
-                       const Place* place) {
-  const Contents image(b->plain);
-  const std::string path = place->dir + "/limit." + b->name + ".dat";
-  const std::string temp = path + ".tmp";
-  WriteFile(path, image);
-  for (auto _ : state) {
-    QuietDisk(state, "");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    WriteAll(fd, image.data(), image.size());
-    ::fsync(fd);
-    ::close(fd);
-    ::rename(temp.c_str(), path.c_str());
-    const int dir = ::open(place->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::fsync(dir);
-    ::close(dir);
-  }
+  RunBesideLimit(
+      state, limit, [&] { book.BinToFile(P(out16)); }, [] {}, [] { ::sync(); });
   SetBytes(state, b->plain.size);
 }
 
@@ -830,17 +899,20 @@ int main(int argc, char** argv) {
     for (const Place* place : {&disk, &tmpfs}) {
       const std::string where = n + "/" + place->label;
       Register("Dump" + where, Dump, b, place);
-      Register("WriteLimit" + where, WriteLimit, b, place);
+      reporter.PairLimit("Dump" + where, "WriteLimit" + where);
       Register("BinToFile" + where, SaveBook, b, place, false);
+      reporter.PairLimit("BinToFile" + where, "DurableWriteTreeLimit" + where);
       Register("DurableWriteLimit" + where, DurableWriteLimit, b, place);
     }
     Register("BinToFileGrowth" + n + "/disk", SaveBook, b, &disk, true);
+    reporter.PairLimit("BinToFileGrowth" + n + "/disk",
+                       "DurableWriteTreeLimit" + n + "/disk, beside the growth");
   }
   Register("Load/200MB", Load, &huge);
   reporter.PairLimit("Load/200MB", "ReadTreeLimit/200MB");
   Register("ReadLimit/200MB", LimitAlone<ReadLimitRound>, &huge);
   Register("Dump/200MB/disk", Dump, &huge, &disk);
-  Register("WriteLimit/200MB/disk", WriteLimit, &huge, &disk);
+  reporter.PairLimit("Dump/200MB/disk", "WriteLimit/200MB/disk");
   Register("LoadInTurn/1MB", LoadInTurn, &small);
   Register("DumpInTurn/1MB/disk", DumpInTurn, &small, &disk);
 
@@ -862,15 +934,18 @@ int main(int argc, char** argv) {
         {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, format_target},
         {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.6},
         {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.6},
-        {"BinToFile, disk" + in, "BinToFile" + n + "/disk", "DurableWriteLimit" + n + "/disk", 1.1},
-        {"BinToFile, tmpfs" + in, "BinToFile" + n + "/tmpfs", "DurableWriteLimit" + n + "/tmpfs", 1.1},
+        {"BinToFile, disk" + in, "BinToFile" + n + "/disk", "DurableWriteTreeLimit" + n + "/disk",
+         1.1},
+        {"BinToFile, tmpfs" + in, "BinToFile" + n + "/tmpfs",
+         "DurableWriteTreeLimit" + n + "/tmpfs", 1.1},
         {"BinToFile, pool moved, disk" + in, "BinToFileGrowth" + n + "/disk",
-         "DurableWriteLimit" + n + "/disk", 1.1},
+         "DurableWriteTreeLimit" + n + "/disk, beside the growth", 1.1},
     });
   }
   bool met = reporter.PrintTargets(targets);
 
-  // The same against the read or the image copy alone: the tree's share.
+  // The same against the read, the image copy or the write alone: the
+  // tree's share.
   std::vector<Target> alone;
   for (const Book* b : {&large, &small, &huge}) {
     const std::string n = "/" + b->name;
@@ -881,6 +956,17 @@ int main(int argc, char** argv) {
         {"plain Load, new object" + in, "LoadNew" + n, "ReadFreshLimit" + n, 0},
         {"copy construction" + in, "Copy" + n, "CopyFreshLimit" + n, 0},
     });
+    if (b == &huge) continue;
+    for (const char* where : {"/disk", "/tmpfs"}) {
+      alone.insert(alone.end(), {
+          {"BinToFile, " + std::string(where + 1) + in, "BinToFile" + n + where,
+           "DurableWriteLimit" + n + where, 0},
+          {"the tree read and the write, " + std::string(where + 1) + in,
+           "DurableWriteTreeLimit" + n + where, "DurableWriteLimit" + n + where, 0},
+      });
+    }
+    alone.push_back({"BinToFile, pool moved, disk" + in, "BinToFileGrowth" + n + "/disk",
+                     "DurableWriteLimit" + n + "/disk", 0});
   }
   std::printf("\nWithout the tree in the limit:\n");
   reporter.PrintTargets(alone);
