@@ -533,34 +533,41 @@ void Copy(benchmark::State& state, const Book* b) {
 
 // ---- encrypted Load ----
 
-void LoadEncrypted(benchmark::State& state, const Book* b) {
-  CMyBook book;
-  WarmUp(book, b->encrypted, 1);
-  for (auto _ : state) {
-    if (!book.Load(P(b->encrypted.path16), 1, kPassword)) state.SkipWithError("load failed");
-    state.PauseTiming();
-    book.Unload();
-    state.ResumeTiming();
-  }
-  SetBytes(state, b->encrypted.size);
-}
-
 // The wipe of the image held (one memset of its buffer), then the cipher
-// alone, in one call over the whole ciphertext, into that buffer.
-void DecryptLimit(benchmark::State& state, const Book* b) {
-  const Contents cipher(b->encrypted);
-  const TouchedPages plain(cipher.size() + 8);
-  for (auto _ : state) {
-    std::memset(plain.data(), 0, cipher.size());
+// alone, in one call over the whole ciphertext, into that buffer. It runs
+// beside the encrypted Load: the cipher's speed moves with the machine.
+class DecryptLimitRound {
+ public:
+  explicit DecryptLimitRound(const Book* b)
+      : cipher_(b->encrypted), plain_(cipher_.size() + 8) {}
+  void Run() {
+    std::memset(plain_.data(), 0, cipher_.size());
     CipherContext ctx = NewCipherContext();
     StartBookCipher(ctx.get(), kPassword, 0);
     int n = 0, last = 0;
-    EVP_DecryptUpdate(ctx.get(), plain.data(), &n, cipher.data(),
-                      static_cast<int>(cipher.size()));
-    EVP_DecryptFinal_ex(ctx.get(), plain.data() + n, &last);
-    benchmark::DoNotOptimize(plain.data());
+    EVP_DecryptUpdate(ctx.get(), plain_.data(), &n, cipher_.data(),
+                      static_cast<int>(cipher_.size()));
+    EVP_DecryptFinal_ex(ctx.get(), plain_.data() + n, &last);
+    benchmark::DoNotOptimize(plain_.data());
   }
-  SetBytes(state, cipher.size());
+  void Release() {}
+
+ private:
+  Contents cipher_;
+  TouchedPages plain_;
+};
+
+void LoadEncrypted(benchmark::State& state, const Book* b) {
+  CMyBook book;
+  WarmUp(book, b->encrypted, 1);
+  DecryptLimitRound limit(b);
+  RunBesideLimit(
+      state, limit,
+      [&] {
+        if (!book.Load(P(b->encrypted.path16), 1, kPassword)) state.SkipWithError("load failed");
+      },
+      [&] { book.Unload(); });
+  SetBytes(state, b->encrypted.size);
 }
 
 // ---- the report ----
@@ -893,7 +900,7 @@ int main(int argc, char** argv) {
     reporter.PairLimit("Copy" + n, "CopyFreshTreeLimit" + n);
     Register("CopyFreshLimit" + n, LimitAlone<CopyFreshLimitRound>, b);
     Register("LoadEncrypted" + n, LoadEncrypted, b);
-    Register("DecryptLimit" + n, DecryptLimit, b);
+    reporter.PairLimit("LoadEncrypted" + n, "DecryptLimit" + n);
     Register("Format" + n, Format, b);
     Register("FormatLimit" + n, FormatLimit, b);
     for (const Place* place : {&disk, &tmpfs}) {
