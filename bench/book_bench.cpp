@@ -180,6 +180,15 @@ class CaseCounters {
     state_.counters["limit_faults"] = per_iteration(static_cast<double>(limit_faults_));
   }
 
+  // Counts from here on, as if the case started now, but from the heap as
+  // it is.
+  void Restart() {
+    start_ = MinorFaults();
+    limit_seconds_ = 0;
+    limit_faults_ = 0;
+    limit_ran_ = false;
+  }
+
   // Runs one round of the limit, timed on its own.
   // REQUIRES: the operation's timing is paused.
   template <class Limit>
@@ -423,9 +432,11 @@ void LimitAlone(benchmark::State& state, const Book* b) {
 // everything the process did before, and in one loop the operation and its
 // limit meet the same states. The limit goes first in every other
 // iteration, so that each meets the heap as the other leaves it as often as
-// it meets it as it leaves it itself. `op` is timed; `release` gives back
-// what it took; `settle`, where given, runs untimed before each round of
-// either.
+// it meets it as it leaves it itself. A round of each runs untimed before
+// the first: the case starts from a trimmed heap, whose first tree faults
+// every page in, and would do so for the operation alone. `op` is timed;
+// `release` gives back what it took; `settle`, where given, runs untimed
+// before each round of either.
 struct NoSettle {
   void operator()() const {}
 };
@@ -440,6 +451,11 @@ void RunBesideLimit(benchmark::State& state, Limit& limit, Op op, Release releas
     counters.RunLimit(limit);
     limit.Release();
   };
+  settle();
+  op();
+  release();
+  run_limit();
+  counters.Restart();
   bool limit_first = false;
   for (auto _ : state) {
     if (limit_first || settles) {
