@@ -33,6 +33,7 @@ OutputStream::~OutputStream() {
 // The buffer's last page is completed from `data` and the buffer written
 // out; then the whole pages of a run too long for the buffer go out from
 // where they are, and the rest waits in the buffer.
+// REQUIRES: the `n` bytes do not fit into the buffer's room.
 void OutputStream::WriteSlow(const void* data, std::size_t n) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   const std::size_t to_page = (kPageBytes - used_ % kPageBytes) % kPageBytes;

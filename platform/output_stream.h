@@ -19,8 +19,8 @@ namespace mybook {
 // its buffer and closes the file, and a temporary is then removed.
 class OutputStream {
  public:
-  // Writes reach the file in blocks of at least this many bytes, but for
-  // the last one and one that completes a page.
+  // The buffer's size: writes reach the file in blocks of up to this many
+  // bytes, or in longer runs straight from the caller's bytes.
   static constexpr std::size_t kBufferSize = 256 * 1024;
   // Every block but the last ends on a multiple of this many bytes of the
   // file: a write that ends inside a page makes the next one start there,

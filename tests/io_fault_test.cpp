@@ -149,10 +149,15 @@ TEST_F(IoFaultTest, SaveOntoAFillingDiskKeepsTheOldFile) {
     const std::u16string path = Write("book.dat", old_file);
     const std::set<std::string> entries = dir_.Entries();
     const int fds = OpenDescriptors();
-    // With a grown region the pool is written behind the new region.
+    // With a grown region the pool is written behind the new region. The
+    // stream completes the region's last page from the pool, writes the
+    // pool's whole pages from the image, and then the rest.
     const std::size_t region = static_cast<std::size_t>(RecordRegionSize(tree));
+    const std::size_t page = OutputStream::kPageBytes;
+    const std::vector<std::size_t> boundaries = {
+        region, (region + page - 1) / page * page, expected.size() / page * page};
 
-    for (std::size_t limit : FailingLimits(expected.size(), 16, kStreamBlock, {region})) {
+    for (std::size_t limit : FailingLimits(expected.size(), 16, kStreamBlock, boundaries)) {
       SCOPED_TRACE("file size limit " + std::to_string(limit));
       {
         test::FileSizeLimit full(limit);
