@@ -212,15 +212,6 @@ class CaseCounters {
 
 // ---- the tree ----
 
-// A Load builds the tree that the host walks: a std::vector for every list,
-// in the host's heap, with the records copied in; a copy construction copies
-// one. The limits of loads and copies therefore come in two forms: with the
-// tree built (what the operation cannot avoid) and without (the read or the
-// image copy alone). The tree is built in the order the parse builds it,
-// from records kept in pages of their own, so that nothing but its lists
-// lies in the heap: it pays what the allocator makes a tree cost, its
-// bookkeeping and, where it returned the last tree's pages to the system,
-// their faults, in the state a Load meets.
 // Calls `f` with every sentence list of `tree`, in the file's order.
 template <class F>
 void ForEachList(const tagBookInfo& tree, F f) {
@@ -234,6 +225,15 @@ void ForEachList(const tagBookInfo& tree, F f) {
   }
 }
 
+// A Load builds the tree that the host walks: a std::vector for every list,
+// in the host's heap, with the records copied in; a copy construction copies
+// one. The limits of loads and copies therefore come in two forms: with the
+// tree built (what the operation cannot avoid) and without (the read or the
+// image copy alone). The tree is built in the order the parse builds it,
+// from records kept in pages of their own, so that nothing but its lists
+// lies in the heap: it pays what the allocator makes a tree cost, its
+// bookkeeping and, where it returned the last tree's pages to the system,
+// their faults, in the state a Load meets.
 class TreeShape {
  public:
   explicit TreeShape(const tagBookInfo& tree) {
