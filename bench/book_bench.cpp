@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_books.h"
@@ -473,17 +474,25 @@ void RunBesideLimit(benchmark::State& state, Limit& limit, Op op, Release releas
   }
 }
 
-void Load(benchmark::State& state, const Book* b) {
+// A reused object, warmed up, loads `file` beside the limit made of
+// `limit_args` after the warm-up.
+template <class Limit, class... LimitArgs>
+void LoadReusedBesideLimit(benchmark::State& state, const File& file, int encrypted,
+                           LimitArgs&&... limit_args) {
   CMyBook book;
-  WarmUp(book, b->plain, 0);
-  ReadLimitRound limit(b, Tree::kLoaded);
+  WarmUp(book, file, encrypted);
+  Limit limit(std::forward<LimitArgs>(limit_args)...);
   RunBesideLimit(
       state, limit,
       [&] {
-        if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
+        if (!book.Load(P(file.path16), encrypted, kPassword)) state.SkipWithError("load failed");
       },
       [&] { book.Unload(); });
-  SetBytes(state, b->plain.size);
+  SetBytes(state, file.size);
+}
+
+void Load(benchmark::State& state, const Book* b) {
+  LoadReusedBesideLimit<ReadLimitRound>(state, b->plain, 0, b, Tree::kLoaded);
 }
 
 void LoadNew(benchmark::State& state, const Book* b) {
@@ -574,16 +583,7 @@ class DecryptLimitRound {
 };
 
 void LoadEncrypted(benchmark::State& state, const Book* b) {
-  CMyBook book;
-  WarmUp(book, b->encrypted, 1);
-  DecryptLimitRound limit(b);
-  RunBesideLimit(
-      state, limit,
-      [&] {
-        if (!book.Load(P(b->encrypted.path16), 1, kPassword)) state.SkipWithError("load failed");
-      },
-      [&] { book.Unload(); });
-  SetBytes(state, b->encrypted.size);
+  LoadReusedBesideLimit<DecryptLimitRound>(state, b->encrypted, 1, b);
 }
 
 // ---- the report ----

@@ -46,12 +46,6 @@ inline std::uint32_t ShiftedOffset(std::uint32_t offset, std::uint64_t shift) {
              : static_cast<std::uint32_t>(moved);
 }
 
-// Writes the file laid out by LayOutBookFile into `sink` (a ByteSink, or
-// any type with its Put): the record region from the tree, then the held
-// image from where that region ends, or, when it grew, from where the pool
-// starts; the same bytes as the held image with the region written over its
-// start, each written once. Each sentence record, its pool offsets already
-// shifted, goes through `put_sentence(sink, sentence)`.
 // The sink of a grown region: its sentences reach `put_sentence` with their
 // pool offsets shifted, a batch at a time, put when the batch is full, when
 // another field comes and at Flush. Put one by one, each record would be
@@ -102,6 +96,12 @@ class ShiftedSentences {
   std::size_t size_ = 0;
 };
 
+// Writes the file laid out by LayOutBookFile into `sink` (a ByteSink, or
+// any type with its Put): the record region from the tree, then the held
+// image from where that region ends, or, when it grew, from where the pool
+// starts; the same bytes as the held image with the region written over its
+// start, each written once. Each sentence record, its pool offsets already
+// shifted, goes through `put_sentence(sink, sentence)`.
 template <class Sink, class PutSentence>
 void WriteBookFile(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t image_len, const BookFileLayout& layout,
