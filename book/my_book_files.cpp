@@ -4,6 +4,7 @@
 // stream (a temporary that replaces the file only once complete, or the
 // file itself where that cannot be; see BinToFile in MyBook.h).
 #include <memory>
+#include <vector>
 
 #include "book/MyBook.h"
 #include "book/file_sink.h"
@@ -12,6 +13,7 @@
 #include "image/book_writer.h"
 #include "image/directory_walk.h"
 #include "image/record_region.h"
+#include "image/sentence_codec.h"
 #include "platform/directory.h"
 #include "platform/large_buffer.h"
 #include "platform/output_stream.h"
@@ -30,14 +32,26 @@ void CMyBook::BinToFile(const MyBookChar* path) {
   const std::unique_ptr<mybook::OutputStream> stream =
       mybook::OutputStream::OpenTemporaryFor(path);
   if (!stream) return;
+  // Each sentence is written with OutputSentenceBinary, but for a list
+  // whose storage holds its records, which goes in one piece: the same bytes.
+  struct PutSentence {
+    CMyBook* book;
+    void operator()(mybook::FileSink& out, const tagSentenceBinary& sentence) const {
+      // It only reads the sentence; a copy to drop the const would cost a
+      // record's copy per sentence.
+      book->OutputSentenceBinary(&out, const_cast<tagSentenceBinary*>(&sentence));
+    }
+    void operator()(mybook::FileSink& out,
+                    const std::vector<tagSentenceBinary>& list) const {
+      if (const unsigned char* records = mybook::ListRecords(list)) {
+        out.Put(records, list.size() * mybook::kSentenceSize);
+      } else {
+        for (const tagSentenceBinary& sentence : list) (*this)(out, sentence);
+      }
+    }
+  };
   mybook::FileSink sink(stream.get());
-  mybook::WriteBookFile(
-      m_bookInfo, m_pData, image_len, layout, sink,
-      [this](mybook::FileSink& out, const tagSentenceBinary& sentence) {
-        // It only reads the sentence; a copy to drop the const would cost
-        // a record's copy per sentence.
-        OutputSentenceBinary(&out, const_cast<tagSentenceBinary*>(&sentence));
-      });
+  mybook::WriteBookFile(m_bookInfo, m_pData, image_len, layout, sink, PutSentence{this});
   stream->Commit();
 }
 

@@ -5,6 +5,7 @@
 #define MYBOOK_IMAGE_RECORD_REGION_H_
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "book/MyBook.h"
@@ -35,10 +36,15 @@ class RecordWriter {
  private:
   void Write(const tagSentenceBinary& s) { put_sentence_(sink_, s); }
 
+  // A put_sentence that takes a whole sentence list gets it in one call.
   template <class T>
   void Write(const std::vector<T>& list) {
     Write(static_cast<std::uint32_t>(list.size()));
-    for (const T& element : list) Write(element);
+    if constexpr (std::is_invocable_v<PutSentence&, Sink&, const std::vector<T>&>) {
+      put_sentence_(sink_, list);
+    } else {
+      for (const T& element : list) Write(element);
+    }
   }
 
   template <class T>
@@ -67,12 +73,21 @@ void EncodeRecordRegion(const tagBookInfo& book, Sink& sink,
 }
 
 // Puts a sentence encoded by EncodeSentence: the writers' put_sentence when
-// nothing else is asked of it.
+// nothing else is asked of it. A list whose storage holds its records goes
+// in one piece.
 struct PutEncodedSentence {
   template <class Sink>
   void operator()(Sink& sink, const tagSentenceBinary& s) const {
     unsigned char scratch[kSentenceSize];
     sink.Put(EncodeSentence(s, scratch), kSentenceSize);
+  }
+  template <class Sink>
+  void operator()(Sink& sink, const std::vector<tagSentenceBinary>& list) const {
+    if (const unsigned char* records = ListRecords(list)) {
+      sink.Put(records, list.size() * kSentenceSize);
+    } else {
+      for (const tagSentenceBinary& s : list) (*this)(sink, s);
+    }
   }
 };
 

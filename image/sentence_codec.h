@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "book/MyBook.h"
 #include "image/field_codec.h"
@@ -26,6 +27,17 @@ inline const unsigned char* EncodeSentence(const tagSentenceBinary& s,
   } else {
     EncodeValue(s, scratch);
     return scratch;
+  }
+}
+
+// The records of the sentences of `list`, one after the other, where its
+// storage holds them so: on a little-endian host, where each sentence is its
+// record. Null elsewhere, and for an empty list.
+inline const unsigned char* ListRecords(const std::vector<tagSentenceBinary>& list) {
+  if constexpr (kHostIsLittleEndian) {
+    return list.empty() ? nullptr : reinterpret_cast<const unsigned char*>(list.data());
+  } else {
+    return nullptr;
   }
 }
 
