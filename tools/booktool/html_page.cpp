@@ -81,6 +81,9 @@ class PageWriter {
   PageWriter(const unsigned char* image, std::uint32_t length, ByteSink* out)
       : image_(image), length_(length), out_(out) {
     buffer_.reserve(kFlushAt + 4096);
+    for (char16_t u = 0; u < kAsciiEnd; ++u) {
+      ascii_as_is_[u] = !IsHiddenCharacter(u) && !IsMarkup(u);
+    }
   }
 
   void Flush() {
@@ -98,10 +101,10 @@ class PageWriter {
   PageWriter& Int(long long n) { return Raw(std::to_string(n)); }
 
   // Text for the body: hidden characters as marked escapes.
-  PageWriter& Text(const std::u16string& units) { return Escaped(units, true); }
+  PageWriter& Text(std::u16string_view units) { return Escaped(units, true); }
 
   // Text where no markup may go (the page's <title>): escapes unmarked.
-  PageWriter& PlainText(const std::u16string& units) {
+  PageWriter& PlainText(std::u16string_view units) {
     return Escaped(units, false);
   }
 
@@ -127,30 +130,78 @@ class PageWriter {
   }
 
  private:
-  PageWriter& Escaped(const std::u16string& units, bool marked) {
-    ForEachCodePoint(units, [&](char32_t c, bool paired) {
-      if (!paired || IsHiddenCharacter(c)) {
-        if (marked) buffer_.append("<span class=\"esc\">");
-        AppendUnitEscape(c, &buffer_);
-        if (marked) buffer_.append("</span>");
-        return;
-      }
-      switch (c) {
-        case '&': buffer_.append("&amp;"); break;
-        case '<': buffer_.append("&lt;"); break;
-        case '>': buffer_.append("&gt;"); break;
-        case '"': buffer_.append("&quot;"); break;
-        case '\'': buffer_.append("&#39;"); break;
-        default:
-          if (c < 0x80) {
-            buffer_.push_back(static_cast<char>(c));
-          } else {
-            utf8::append(c, std::back_inserter(buffer_));
-          }
-      }
-    });
+  static constexpr char16_t kAsciiEnd = 0x80;
+
+  static bool IsMarkup(char32_t c) {
+    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+  }
+
+  // A unit that is a character written as it is: neither markup, nor
+  // hidden, nor half of a surrogate pair.
+  bool AsIs(char16_t u) const {
+    if (u < kAsciiEnd) return ascii_as_is_[u];
+    return (u < 0xD800 || u > 0xDFFF) && !IsHiddenCharacter(u);
+  }
+
+  // Runs of units written as they are go out in UTF-8 at once; any other
+  // character is written by itself.
+  PageWriter& Escaped(std::u16string_view units, bool marked) {
+    std::size_t i = 0;
+    while (i < units.size()) {
+      std::size_t end = i;
+      while (end < units.size() && AsIs(units[end])) ++end;
+      AppendAsIs(units.substr(i, end - i));
+      if (end == units.size()) break;
+      // A pair takes its low half with it.
+      const bool pair = end + 1 < units.size() && units[end] >= 0xD800 &&
+                        units[end] <= 0xDBFF && units[end + 1] >= 0xDC00 &&
+                        units[end + 1] <= 0xDFFF;
+      const std::size_t length = pair ? 2 : 1;
+      ForEachCodePoint(units.substr(end, length), [&](char32_t c, bool paired) {
+        AppendCharacter(c, paired, marked);
+      });
+      i = end + length;
+    }
     if (buffer_.size() >= kFlushAt) Flush();
     return *this;
+  }
+
+  // REQUIRES: every unit of `units` is AsIs.
+  void AppendAsIs(std::u16string_view units) {
+    if (units.empty()) return;
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + 3 * units.size());  // the longest a unit takes
+    char* sink = buffer_.data() + at;
+    for (const char16_t u : units) {
+      if (u < kAsciiEnd) {
+        *sink++ = static_cast<char>(u);
+      } else {
+        sink = utf8::append(u, sink);
+      }
+    }
+    buffer_.resize(static_cast<std::size_t>(sink - buffer_.data()));
+  }
+
+  void AppendCharacter(char32_t c, bool paired, bool marked) {
+    if (!paired || IsHiddenCharacter(c)) {
+      if (marked) buffer_.append("<span class=\"esc\">");
+      AppendUnitEscape(c, &buffer_);
+      if (marked) buffer_.append("</span>");
+      return;
+    }
+    switch (c) {
+      case '&': buffer_.append("&amp;"); break;
+      case '<': buffer_.append("&lt;"); break;
+      case '>': buffer_.append("&gt;"); break;
+      case '"': buffer_.append("&quot;"); break;
+      case '\'': buffer_.append("&#39;"); break;
+      default:
+        if (c < 0x80) {
+          buffer_.push_back(static_cast<char>(c));
+        } else {
+          utf8::append(c, std::back_inserter(buffer_));
+        }
+    }
   }
 
   const unsigned char* image_;
@@ -158,6 +209,7 @@ class PageWriter {
   ByteSink* out_;
   std::string buffer_;
   std::u16string units_;  // the string being written, reused
+  bool ascii_as_is_[kAsciiEnd];
 };
 
 const char* Plural(std::size_t n, const char* one, const char* many) {

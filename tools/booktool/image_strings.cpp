@@ -39,9 +39,12 @@ bool SameString(const ImageStringBytes& a, const ImageStringBytes& b) {
 }
 
 void AppendUnits(const ImageStringBytes& s, std::u16string* units) {
+  const std::size_t at = units->size();
+  units->resize(at + (s.size + 1) / 2);
+  char16_t* unit = units->data() + at;
   std::size_t i = 0;
-  for (; i + 1 < s.size; i += 2) units->push_back(LoadLE16(s.data + i));
-  if (i < s.size) units->push_back(s.data[i]);
+  for (; i + 1 < s.size; i += 2) *unit++ = LoadLE16(s.data + i);
+  if (i < s.size) *unit = s.data[i];
 }
 
 ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
