@@ -178,5 +178,48 @@ TEST_F(HtmlPageTest, HostileTextArrivesAsText) {
   EXPECT_EQ(Count(page, "<tr class=\"sentence\">"), 4u);
 }
 
+// A sentence's text however its characters, pairs and lone halves of pairs
+// meet: each comes out by itself, whatever stands before and after it.
+TEST(HtmlPageTextTest, EveryCharacterComesOutByItsOwnRule) {
+  const std::string esc = "<span class=\"esc\">";
+  const struct {
+    std::u16string units;
+    std::string shown;
+  } kCases[] = {
+      {u"plain text", "plain text"},
+      {u"tab\tand\nline", "tab\tand\nline"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+      {u"\U0001F600\U0001F600", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+      {u"\xD83Dx", esc + "\\uD83D</span>x"},
+      {std::u16string{0xDE00, 0xD83D}, esc + "\\uDE00</span>" + esc + "\\uD83D</span>"},
+      {std::u16string{0xD83D, 0xD83D, 0xDE00}, esc + "\\uD83D</span>\xF0\x9F\x98\x80"},
+      {std::u16string{'e', 0xD83D}, "e" + esc + "\\uD83D</span>"},
+      {u"\u4E2D&\u0085\uFFFF\u00E9<", "\xE4\xB8\xAD&amp;" + esc + "\\u0085</span>" + esc +
+                                            "\\uFFFF</span>\xC3\xA9&lt;"},
+      {u"\u202Dx\u2069", esc + "\\u202D</span>x" + esc + "\\u2069</span>"},
+  };
+  for (const auto& c : kCases) {
+    // The image: an empty string at 0 for the other fields, the text at 2.
+    std::vector<unsigned char> image(2, 0);
+    for (const char16_t u : c.units) {
+      image.push_back(static_cast<unsigned char>(u & 0xFF));
+      image.push_back(static_cast<unsigned char>(u >> 8));
+    }
+    image.insert(image.end(), {0, 0});
+    tagBookInfo book;
+    book.Lessons.resize(1);
+    book.Lessons[0].KeySentences.resize(1);
+    book.Lessons[0].KeySentences[0].English.Offset = 2;
+    std::vector<unsigned char> bytes;
+    MemorySink out(&bytes);
+    booktool::WriteHtmlPage(book, image.data(), static_cast<std::uint32_t>(image.size()),
+                            &out);
+    const std::string page(bytes.begin(), bytes.end());
+    EXPECT_EQ(Between(page, "<td class=\"en\" lang=\"en\">", "</td>"), c.shown)
+        << "case " << (&c - kCases);
+  }
+}
+
 }  // namespace
 }  // namespace mybook
