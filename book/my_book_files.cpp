@@ -3,8 +3,8 @@
 // them reports a failure. A save goes through the platform's replacing
 // stream (a temporary that replaces the file only once complete, or the
 // file itself where that cannot be; see BinToFile in MyBook.h).
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 #include "book/MyBook.h"
 #include "book/file_sink.h"
@@ -32,8 +32,9 @@ void CMyBook::BinToFile(const MyBookChar* path) {
   const std::unique_ptr<mybook::OutputStream> stream =
       mybook::OutputStream::OpenTemporaryFor(path);
   if (!stream) return;
-  // Each sentence is written with OutputSentenceBinary, but for a list
-  // whose storage holds its records, which goes in one piece: the same bytes.
+  // Each sentence is written with OutputSentenceBinary, but for a run of
+  // sentences whose memory holds their records, which goes in one piece:
+  // the same bytes.
   struct PutSentence {
     CMyBook* book;
     void operator()(mybook::FileSink& out, const tagSentenceBinary& sentence) const {
@@ -41,12 +42,12 @@ void CMyBook::BinToFile(const MyBookChar* path) {
       // record's copy per sentence.
       book->OutputSentenceBinary(&out, const_cast<tagSentenceBinary*>(&sentence));
     }
-    void operator()(mybook::FileSink& out,
-                    const std::vector<tagSentenceBinary>& list) const {
-      if (const unsigned char* records = mybook::ListRecords(list)) {
-        out.Put(records, list.size() * mybook::kSentenceSize);
+    void operator()(mybook::FileSink& out, const tagSentenceBinary* first,
+                    std::size_t n) const {
+      if (const unsigned char* records = mybook::SentenceRecords(first, n)) {
+        out.Put(records, n * mybook::kSentenceSize);
       } else {
-        for (const tagSentenceBinary& sentence : list) (*this)(out, sentence);
+        for (std::size_t i = 0; i < n; ++i) (*this)(out, first[i]);
       }
     }
   };

@@ -47,8 +47,9 @@ inline std::uint32_t ShiftedOffset(std::uint32_t offset, std::uint64_t shift) {
 }
 
 // The sink of a grown region: its sentences reach `put_sentence` with their
-// pool offsets shifted, a batch at a time, put when the batch is full, when
-// another field comes and at Flush. Put one by one, each record would be
+// pool offsets shifted, a batch at a time (in one call where `put_sentence`
+// takes runs of sentences), put when the batch is full, when another field
+// comes and at Flush. Put one by one, each record would be
 // read back while the stores that shifted it are still on their way to the
 // cache, and wait for them longer than the shift and the put take.
 template <class Sink, class PutSentence>
@@ -72,7 +73,11 @@ class ShiftedSentences {
     if (size_ == kBatch) Flush();
   }
   void Flush() {
-    for (std::size_t i = 0; i < size_; ++i) put_sentence_(sink_, batch_[i]);
+    if constexpr (PutsSentenceRuns<PutSentence, Sink, tagSentenceBinary>()) {
+      if (size_ > 0) put_sentence_(sink_, batch_, size_);
+    } else {
+      for (std::size_t i = 0; i < size_; ++i) put_sentence_(sink_, batch_[i]);
+    }
     size_ = 0;
   }
 

@@ -4,6 +4,7 @@
 #ifndef MYBOOK_IMAGE_RECORD_REGION_H_
 #define MYBOOK_IMAGE_RECORD_REGION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -18,6 +19,13 @@ namespace mybook {
 
 // The length in bytes of the record region that `book` encodes to.
 std::uint64_t RecordRegionSize(const tagBookInfo& book);
+
+// True when `put_sentence` also takes `(sink, first, n)`, the `n` sentences
+// at `first` at once; `T` is the type of a list's elements.
+template <class PutSentence, class Sink, class T>
+constexpr bool PutsSentenceRuns() {
+  return std::is_invocable_v<PutSentence&, Sink&, const T*, std::size_t>;
+}
 
 // Writes the fields of records, as a visitor of their field lists, into
 // `sink`. Every count is the size of its vector; every other field is
@@ -36,12 +44,12 @@ class RecordWriter {
  private:
   void Write(const tagSentenceBinary& s) { put_sentence_(sink_, s); }
 
-  // A put_sentence that takes a whole sentence list gets it in one call.
+  // A put_sentence that takes sentences by the run gets a list in one call.
   template <class T>
   void Write(const std::vector<T>& list) {
     Write(static_cast<std::uint32_t>(list.size()));
-    if constexpr (std::is_invocable_v<PutSentence&, Sink&, const std::vector<T>&>) {
-      put_sentence_(sink_, list);
+    if constexpr (PutsSentenceRuns<PutSentence, Sink, T>()) {
+      put_sentence_(sink_, list.data(), list.size());
     } else {
       for (const T& element : list) Write(element);
     }
@@ -73,8 +81,8 @@ void EncodeRecordRegion(const tagBookInfo& book, Sink& sink,
 }
 
 // Puts a sentence encoded by EncodeSentence: the writers' put_sentence when
-// nothing else is asked of it. A list whose storage holds its records goes
-// in one piece.
+// nothing else is asked of it. A run of sentences whose memory holds their
+// records goes in one piece.
 struct PutEncodedSentence {
   template <class Sink>
   void operator()(Sink& sink, const tagSentenceBinary& s) const {
@@ -82,11 +90,11 @@ struct PutEncodedSentence {
     sink.Put(EncodeSentence(s, scratch), kSentenceSize);
   }
   template <class Sink>
-  void operator()(Sink& sink, const std::vector<tagSentenceBinary>& list) const {
-    if (const unsigned char* records = ListRecords(list)) {
-      sink.Put(records, list.size() * kSentenceSize);
+  void operator()(Sink& sink, const tagSentenceBinary* first, std::size_t n) const {
+    if (const unsigned char* records = SentenceRecords(first, n)) {
+      sink.Put(records, n * kSentenceSize);
     } else {
-      for (const tagSentenceBinary& s : list) (*this)(sink, s);
+      for (std::size_t i = 0; i < n; ++i) (*this)(sink, first[i]);
     }
   }
 };

@@ -6,9 +6,9 @@
 #ifndef MYBOOK_IMAGE_SENTENCE_CODEC_H_
 #define MYBOOK_IMAGE_SENTENCE_CODEC_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "book/MyBook.h"
 #include "image/field_codec.h"
@@ -30,12 +30,13 @@ inline const unsigned char* EncodeSentence(const tagSentenceBinary& s,
   }
 }
 
-// The records of the sentences of `list`, one after the other, where its
-// storage holds them so: on a little-endian host, where each sentence is its
-// record. Null elsewhere, and for an empty list.
-inline const unsigned char* ListRecords(const std::vector<tagSentenceBinary>& list) {
+// The records of the `n` sentences at `first`, one after the other, where
+// memory holds them so: on a little-endian host, where each sentence is its
+// record. Null elsewhere, and for no sentences.
+inline const unsigned char* SentenceRecords(const tagSentenceBinary* first,
+                                            std::size_t n) {
   if constexpr (kHostIsLittleEndian) {
-    return list.empty() ? nullptr : reinterpret_cast<const unsigned char*>(list.data());
+    return n == 0 ? nullptr : reinterpret_cast<const unsigned char*>(first);
   } else {
     return nullptr;
   }
