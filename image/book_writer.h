@@ -49,9 +49,9 @@ inline std::uint32_t ShiftedOffset(std::uint32_t offset, std::uint64_t shift) {
 // The sink of a grown region: its sentences reach `put_sentence` with their
 // pool offsets shifted, a batch at a time (in one call where `put_sentence`
 // takes runs of sentences), put when the batch is full, when another field
-// comes and at Flush. Put one by one, each record would be
-// read back while the stores that shifted it are still on their way to the
-// cache, and wait for them longer than the shift and the put take.
+// comes and at Flush. Put one by one, each record would be read back while
+// the stores that shifted it are still on their way to the cache, and wait
+// for them longer than the shift and the put take.
 template <class Sink, class PutSentence>
 class ShiftedSentences {
  public:
