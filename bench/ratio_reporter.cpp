@@ -15,6 +15,22 @@ std::string Verdict(bool met, double at_most) {
   return text;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The entry of `name` in `map`: benchmarks with a fixed time unit carry a
+// suffix.
+template <class Map>
+typename Map::const_iterator FindByName(const Map& map, const std::string& name) {
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (it->first == name || it->first.rfind(name + "/", 0) == 0) return it;
+  }
+  return map.end();
+}
+
 }  // namespace
 
 void RatioReporter::PairLimit(const std::string& operation, const std::string& limit) {
@@ -27,12 +43,15 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (run.error_occurred) {
       medians.push_back(run);
     } else if (run.run_type == Run::RT_Iteration) {
-      rounds_[run.run_name.str()].push_back(
-          run.real_accumulated_time / static_cast<double>(run.iterations));
+      const double op = run.real_accumulated_time / static_cast<double>(run.iterations);
+      rounds_[run.run_name.str()].push_back(op);
       const auto limit = paired_limits_.find(run.run_name.function_name);
       const auto seconds = run.counters.find(kLimitSeconds);
       if (limit != paired_limits_.end() && seconds != run.counters.end()) {
         rounds_[limit->second].push_back(seconds->second.value);
+        if (seconds->second.value > 0) {
+          round_ratios_[run.run_name.str()].push_back(op / seconds->second.value);
+        }
       }
       if (run.repetitions <= 1) medians.push_back(run);  // the only round
     } else if (run.aggregate_name == "median") {
@@ -43,15 +62,16 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 double RatioReporter::Seconds(const std::string& name) const {
-  // Benchmarks with a fixed time unit carry a suffix.
-  for (const auto& [key, rounds] : rounds_) {
-    if (key != name && key.rfind(name + "/", 0) != 0) continue;
-    std::vector<double> sorted = rounds;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t mid = sorted.size() / 2;
-    return sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  }
-  return -1;
+  const auto rounds = FindByName(rounds_, name);
+  return rounds == rounds_.end() ? -1 : Median(rounds->second);
+}
+
+double RatioReporter::PairedRatio(const std::string& operation,
+                                  const std::string& limit) const {
+  const auto paired = FindByName(paired_limits_, operation);
+  if (paired == paired_limits_.end() || paired->second != limit) return -1;
+  const auto ratios = FindByName(round_ratios_, operation);
+  return ratios == round_ratios_.end() ? -1 : Median(ratios->second);
 }
 
 bool RatioReporter::PrintTargets(const std::vector<Target>& targets) const {
@@ -62,7 +82,8 @@ bool RatioReporter::PrintTargets(const std::vector<Target>& targets) const {
     const double op = Seconds(t.operation);
     const double limit = Seconds(t.limit);
     if (op < 0 || limit <= 0) continue;
-    const double ratio = op / limit;
+    const double paired = PairedRatio(t.operation, t.limit);
+    const double ratio = paired > 0 ? paired : op / limit;
     const bool met = t.at_most == 0 || ratio <= t.at_most;
     all_met = all_met && met;
     std::printf("| %s | %.3f ms | %s | %.3f ms | %.2f | %s |\n", t.what.c_str(),

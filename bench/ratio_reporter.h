@@ -1,6 +1,7 @@
 // A console reporter that keeps the time per iteration of every round of
 // every benchmark, and prints operations measured against their limits from
-// the same run, by the medians of their rounds.
+// the same run: by the medians of their rounds, or, for an operation that
+// runs beside its limit, by the median of the rounds' ratios.
 #ifndef MYBOOK_BENCH_RATIO_REPORTER_H_
 #define MYBOOK_BENCH_RATIO_REPORTER_H_
 
@@ -47,6 +48,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // negative value when it did not run.
   double Seconds(const std::string& name) const;
 
+  // For an operation that ran beside `limit`: the median over its rounds of
+  // the round's time over its limit's, so that the state of the machine a
+  // round meets (a disk's writeback, the heap) cancels out. Negative when
+  // the operation did not run beside `limit`.
+  double PairedRatio(const std::string& operation, const std::string& limit) const;
+
   // Prints the table of ratios in Markdown; returns false when a target with
   // both sides measured is missed.
   bool PrintTargets(const std::vector<Target>& targets) const;
@@ -55,6 +62,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, std::vector<double>> rounds_;
   std::map<std::string, std::string> paired_limits_;  // operation to limit
+  std::map<std::string, std::vector<double>> round_ratios_;  // of operations
 };
 
 }  // namespace mybook::bench
