@@ -13,7 +13,6 @@
 #include "image/book_writer.h"
 #include "image/directory_walk.h"
 #include "image/record_region.h"
-#include "image/sentence_codec.h"
 #include "platform/directory.h"
 #include "platform/large_buffer.h"
 #include "platform/output_stream.h"
@@ -44,11 +43,7 @@ void CMyBook::BinToFile(const MyBookChar* path) {
     }
     void operator()(mybook::FileSink& out, const tagSentenceBinary* first,
                     std::size_t n) const {
-      if (const unsigned char* records = mybook::SentenceRecords(first, n)) {
-        out.Put(records, n * mybook::kSentenceSize);
-      } else {
-        for (std::size_t i = 0; i < n; ++i) (*this)(out, first[i]);
-      }
+      mybook::PutSentenceRun(out, first, n, *this);
     }
   };
   mybook::FileSink sink(stream.get());

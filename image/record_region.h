@@ -80,6 +80,19 @@ void EncodeRecordRegion(const tagBookInfo& book, Sink& sink,
   VisitFields(book, writer);
 }
 
+// Puts the `n` sentences at `first` into `sink`: in one piece where memory
+// holds their records one after the other (SentenceRecords), else each with
+// `put_one(sink, sentence)`.
+template <class Sink, class PutOne>
+void PutSentenceRun(Sink& sink, const tagSentenceBinary* first, std::size_t n,
+                    const PutOne& put_one) {
+  if (const unsigned char* records = SentenceRecords(first, n)) {
+    sink.Put(records, n * kSentenceSize);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) put_one(sink, first[i]);
+  }
+}
+
 // Puts a sentence encoded by EncodeSentence: the writers' put_sentence when
 // nothing else is asked of it. A run of sentences whose memory holds their
 // records goes in one piece.
@@ -91,11 +104,7 @@ struct PutEncodedSentence {
   }
   template <class Sink>
   void operator()(Sink& sink, const tagSentenceBinary* first, std::size_t n) const {
-    if (const unsigned char* records = SentenceRecords(first, n)) {
-      sink.Put(records, n * kSentenceSize);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) (*this)(sink, first[i]);
-    }
+    PutSentenceRun(sink, first, n, *this);
   }
 };
 

@@ -140,7 +140,7 @@ class PageWriter {
   // hidden, nor half of a surrogate pair.
   bool AsIs(char16_t u) const {
     if (u < kAsciiEnd) return ascii_as_is_[u];
-    return (u < 0xD800 || u > 0xDFFF) && !IsHiddenCharacter(u);
+    return !IsSurrogate(u) && !IsHiddenCharacter(u);
   }
 
   // Runs of units written as they are go out in UTF-8 at once; any other
@@ -153,10 +153,7 @@ class PageWriter {
       AppendAsIs(units.substr(i, end - i));
       if (end == units.size()) break;
       // A pair takes its low half with it.
-      const bool pair = end + 1 < units.size() && units[end] >= 0xD800 &&
-                        units[end] <= 0xDBFF && units[end + 1] >= 0xDC00 &&
-                        units[end + 1] <= 0xDFFF;
-      const std::size_t length = pair ? 2 : 1;
+      const std::size_t length = PairStartsAt(units, end) ? 2 : 1;
       ForEachCodePoint(units.substr(end, length), [&](char32_t c, bool paired) {
         AppendCharacter(c, paired, marked);
       });

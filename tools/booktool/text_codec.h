@@ -15,6 +15,16 @@ namespace mybook::booktool {
 
 using Json = nlohmann::ordered_json;
 
+inline bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool IsSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+// True when a surrogate pair starts at `units[i]`.
+inline bool PairStartsAt(std::u16string_view units, std::size_t i) {
+  return i + 1 < units.size() && IsHighSurrogate(units[i]) &&
+         IsLowSurrogate(units[i + 1]);
+}
+
 // Calls fn(code_point, paired) for each character of `units` in order: a
 // surrogate pair gives its code point; an unpaired surrogate gives its own
 // unit with `paired` false.
@@ -22,12 +32,11 @@ template <class Fn>
 void ForEachCodePoint(std::u16string_view units, Fn&& fn) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() &&
-        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (PairStartsAt(units, i)) {
       fn(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u), true);
       ++i;
     } else {
-      fn(u, !(u >= 0xD800 && u <= 0xDFFF));
+      fn(u, !IsSurrogate(u));
     }
   }
 }
