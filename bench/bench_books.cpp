@@ -8,8 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "image/book_builder.h"
 #include "image/record_region.h"
-#include "testing/book_builder.h"
 #include "testing/scratch_dir.h"
 
 namespace mybook::bench {

@@ -34,8 +34,8 @@
 #include "bench/ratio_reporter.h"
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
+#include "crypto/encrypt_image.h"
 #include "platform/large_buffer.h"
-#include "testing/encrypt_image.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 

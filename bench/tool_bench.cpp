@@ -21,10 +21,10 @@
 #include "bench/ratio_reporter.h"
 #include "bench/write_limit.h"
 #include "book/MyBook.h"
+#include "content/book_diff.h"
+#include "content/html_page.h"
 #include "image/byte_sink.h"
-#include "tools/booktool/book_diff.h"
 #include "tools/booktool/booktool.h"
-#include "tools/booktool/html_page.h"
 
 namespace mybook::bench {
 namespace {
@@ -112,7 +112,7 @@ void HtmlPage(benchmark::State& state, const BenchBook* b) {
   const std::string path = ScratchDir() + "/" + b->name + ".page.html";
   for (auto _ : state) {
     FileWriteSink sink(path);
-    booktool::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length,
+    content::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length,
                             &sink);
   }
   state.SetBytesProcessed(state.iterations() * b->image.size());
@@ -132,7 +132,7 @@ void TwoLoads(benchmark::State& state, const BenchBook* b) {
 std::size_t PageSize(const BenchBook& b) {
   const Loaded loaded(b);
   CountingSink sink;
-  booktool::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &sink);
+  content::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &sink);
   return sink.size();
 }
 
@@ -143,7 +143,7 @@ void ReportMemory(const BenchBook& b, std::size_t page_size) {
   StartHeapCount();
   {
     CountingSink sink;
-    booktool::WriteHtmlPage(*first.book.GetBook(), first.image, first.length, &sink);
+    content::WriteHtmlPage(*first.book.GetBook(), first.image, first.length, &sink);
   }
   StopHeapCount();
   std::printf("peak heap of the %s page beyond the loaded book: %.2f MB "
@@ -151,7 +151,7 @@ void ReportMemory(const BenchBook& b, std::size_t page_size) {
               b.name.c_str(), HeapPeak() / 1e6, page_size / 1e6, b.image.size() / 1e6);
   StartHeapCount();
   {
-    const std::vector<booktool::BookChange> changes = booktool::DiffBooks(
+    const std::vector<content::BookChange> changes = content::DiffBooks(
         {first.book.GetBook(), first.image, first.length},
         {second.book.GetBook(), second.image, second.length});
     benchmark::DoNotOptimize(changes.data());

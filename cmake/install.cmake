@@ -28,7 +28,7 @@ install(TARGETS mybook mybook_fileop EXPORT mybookTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES book/MyBook.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/book)
+install(FILES include/book/MyBook.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/book)
 if(MINGW)
   # The DLLs find the GCC runtime beside them.
   mybook_mingw_runtime_dlls(mybook_runtime_dlls)

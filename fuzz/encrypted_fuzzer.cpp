@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "testing/encrypt_image.h"
+#include "crypto/encrypt_image.h"
 #include "fuzz/fuzz_support.h"
 #include "testing/record_equal.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/encrypt_image.h"
+#include "crypto/encrypt_image.h"
 #include "fuzz/fuzz_support.h"
 #include "testing/sample_books.h"
 

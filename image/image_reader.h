@@ -36,30 +36,6 @@ class ImageReader {
     return true;
   }
 
-  bool ReadI32(std::int32_t* v) {
-    const unsigned char* p = Take(4);
-    if (!p) return false;
-    *v = LoadLE32Signed(p);
-    return true;
-  }
-
-  bool ReadI64(std::int64_t* v) {
-    const unsigned char* p = Take(8);
-    if (!p) return false;
-    *v = static_cast<std::int64_t>(LoadLE64(p));
-    return true;
-  }
-
-  // All 100 code units of a title, including any behind its terminator.
-  bool ReadTitle(MyBookChar* title) {
-    const unsigned char* p = Take(kTitleBytes);
-    if (!p) return false;
-    for (std::uint32_t i = 0; i < kTitleBytes / 2; ++i) {
-      title[i] = static_cast<MyBookChar>(LoadLE16(p + 2 * i));
-    }
-    return true;
-  }
-
   // Reads a list count and checks that the remaining bytes can hold that
   // many elements of at least `min_element_size` bytes each, so that no
   // caller reserves room for more elements than the image can describe.

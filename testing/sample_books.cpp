@@ -2,7 +2,7 @@
 // value is chosen, so that tests can compare what a load gives field by field.
 #include "testing/sample_books.h"
 
-#include "testing/book_builder.h"
+#include "image/book_builder.h"
 #include "image/image_layout.h"
 #include "image/record_region.h"
 

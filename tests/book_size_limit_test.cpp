@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "testing/book_builder.h"
+#include "image/book_builder.h"
 #include "image/image_layout.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"

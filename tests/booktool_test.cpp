@@ -22,17 +22,17 @@
 #include <unistd.h>
 #endif
 
-#include "testing/book_builder.h"
-#include "testing/encrypt_image.h"
-#include "testing/memory_sink.h"
-#include "tools/booktool/book_json.h"
-#include "tools/booktool/image_strings.h"
-#include "testing/record_equal.h"
+#include "content/book_json.h"
+#include "content/image_strings.h"
+#include "crypto/encrypt_image.h"
+#include "image/book_builder.h"
 #include "image/record_region.h"
-#include "tests/support/environment.h"
+#include "testing/memory_sink.h"
+#include "testing/record_equal.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/environment.h"
 #include "tests/support/tool_run.h"
 
 namespace mybook {
@@ -178,9 +178,9 @@ TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
                               std::uint32_t length) {
     std::vector<unsigned char> text;
     MemorySink sink(&text);
-    booktool::WriteBookJson(tree, image, length, &sink);
+    content::WriteBookJson(tree, image, length, &sink);
     EXPECT_EQ(std::string(text.begin(), text.end()),
-              booktool::ExportBook(tree, image, length)
+              content::ExportBook(tree, image, length)
                       .dump(2, ' ', /*ensure_ascii=*/false) + "\n");
   };
   for (const test::SampleBook& sample :
@@ -345,7 +345,7 @@ TEST(NamedSentenceTest, PathsFollowTheJsonLayout) {
   lesson.ReadingArticles[0].Paragraphs.resize(2);
   lesson.ReadingArticles[0].Paragraphs[1].resize(2);
   std::vector<std::string> paths;
-  booktool::ForEachNamedSentence(
+  content::ForEachNamedSentence(
       book, [&](const std::string& path, const tagSentenceBinary&) { paths.push_back(path); });
   const std::vector<std::string> expected = {
       "Lessons[1].KeySentences[0]",

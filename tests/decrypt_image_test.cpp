@@ -18,7 +18,7 @@
 #include "book/MyBook.h"
 #include "crypto/book_cipher.h"
 #include "crypto/cipher_provider.h"
-#include "testing/encrypt_image.h"
+#include "crypto/encrypt_image.h"
 #include "testing/record_equal.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "testing/book_builder.h"
+#include "image/book_builder.h"
 #include "testing/record_equal.h"
-#include "tests/support/book_checks.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/book_checks.h"
 
 namespace mybook {
 namespace {

@@ -2,7 +2,7 @@
 // of its section; a hostile book's markup, unpaired surrogates, control
 // characters and bad offsets all arrive as visible text; output files are
 // replaced only by a finished page.
-#include "tools/booktool/html_page.h"
+#include "content/html_page.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "testing/memory_sink.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
-#include "tests/support/tool_run.h"
 #include "tests/support/environment.h"
+#include "tests/support/tool_run.h"
 
 namespace mybook {
 namespace {
@@ -131,7 +131,7 @@ TEST_F(HtmlPageTest, HostileTextArrivesAsText) {
   first.WaveFileName.Offset = length - 1;
   std::vector<unsigned char> bytes;
   MemorySink out(&bytes);
-  booktool::WriteHtmlPage(*book.GetBook(), image, length, &out);
+  content::WriteHtmlPage(*book.GetBook(), image, length, &out);
   const std::string page(bytes.begin(), bytes.end());
 
   EXPECT_EQ(Count(page, "<script"), 0u);
@@ -213,7 +213,7 @@ TEST(HtmlPageTextTest, EveryCharacterComesOutByItsOwnRule) {
     book.Lessons[0].KeySentences[0].English.Offset = 2;
     std::vector<unsigned char> bytes;
     MemorySink out(&bytes);
-    booktool::WriteHtmlPage(book, image.data(), static_cast<std::uint32_t>(image.size()),
+    content::WriteHtmlPage(book, image.data(), static_cast<std::uint32_t>(image.size()),
                             &out);
     const std::string page(bytes.begin(), bytes.end());
     EXPECT_EQ(Between(page, "<td class=\"en\" lang=\"en\">", "</td>"), c.shown)

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "testing/encrypt_image.h"
-#include "tests/support/failing_allocator.h"
-#include "tests/support/fault_fileop.h"
+#include "crypto/encrypt_image.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/fault_fileop.h"
 
 namespace mybook {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/encrypt_image.h"
+#include "crypto/encrypt_image.h"
 #include "testing/record_equal.h"
-#include "tests/support/book_checks.h"
-#include "tests/support/failing_allocator.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/book_checks.h"
+#include "tests/support/failing_allocator.h"
 
 namespace mybook {
 namespace {

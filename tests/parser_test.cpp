@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "testing/book_builder.h"
+#include "image/book_builder.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
-#include "testing/record_equal.h"
 #include "image/record_region.h"
+#include "testing/record_equal.h"
 #include "testing/sample_books.h"
 
 namespace mybook {

@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "crypto/encrypt_image.h"
 #include "image/book_writer.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
 #include "image/sentence_walk.h"
-#include "testing/encrypt_image.h"
 #include "testing/memory_sink.h"
 #include "testing/record_equal.h"
-#include "tests/support/book_checks.h"
-#include "tests/support/file_size_limit.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/book_checks.h"
+#include "tests/support/file_size_limit.h"
 
 namespace mybook {
 namespace {

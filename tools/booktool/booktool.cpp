@@ -170,7 +170,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   CLI::App* view = app.add_subcommand(
       "view", "print a book as readable text: titles and every sentence");
   AddBookSource(view, &source);
-  ViewOptions view_options;
+  content::ViewOptions view_options;
   view->add_option("--lesson", view_options.lesson, "only lesson N (from 1)")
       ->check(CLI::Range(std::size_t{1}, std::size_t{UINT32_MAX}).description("POSITIVE"));
   view->add_flag("--all", view_options.all,

@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "testing/encrypt_image.h"
+#include "content/book_diff.h"
+#include "content/book_info.h"
+#include "content/book_json.h"
+#include "content/html_page.h"
+#include "content/image_strings.h"
+#include "content/parse_fault_text.h"
+#include "content/pool_layout.h"
+#include "crypto/encrypt_image.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
 #include "image/book_parser.h"
 #include "image/book_writer.h"
-#include "testing/scratch_dir.h"
-#include "tools/booktool/book_diff.h"
-#include "tools/booktool/book_info.h"
-#include "tools/booktool/book_json.h"
-#include "tools/booktool/html_page.h"
-#include "tools/booktool/image_strings.h"
-#include "tools/booktool/parse_fault_text.h"
 #include "tools/booktool/password.h"
+#include "tools/booktool/private_dir.h"
 #include "tools/booktool/progress.h"
-#include "tools/booktool/pool_layout.h"
 #include "tools/booktool/tool_error.h"
 #include "tools/booktool/tool_files.h"
 
@@ -48,7 +48,7 @@ void WriteBytes(const std::string& path, const Console& console,
 // file, else (stdin, a pipe, a device) a scratch copy of what it delivers.
 // `bytes`, when given, receives the file's contents.
 std::string LoadablePath(const std::string& path, const Console& console,
-                         std::unique_ptr<test::ScratchDir>* scratch,
+                         std::unique_ptr<PrivateDir>* scratch,
                          std::vector<unsigned char>* bytes, std::uint64_t* size) {
   bool regular = false;
   if (!IsStandardStream(path)) {
@@ -63,11 +63,7 @@ std::string LoadablePath(const std::string& path, const Console& console,
     *bytes = std::move(contents);
     return path;
   }
-  try {
-    *scratch = std::make_unique<test::ScratchDir>("booktool");
-  } catch (const std::runtime_error& e) {
-    throw BookError(e.what());
-  }
+  *scratch = std::make_unique<PrivateDir>();
   const std::string copy = (*scratch)->File("book");
   WriteBytes(copy, console, OutputFile::kBinary, contents);
   if (bytes) *bytes = std::move(contents);
@@ -106,7 +102,7 @@ std::string FaultPath(const ParseFault& fault) {
   if (ParseBookImage(image, length, &tree, &fault)) {
     throw BookError(name + ": the book could not be loaded");  // it changed under us
   }
-  std::string message = name + ": not a book: " + DescribeParseFault(fault, length);
+  std::string message = name + ": not a book: " + content::DescribeParseFault(fault, length);
   if (size % 8 == 0) message += "; the file may be encrypted: use -e";
   throw UnparsedBook(message, fault, length);
 }
@@ -114,7 +110,7 @@ std::string FaultPath(const ParseFault& fault) {
 void LoadBook(const std::string& path, const Decryption& decryption,
               const Password* password, const Console& console,
               LoadedBook* loaded, std::vector<unsigned char>* bytes = nullptr) {
-  std::unique_ptr<test::ScratchDir> scratch;
+  std::unique_ptr<PrivateDir> scratch;
   std::uint64_t size = 0;
   const std::string load_path = LoadablePath(path, console, &scratch, bytes, &size);
   const std::basic_string<MyBookChar> path16 = LibraryPath(load_path);
@@ -144,13 +140,13 @@ void LoadBook(const BookSource& source, const Console& console,
 
 // Text for stdout, with control characters escaped on a terminal.
 void PrintText(const std::string& text, const Console& console) {
-  *console.out << (console.out_terminal ? EscapeControls(text) : text);
+  *console.out << (console.out_terminal ? content::EscapeControls(text) : text);
 }
 
 // The report's UTF-16LE bytes shown as UTF-8 text, line ends kept.
 class ShowingSink final : public ByteSink {
  public:
-  ShowingSink(Controls controls, OutputFile* out)
+  ShowingSink(content::Controls controls, OutputFile* out)
       : shower_(controls, u"\r\n\t"), out_(out) {}
   void Put(const unsigned char* bytes, std::size_t n) override {
     text_.clear();
@@ -164,7 +160,7 @@ class ShowingSink final : public ByteSink {
   }
 
  private:
-  Utf16LeShower shower_;
+  content::Utf16LeShower shower_;
   OutputFile* out_;
   std::string text_;
 };
@@ -179,18 +175,18 @@ int RunInfo(const BookSource& source, bool json, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   if (json) {
-    Json info = {{"File", ShownName(source.path)}};
-    info.update(BookInfoJson(*loaded.book.GetBook(), loaded.image, loaded.length));
+    content::Json info = {{"File", ShownName(source.path)}};
+    info.update(content::BookInfoJson(*loaded.book.GetBook(), loaded.image, loaded.length));
     *console.out << info.dump(2, ' ', /*ensure_ascii=*/false) << '\n';
     return kExitOk;
   }
   std::ostringstream text;
-  PrintBookInfo(*loaded.book.GetBook(), loaded.image, loaded.length, text);
+  content::PrintBookInfo(*loaded.book.GetBook(), loaded.image, loaded.length, text);
   PrintText(text.str(), console);
   return kExitOk;
 }
 
-int RunView(const BookSource& source, const ViewOptions& options,
+int RunView(const BookSource& source, const content::ViewOptions& options,
             const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
@@ -200,9 +196,9 @@ int RunView(const BookSource& source, const ViewOptions& options,
                      ShownName(source.path) + " has " +
                      std::to_string(book.Lessons.size()) + " lessons");
   }
-  ViewOptions shown = options;
-  shown.controls = console.out_terminal ? Controls::kEscaped : Controls::kAsIs;
-  PrintBookView(book, loaded.image, loaded.length, shown, *console.out);
+  content::ViewOptions shown = options;
+  shown.controls = console.out_terminal ? content::Controls::kEscaped : content::Controls::kAsIs;
+  content::PrintBookView(book, loaded.image, loaded.length, shown, *console.out);
   return kExitOk;
 }
 
@@ -212,7 +208,7 @@ int RunExport(const BookSource& source, const std::string& output,
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
   Progress progress(console, "exporting");
-  WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
+  content::WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
                 [&](std::size_t done, std::size_t total) {
                   progress.Update(done, total, "lessons");
                 });
@@ -228,22 +224,22 @@ int RunBuild(const std::string& json_path, const std::string& output,
   // No JSON tree is ever built: the records and the pool are made as the
   // parser goes. A file is read where it is mapped; stdin or a pipe as a
   // stream.
-  ImportedBook book;
+  content::ImportedBook book;
   const MappedFile mapped(json_path);
   std::ifstream file;
   std::istream* in = nullptr;
   try {
     if (mapped.mapped()) {
-      ImportBook(mapped.data(), mapped.size(), &book);
+      content::ImportBook(mapped.data(), mapped.size(), &book);
     } else {
       in = &OpenInput(json_path, console, &file);
-      ImportBook(*in, &book);
+      content::ImportBook(*in, &book);
     }
   } catch (const BookError& e) {
     throw BookError(name + ": " + e.what());
   }
   if (in && in->bad()) throw BookError("cannot read " + name);
-  const std::vector<unsigned char> image = LayOutBook(&book.tree, &book.strings);
+  const std::vector<unsigned char> image = content::LayOutBook(&book.tree, &book.strings);
   if (!encrypt) {
     WriteBytes(output, console, OutputFile::kBinary, image);
     return kExitOk;
@@ -269,11 +265,11 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     const std::string& path = paths[i];
     const std::string name = ShownName(path);
     std::vector<std::string> problems;
-    Json faults = Json::array();
+    content::Json faults = content::Json::array();
     try {
       LoadedBook loaded;
       LoadBook(path, decryption, &password, console, &loaded);
-      for (const std::string& p : FindStringProblems(
+      for (const std::string& p : content::FindStringProblems(
                *loaded.book.GetBook(), loaded.image, loaded.length)) {
         problems.push_back(name + ": " + p);
         const std::size_t colon = p.find(": ");
@@ -285,7 +281,7 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
       faults.push_back({{"Place", FaultPath(e.fault)},
                         {"Offset", e.fault.offset},
                         {"Needed", e.fault.needed},
-                        {"Message", DescribeParseFault(e.fault, e.length)}});
+                        {"Message", content::DescribeParseFault(e.fault, e.length)}});
     } catch (const BookError& e) {
       problems.push_back(e.what());
       faults.push_back({{"Message", e.what()}});
@@ -293,12 +289,12 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     progress.Clear();
     if (!problems.empty()) status = kExitBookProblem;
     if (json) {
-      const Json report = {{"File", name}, {"Ok", problems.empty()}, {"Faults", faults}};
+      const content::Json report = {{"File", name}, {"Ok", problems.empty()}, {"Faults", faults}};
       *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
       continue;
     }
     for (const std::string& p : problems) {
-      *console.err << (console.err_terminal ? EscapeControls(p) : p) << '\n';
+      *console.err << (console.err_terminal ? content::EscapeControls(p) : p) << '\n';
     }
     if (problems.empty()) PrintText(name + ": ok\n", console);
   }
@@ -320,7 +316,7 @@ int RunDump(const BookSource& source, const std::string& output,
     report.Drain();
   } else {
     const bool terminal = IsStandardStream(target) && console.out_terminal;
-    ShowingSink shown(terminal ? Controls::kEscaped : Controls::kAsIs, &out);
+    ShowingSink shown(terminal ? content::Controls::kEscaped : content::Controls::kAsIs, &out);
     Utf16Text report(&shown);
     FormatBookReport(*loaded.book.GetBook(), loaded.image, loaded.length, &report);
     report.Drain();
@@ -370,7 +366,7 @@ int RunHtml(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
-  WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
+  content::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;
 }
@@ -384,17 +380,17 @@ int RunDiff(const BookSource& a, const BookSource& b, bool json,
   LoadedBook first, second;
   LoadBook(a.path, a.decryption, &password, console, &first);
   LoadBook(b.path, b.decryption, &password, console, &second);
-  const std::vector<BookChange> changes =
-      DiffBooks(BookContent{first.book.GetBook(), first.image, first.length},
-                BookContent{second.book.GetBook(), second.image, second.length});
+  const std::vector<content::BookChange> changes =
+      content::DiffBooks(content::BookContent{first.book.GetBook(), first.image, first.length},
+                content::BookContent{second.book.GetBook(), second.image, second.length});
   const std::string a_name = ShownName(a.path);
   const std::string b_name = ShownName(b.path);
   if (json) {
-    *console.out << BookDiffToJson(changes, a_name, b_name).dump(2, ' ', false)
+    *console.out << content::BookDiffToJson(changes, a_name, b_name).dump(2, ' ', false)
                  << '\n';
   } else {
     std::ostringstream text;
-    PrintBookDiff(changes, a_name, b_name, text);
+    content::PrintBookDiff(changes, a_name, b_name, text);
     PrintText(text.str(), console);
   }
   if (changes.empty()) return kExitOk;

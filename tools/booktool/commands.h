@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/booktool/book_view.h"
+#include "content/book_view.h"
 #include "tools/booktool/console.h"
 
 namespace mybook::booktool {
@@ -28,7 +28,7 @@ struct BookSource {
 // With `json`, one JSON object of the same facts.
 int RunInfo(const BookSource& source, bool json, const Console& console);
 
-int RunView(const BookSource& source, const ViewOptions& options,
+int RunView(const BookSource& source, const content::ViewOptions& options,
             const Console& console);
 
 // Writes the JSON to `output` (stdout when empty or "-").

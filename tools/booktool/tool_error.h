@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "content/book_error.h"
+
 namespace mybook::booktool {
 
 enum ExitStatus { kExitOk = 0, kExitBookProblem = 1, kExitUsage = 2 };
@@ -14,11 +16,8 @@ enum ExitStatus { kExitOk = 0, kExitBookProblem = 1, kExitUsage = 2 };
 enum DiffExitStatus { kExitBooksDiffer = 1, kExitDiffTrouble = 2 };
 
 // A book that cannot be loaded, a JSON file that does not describe a book,
-// an output file that cannot be written.
-class BookError : public std::runtime_error {
- public:
-  explicit BookError(const std::string& message) : std::runtime_error(message) {}
-};
+// an output file that cannot be written: the book work's own failure.
+using content::BookError;
 
 // Arguments the command line accepts but that cannot be used together.
 class UsageError : public std::runtime_error {

@@ -1,5 +1,5 @@
 // Image building on top of the record region encoder.
-#include "testing/book_builder.h"
+#include "image/book_builder.h"
 
 #include <algorithm>
 

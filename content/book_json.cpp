@@ -5,7 +5,7 @@
 // it, an object {"Text", "Tail"} whose Tail lists the units behind the
 // terminator (trailing zeros dropped). Aux2: a hexadecimal string, since
 // 64-bit numbers lose bits in many JSON readers.
-#include "tools/booktool/book_json.h"
+#include "content/book_json.h"
 
 #include <algorithm>
 #include <set>
@@ -15,13 +15,13 @@
 
 #include <utf8.h>
 
+#include "content/book_error.h"
+#include "content/image_strings.h"
+#include "content/json_reader.h"
 #include "image/record_fields.h"
 #include "image/sentence_walk.h"
-#include "tools/booktool/json_reader.h"
-#include "tools/booktool/image_strings.h"
-#include "tools/booktool/tool_error.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -778,4 +778,4 @@ void ImportBook(const char* text, std::size_t n, ImportedBook* book) {
   importer.Finish();
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

@@ -1,6 +1,6 @@
-#include "tools/booktool/json_reader.h"
+#include "content/json_reader.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 std::string JsonPlace::Step(const std::string& path, const Frame& f) {
   return f.object ? Join(path, f.key) : path + "[" + std::to_string(f.index) + "]";
@@ -35,4 +35,4 @@ void ParseJson(const char* text, std::size_t n, JsonEvents* events) {
   Json::sax_parse(text, text + n, events);
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

@@ -8,21 +8,21 @@
 // cannot be seen for what they are (unpaired surrogates, control
 // characters) show as \uXXXX escapes, and a string whose offset lies
 // outside the image is marked as such.
-#ifndef MYBOOK_TOOLS_BOOKTOOL_HTML_PAGE_H_
-#define MYBOOK_TOOLS_BOOKTOOL_HTML_PAGE_H_
+#ifndef MYBOOK_CONTENT_HTML_PAGE_H_
+#define MYBOOK_CONTENT_HTML_PAGE_H_
 
 #include <cstdint>
 
 #include "book/MyBook.h"
 #include "image/byte_sink.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 // Writes the page of `book`, parsed from the `length`-byte `image`, into
 // `out` as it goes: the memory used beyond the book is a small fixed buffer.
 void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, ByteSink* out);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_HTML_PAGE_H_
+#endif  // MYBOOK_CONTENT_HTML_PAGE_H_

@@ -2,7 +2,7 @@
 // the encoded image, move the failures behind the pool. A moved reference
 // never fails again (the pool does not change under it), so every round
 // settles at least one reference for good.
-#include "tools/booktool/pool_layout.h"
+#include "content/pool_layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "content/book_error.h"
+#include "image/book_builder.h"
 #include "image/byte_order.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
-#include "testing/book_builder.h"
-#include "tools/booktool/tool_error.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -251,4 +251,4 @@ std::vector<unsigned char> LayOutBook(tagBookInfo* tree, PoolStrings* strings) {
   return PoolLayout(tree, strings).Run();
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

@@ -13,8 +13,8 @@
 // an exported book's texts are held once, where they end up. Only when the
 // offsets come out of order (a hand-edited document) is the pool laid out
 // again from the start in ascending order.
-#ifndef MYBOOK_TOOLS_BOOKTOOL_POOL_LAYOUT_H_
-#define MYBOOK_TOOLS_BOOKTOOL_POOL_LAYOUT_H_
+#ifndef MYBOOK_CONTENT_POOL_LAYOUT_H_
+#define MYBOOK_CONTENT_POOL_LAYOUT_H_
 
 #include <cstdint>
 #include <deque>
@@ -23,7 +23,7 @@
 
 #include "book/MyBook.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 constexpr std::uint32_t kMaxPoolGap = 64 * 1024;
 
@@ -76,6 +76,6 @@ class PoolStrings {
 // too large for a book file.
 std::vector<unsigned char> LayOutBook(tagBookInfo* tree, PoolStrings* strings);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_POOL_LAYOUT_H_
+#endif  // MYBOOK_CONTENT_POOL_LAYOUT_H_

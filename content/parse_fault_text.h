@@ -2,19 +2,19 @@
 // what does not fit and where, in words for the people who make books:
 // "lesson 3, dialog 2: 40 sentences need 2640 bytes from byte 0x1234, but
 // the file ends 1200 bytes later".
-#ifndef MYBOOK_TOOLS_BOOKTOOL_PARSE_FAULT_TEXT_H_
-#define MYBOOK_TOOLS_BOOKTOOL_PARSE_FAULT_TEXT_H_
+#ifndef MYBOOK_CONTENT_PARSE_FAULT_TEXT_H_
+#define MYBOOK_CONTENT_PARSE_FAULT_TEXT_H_
 
 #include <cstdint>
 #include <string>
 
 #include "image/book_parser.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 // `fault` of an image of `length` bytes.
 std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_PARSE_FAULT_TEXT_H_
+#endif  // MYBOOK_CONTENT_PARSE_FAULT_TEXT_H_

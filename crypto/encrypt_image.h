@@ -1,7 +1,7 @@
 // Encryption of a book image into an encrypted book file, for the tools that
 // make books and for tests. Not part of the library.
-#ifndef MYBOOK_TESTING_ENCRYPT_IMAGE_H_
-#define MYBOOK_TESTING_ENCRYPT_IMAGE_H_
+#ifndef MYBOOK_CRYPTO_ENCRYPT_IMAGE_H_
+#define MYBOOK_CRYPTO_ENCRYPT_IMAGE_H_
 
 #include <vector>
 
@@ -16,4 +16,4 @@ std::vector<unsigned char> EncryptImage(const std::vector<unsigned char>& image,
 
 }  // namespace mybook
 
-#endif  // MYBOOK_TESTING_ENCRYPT_IMAGE_H_
+#endif  // MYBOOK_CRYPTO_ENCRYPT_IMAGE_H_

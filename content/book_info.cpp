@@ -1,18 +1,18 @@
 // Labelled lines, one value each, indented under a heading per block.
-#include "tools/booktool/book_info.h"
+#include "content/book_info.h"
 
 #include <iomanip>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "content/image_strings.h"
+#include "content/text_codec.h"
 #include "image/record_fields.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
-#include "tools/booktool/image_strings.h"
-#include "tools/booktool/text_codec.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -245,4 +245,4 @@ void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
   }
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

@@ -1,7 +1,7 @@
 // The page is written in one pass over the tree, through a buffer that
 // reaches the stream in large blocks. Element ids come from positions
 // (lesson-2-dialog-1), because a book's own ids may repeat.
-#include "tools/booktool/html_page.h"
+#include "content/html_page.h"
 
 #include <string>
 #include <string_view>
@@ -9,13 +9,13 @@
 
 #include <utf8.h>
 
+#include "content/book_info.h"
+#include "content/image_strings.h"
+#include "content/text_codec.h"
 #include "image/record_fields.h"
 #include "image/sentence_walk.h"
-#include "tools/booktool/book_info.h"
-#include "tools/booktool/image_strings.h"
-#include "tools/booktool/text_codec.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -366,4 +366,4 @@ void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
   w.Flush();
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

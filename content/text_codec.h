@@ -1,8 +1,8 @@
 // UTF-16 text of a book as the tool shows and stores it: UTF-8 for people,
 // and in JSON a string when the units are valid UTF-16, else an array of the
 // code units themselves, so that lone surrogates survive a round trip.
-#ifndef MYBOOK_TOOLS_BOOKTOOL_TEXT_CODEC_H_
-#define MYBOOK_TOOLS_BOOKTOOL_TEXT_CODEC_H_
+#ifndef MYBOOK_CONTENT_TEXT_CODEC_H_
+#define MYBOOK_CONTENT_TEXT_CODEC_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 using Json = nlohmann::ordered_json;
 
@@ -105,6 +105,6 @@ std::string HexText(std::uint64_t bits);
 // A JSON string when `units` are valid UTF-16, else an array of numbers.
 Json TextToJson(const std::u16string& units);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_TEXT_CODEC_H_
+#endif  // MYBOOK_CONTENT_TEXT_CODEC_H_

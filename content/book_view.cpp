@@ -1,12 +1,12 @@
 // Two spaces of indent per level; each sentence one numbered block.
-#include "tools/booktool/book_view.h"
+#include "content/book_view.h"
 
 #include <algorithm>
 #include <string>
 
-#include "tools/booktool/image_strings.h"
+#include "content/image_strings.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -130,4 +130,4 @@ void PrintBookView(const tagBookInfo& book, const unsigned char* image,
   }
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

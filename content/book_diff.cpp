@@ -1,6 +1,6 @@
 // The diff walks both trees together, list by list: it pairs the elements,
 // compares each pair's own fields, then descends into the pair's lists.
-#include "tools/booktool/book_diff.h"
+#include "content/book_diff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "content/book_info.h"
+#include "content/image_strings.h"
 #include "image/record_fields.h"
-#include "tools/booktool/book_info.h"
-#include "tools/booktool/image_strings.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -470,4 +470,4 @@ Json BookDiffToJson(const std::vector<BookChange>& changes,
               {"changes", list}};
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

@@ -1,8 +1,8 @@
 // Reading pool strings out of a book image with every bound checked, and
 // walking a tree's string references with a name for each, as the JSON
 // export spells it (Lessons[0].KeySentences[1].English).
-#ifndef MYBOOK_TOOLS_BOOKTOOL_IMAGE_STRINGS_H_
-#define MYBOOK_TOOLS_BOOKTOOL_IMAGE_STRINGS_H_
+#ifndef MYBOOK_CONTENT_IMAGE_STRINGS_H_
+#define MYBOOK_CONTENT_IMAGE_STRINGS_H_
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 #include "book/MyBook.h"
 #include "image/record_fields.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 struct ImageString {
   std::u16string units;      // as a host reads them through GetString
@@ -84,6 +84,6 @@ std::vector<std::string> FindStringProblems(const tagBookInfo& book,
                                             const unsigned char* image,
                                             std::uint32_t length);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_IMAGE_STRINGS_H_
+#endif  // MYBOOK_CONTENT_IMAGE_STRINGS_H_

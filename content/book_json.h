@@ -4,8 +4,8 @@
 // Export writes every field. Import takes any field as 0 (or empty) when it
 // is missing, a reference given as bare text as one without an offset, and
 // refuses unknown keys and values that do not fit their fields.
-#ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_
-#define MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_
+#ifndef MYBOOK_CONTENT_BOOK_JSON_H_
+#define MYBOOK_CONTENT_BOOK_JSON_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "content/pool_layout.h"
+#include "content/text_codec.h"
 #include "image/byte_sink.h"
-#include "tools/booktool/pool_layout.h"
-#include "tools/booktool/text_codec.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 // The tree of the `length`-byte `image` it was parsed from, with the text
 // of each reference read from the image.
@@ -47,6 +47,6 @@ struct ImportedBook {
 void ImportBook(std::istream& in, ImportedBook* book);
 void ImportBook(const char* text, std::size_t n, ImportedBook* book);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_BOOK_JSON_H_
+#endif  // MYBOOK_CONTENT_BOOK_JSON_H_

@@ -1,6 +1,6 @@
 // Text conversions through utfcpp; surrogate pairing is done here because
 // utfcpp stops at the first invalid unit and the tool must not.
-#include "tools/booktool/text_codec.h"
+#include "content/text_codec.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -8,9 +8,9 @@
 
 #include <utf8.h>
 
-#include "tools/booktool/tool_error.h"
+#include "content/book_error.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -155,4 +155,4 @@ Json TextToJson(const std::u16string& units) {
   return array;
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

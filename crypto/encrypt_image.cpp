@@ -1,5 +1,5 @@
 // EncryptImage: one pass of the book cipher over the whole image.
-#include "testing/encrypt_image.h"
+#include "crypto/encrypt_image.h"
 
 #include <climits>
 

@@ -1,8 +1,8 @@
 // Builds book images from a record tree and a pool of strings, for tests,
 // benchmarks, fuzz seeds and tools. Internal; never part of the library's
 // interface.
-#ifndef MYBOOK_TESTING_BOOK_BUILDER_H_
-#define MYBOOK_TESTING_BOOK_BUILDER_H_
+#ifndef MYBOOK_IMAGE_BOOK_BUILDER_H_
+#define MYBOOK_IMAGE_BOOK_BUILDER_H_
 
 #include <cstdint>
 #include <string_view>
@@ -44,4 +44,4 @@ void SetTitle(MyBookChar* title, std::u16string_view text);
 
 }  // namespace mybook
 
-#endif  // MYBOOK_TESTING_BOOK_BUILDER_H_
+#endif  // MYBOOK_IMAGE_BOOK_BUILDER_H_

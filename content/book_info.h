@@ -1,8 +1,8 @@
 // The `info` report: the header fields, what the book holds (book-wide and
 // per lesson), the sizes of the image's two regions and how many string
 // references fall outside the image.
-#ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_
-#define MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_
+#ifndef MYBOOK_CONTENT_BOOK_INFO_H_
+#define MYBOOK_CONTENT_BOOK_INFO_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "tools/booktool/text_codec.h"
+#include "content/text_codec.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 // How many sentences an element holds, in all its lists.
 std::size_t SentenceCount(const tagSentenceBinary& sentence);
@@ -30,6 +30,6 @@ void PrintBookInfo(const tagBookInfo& book, const unsigned char* image,
 Json BookInfoJson(const tagBookInfo& book, const unsigned char* image,
                   std::uint32_t length);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_BOOK_INFO_H_
+#endif  // MYBOOK_CONTENT_BOOK_INFO_H_

@@ -1,16 +1,16 @@
 // The `view` text: a book as its makers read it, header first, then each
 // lesson with its titles and its four sections, every sentence with its
 // numbers and texts. Text that is not valid UTF-16 shows as \uD800 escapes.
-#ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_VIEW_H_
-#define MYBOOK_TOOLS_BOOKTOOL_BOOK_VIEW_H_
+#ifndef MYBOOK_CONTENT_BOOK_VIEW_H_
+#define MYBOOK_CONTENT_BOOK_VIEW_H_
 
 #include <cstdint>
 #include <ostream>
 
 #include "book/MyBook.h"
-#include "tools/booktool/text_codec.h"
+#include "content/text_codec.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 struct ViewOptions {
   std::size_t lesson = 0;  // 1-based; 0 for every lesson
@@ -24,6 +24,6 @@ void PrintBookView(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, const ViewOptions& options,
                    std::ostream& out);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_BOOK_VIEW_H_
+#endif  // MYBOOK_CONTENT_BOOK_VIEW_H_

@@ -3,17 +3,17 @@
 // so that every fault is a message with its place: a syntax error, a number
 // no double holds (1e400). No tree of the document is built: the events go
 // to the reader's handler as the parser meets them.
-#ifndef MYBOOK_TOOLS_BOOKTOOL_JSON_READER_H_
-#define MYBOOK_TOOLS_BOOKTOOL_JSON_READER_H_
+#ifndef MYBOOK_CONTENT_JSON_READER_H_
+#define MYBOOK_CONTENT_JSON_READER_H_
 
 #include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
 
-#include "tools/booktool/text_codec.h"
+#include "content/text_codec.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 // The place of the parser in the document: the containers open around it,
 // with each object's current key and each array's next index.
@@ -66,6 +66,6 @@ using JsonEvents = nlohmann::json_sax<Json>;
 void ParseJson(std::istream& in, JsonEvents* events);
 void ParseJson(const char* text, std::size_t n, JsonEvents* events);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_JSON_READER_H_
+#endif  // MYBOOK_CONTENT_JSON_READER_H_

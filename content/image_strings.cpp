@@ -1,12 +1,12 @@
 // Bounded string reads and the reference check.
-#include "tools/booktool/image_strings.h"
+#include "content/image_strings.h"
 
 #include <algorithm>
 
 #include "image/byte_order.h"
 #include "image/sentence_walk.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 std::u16string TitleText(const MyBookChar (&title)[kMyBookTitleUnits]) {
   return std::u16string(
@@ -81,4 +81,4 @@ std::vector<std::string> FindStringProblems(const tagBookInfo& book,
   return problems;
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content

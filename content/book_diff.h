@@ -7,8 +7,8 @@
 // among the repeats (paragraphs, which have no id, by position). A matched
 // pair whose fields differ is "changed", one that changed its place among
 // the others is "moved"; the rest are "added" or "removed".
-#ifndef MYBOOK_TOOLS_BOOKTOOL_BOOK_DIFF_H_
-#define MYBOOK_TOOLS_BOOKTOOL_BOOK_DIFF_H_
+#ifndef MYBOOK_CONTENT_BOOK_DIFF_H_
+#define MYBOOK_CONTENT_BOOK_DIFF_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "book/MyBook.h"
-#include "tools/booktool/text_codec.h"
+#include "content/text_codec.h"
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 // A tree and the image its strings point into.
 struct BookContent {
@@ -79,6 +79,6 @@ void PrintBookDiff(const std::vector<BookChange>& changes,
 Json BookDiffToJson(const std::vector<BookChange>& changes,
                     const std::string& a_name, const std::string& b_name);
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
 
-#endif  // MYBOOK_TOOLS_BOOKTOOL_BOOK_DIFF_H_
+#endif  // MYBOOK_CONTENT_BOOK_DIFF_H_

@@ -1,9 +1,9 @@
 // List fields named as nouns, places counted from 1.
-#include "tools/booktool/parse_fault_text.h"
+#include "content/parse_fault_text.h"
 
 #include <cstring>
 
-namespace mybook::booktool {
+namespace mybook::content {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length) {
   return text;
 }
 
-}  // namespace mybook::booktool
+}  // namespace mybook::content
