@@ -1,7 +1,10 @@
-# Fails when the pure modules reach the operating system: a file of image/
-# or dump/ that includes a platform/ header, or a platform/ header that
-# includes a POSIX header or names a POSIX type. The platform's types stay
-# in its *_posix.cpp files. Usage: cmake -DSOURCE_DIR=<tree> -P this file.
+# Fails when a folder reaches past its layer. Each folder may include the
+# public header (include/) and the folders listed for it below; none reaches
+# a folder above it. The pure modules reach no system header; a platform/
+# header includes no POSIX header and names no POSIX type (those stay in its
+# *_posix.cpp and *_linux.cpp files); the shipped tool and the bindings link
+# nothing from testing/ and include none of it.
+# Usage: cmake -DSOURCE_DIR=<tree> -P this file.
 cmake_policy(SET CMP0007 NEW)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
@@ -9,11 +12,37 @@ endif()
 
 set(faults "")
 
-file(GLOB pure_files ${SOURCE_DIR}/image/* ${SOURCE_DIR}/dump/*)
-foreach(file IN LISTS pure_files)
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]platform/")
-  foreach(line IN LISTS lines)
-    list(APPEND faults "${file}: ${line}")
+# The folders a folder's files may include, besides its own and include/.
+set(reach_platform "")
+set(reach_image "")
+set(reach_crypto "")
+set(reach_dump "image")
+set(reach_content "image;dump")
+set(reach_book "image;crypto;dump;platform")
+set(reach_bindings "content;image;crypto;dump;platform;book")
+set(reach_tools "content;image;crypto;dump;platform;book")
+set(layered platform image crypto dump content book bindings tools)
+
+foreach(folder IN LISTS layered)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp
+       ${SOURCE_DIR}/${folder}/*.c)
+  foreach(file IN LISTS sources)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+      # The public header is found in include/ first, as the build finds it.
+      if(EXISTS ${SOURCE_DIR}/include/${included})
+        continue()
+      endif()
+      string(REGEX REPLACE "/.*$" "" target_folder "${included}")
+      if(target_folder STREQUAL folder)
+        continue()
+      endif()
+      list(FIND reach_${folder} ${target_folder} allowed)
+      if(allowed EQUAL -1)
+        list(APPEND faults "${file}: ${folder}/ may not include ${included}")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 
@@ -24,7 +53,7 @@ set(posix_headers "unistd|fcntl|dirent|dlfcn|pthread|poll|termios|pwd|grp|sys/[a
 set(posix_types "ssize_t|off_t|mode_t|uid_t|gid_t|pid_t|ino_t|dev_t|nlink_t|DIR|int[ \t]+fd_?")
 file(GLOB platform_headers ${SOURCE_DIR}/platform/*.h)
 foreach(file IN LISTS platform_headers)
-  if(file MATCHES "_posix\\.h$")
+  if(file MATCHES "_(posix|linux)\\.h$")
     continue()  # private to the POSIX sources
   endif()
   file(STRINGS ${file} lines)
@@ -37,8 +66,31 @@ foreach(file IN LISTS platform_headers)
   endforeach()
 endforeach()
 
+# What testing/ builds, by target name, is for tests alone.
+set(test_targets "")
+if(EXISTS ${SOURCE_DIR}/testing/CMakeLists.txt)
+  file(READ ${SOURCE_DIR}/testing/CMakeLists.txt text)
+  string(REGEX MATCHALL "add_library\\([ \t\n]*[A-Za-z0-9_]+" adds "${text}")
+  foreach(add IN LISTS adds)
+    string(REGEX REPLACE "add_library\\([ \t\n]*" "" name "${add}")
+    list(APPEND test_targets ${name})
+  endforeach()
+endif()
+file(GLOB_RECURSE shipped_lists ${SOURCE_DIR}/tools/CMakeLists.txt
+     ${SOURCE_DIR}/tools/*/CMakeLists.txt ${SOURCE_DIR}/bindings/CMakeLists.txt
+     ${SOURCE_DIR}/bindings/*/CMakeLists.txt ${SOURCE_DIR}/content/CMakeLists.txt)
+foreach(file IN LISTS shipped_lists)
+  file(READ ${file} text)
+  string(REGEX REPLACE "#[^\n]*" "" text "${text}")
+  foreach(name IN LISTS test_targets)
+    if(text MATCHES "(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|$)")
+      list(APPEND faults "${file}: links ${name} from testing/")
+    endif()
+  endforeach()
+endforeach()
+
 if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "layering faults:\n  ${text}")
 endif()
-message(STATUS "image/, dump/ and platform/ headers keep their layers")
+message(STATUS "every folder keeps its layer")

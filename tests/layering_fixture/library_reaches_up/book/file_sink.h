@@ -1,0 +1,1 @@
+// The class's own code, which no module below it may include.
