@@ -1,0 +1,48 @@
+// A book's texts as a table for translators and proofreaders: RFC 4180 CSV
+// in UTF-8 with a byte-order mark, one row for each sentence with its place
+// and its five texts, and rows of their own for the titles. A table edited
+// in a spreadsheet program is taken back into the book it came from.
+//
+// Columns: Lesson (the lesson's id), Section (Book, Lesson, or the name of
+// the lesson's list: KeySentences, Dialogs, FreeDialog, ReadingArticles),
+// Group (the dialog's or article's id), Paragraph (counted from 1), Sentence
+// (the sentence's id), then the five texts by their field names. The book's
+// name and an article's title stand in the English column of their row, a
+// lesson's titles in its English and Chinese columns.
+#ifndef MYBOOK_CONTENT_TEXT_TABLE_H_
+#define MYBOOK_CONTENT_TEXT_TABLE_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "book/MyBook.h"
+#include "image/byte_sink.h"
+
+namespace mybook::content {
+
+// Writes the table of the tree and `length`-byte image of a loaded book. A
+// text that is not valid UTF-16 shows each unpaired surrogate as \uD800;
+// such a cell is taken back only unchanged.
+void WriteTextTable(const tagBookInfo& book, const unsigned char* image,
+                    std::uint32_t length, ByteSink* out);
+
+// The image of the book with the texts of `csv` (a table that
+// WriteTextTable wrote for this book, edited) in place of its own. Every row
+// must stand where the book has it, with its place unchanged; a changed text
+// goes behind the pool and its reference points there, a changed title
+// replaces the title; every other byte of the image stays as it is, so a
+// table applied without edits gives back the same image.
+//
+// Throws BookError("line L, column C: ...") for the first row that does not
+// apply, and so changes nothing unless every row applies: a row out of place
+// or missing, a changed id, a text where the row has none, a title longer
+// than 100 units, a cell that is not UTF-8 or holds a NUL, and a changed cell
+// that a spreadsheet program seems to have made of the text (a leading = or
+// ', a number in scientific notation).
+std::vector<unsigned char> ApplyTextTable(const tagBookInfo& book, const unsigned char* image,
+                                          std::uint32_t length, std::string_view csv);
+
+}  // namespace mybook::content
+
+#endif  // MYBOOK_CONTENT_TEXT_TABLE_H_
