@@ -5,7 +5,8 @@
 // three times the book plus the JSON's largest string; build is held to the
 // same memory and to three times the export's time), and the html page
 // and the diff (against writing the page's bytes and loading both books;
-// their heap beyond the loaded books). Ends with the table of ratios and
+// their heap beyond the loaded books), and lint and the translators' table
+// (against the export, which reads every string as they do). Ends with the table of ratios and
 // fails when a target is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -195,6 +196,14 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Build/large", Tool, build_args, book)
       ->Unit(benchmark::kMillisecond);
+  // lint and the translators' table read every string as export does.
+  benchmark::RegisterBenchmark("Lint/large", Tool,
+                               std::vector<std::string>{"lint", large.path}, book)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TableExport/large", Tool,
+                               std::vector<std::string>{"table", large.path, "-o", "/dev/null"},
+                               book)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ExportLimit/large", Fixed, book / kExportBytesPerSecond)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -243,6 +252,9 @@ int main(int argc, char** argv) {
       {"export (large) to a file, against the book at 50 MB/s", "ExportToFile/large",
        "ExportLimit/large", 0},
       {"build (large), against export to a file", "Build/large", "ExportToFile/large", 3.0},
+      {"lint (large), against export to /dev/null", "Lint/large", "Export/large", 2.0},
+      {"table (large) to /dev/null, against export to /dev/null", "TableExport/large",
+       "Export/large", 1.5},
       {"html page of a loaded book (large)", "HtmlPage/large", "PageLimit/large", 4.0},
       {"html page of a loaded book (typical)", "HtmlPage/typical", "PageLimit/typical", 0},
       {"booktool html, load to saved page (large)", "HtmlCommand/large",

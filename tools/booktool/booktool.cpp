@@ -255,6 +255,40 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   bool diff_json = false;
   diff->add_flag("--json", diff_json, "the changes as JSON");
 
+  CLI::App* lint = app.add_subcommand(
+      "lint", "check what books say: empty or hidden texts, wave file names, "
+              "repeated ids, cut titles, unused pool bytes");
+  LintRequest lint_request;
+  bool lint_list = false;
+  lint->add_option("books", lint_request.paths, "book files, - for stdin");
+  CLI::Option* lint_encrypted = lint->add_flag(
+      "-e,--encrypted", lint_request.decryption.encrypted, "the books are encrypted");
+  lint->add_option("--password-file", lint_request.decryption.password_file, kPasswordHelp)
+      ->needs(lint_encrypted);
+  lint->add_option("--media", lint_request.media_dir,
+                   "directory of the wave files, looked up as Windows does: "
+                   "without regard to case");
+  lint->add_option("--enable", lint_request.enable,
+                   "run only this rule (code or name; may be repeated)")
+      ->allow_extra_args(false);
+  lint->add_option("--disable", lint_request.disable,
+                   "do not run this rule (code or name; may be repeated)")
+      ->allow_extra_args(false);
+  lint->add_option("--severity", lint_request.severity,
+                   "report only findings of this severity or above: note, warning, error");
+  lint->add_flag("--json", lint_request.json, "print one JSON object per book, one a line");
+  lint->add_flag("--list", lint_list, "list the rules");
+
+  CLI::App* table = app.add_subcommand(
+      "table", "write a book's texts as a CSV table for a spreadsheet, or take an "
+               "edited table back (--apply)");
+  AddBookSource(table, &source);
+  std::string table_apply;
+  table->add_option("--apply", table_apply,
+                    "the edited table (CSV) whose texts go into the book");
+  table->add_option("-o,--output", output,
+                    "CSV file (default: stdout); with --apply the book to write");
+
   CLI::App* help = app.add_subcommand("help", "print the help of booktool or of one command");
   std::string help_topic;
   help->add_option("command", help_topic, "the command");
@@ -320,6 +354,16 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
     });
   }
 
+  if (*lint) {
+    return RunReported(err, kExitLintTrouble, [&] {
+      if (lint_list) return RunLintList(console);
+      if (lint_request.paths.empty()) {
+        throw UsageError("lint needs a book (or --list); see 'booktool help lint'");
+      }
+      return RunLint(lint_request, console);
+    });
+  }
+
   return RunReported(err, kExitBookProblem, [&]() -> int {
     if (*html) return RunHtml(source, output, console);
     if (*info) return RunInfo(source, json, console);
@@ -334,6 +378,11 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
       return RunDump(source, output, encoding, console);
     }
     if (*save) return RunSave(source, output, console);
+    if (*table) {
+      if (table_apply.empty()) return RunTableExport(source, output, console);
+      if (output.empty()) throw UsageError("table --apply needs -o; see 'booktool help table'");
+      return RunTableApply(source, table_apply, output, console);
+    }
     if (*encrypt_command) return RunEncrypt(source.path, output, password_file, console);
     if (*decrypt) {
       source.decryption.encrypted = true;

@@ -1,6 +1,8 @@
 // Subcommands: load through CMyBook, report, convert, write atomically.
 #include "tools/booktool/commands.h"
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,8 +15,10 @@
 #include "content/book_json.h"
 #include "content/html_page.h"
 #include "content/image_strings.h"
+#include "content/lint.h"
 #include "content/parse_fault_text.h"
 #include "content/pool_layout.h"
+#include "content/text_table.h"
 #include "crypto/encrypt_image.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
@@ -395,6 +399,143 @@ int RunDiff(const BookSource& a, const BookSource& b, bool json,
   }
   if (changes.empty()) return kExitOk;
   return kExitBooksDiffer;
+}
+
+int RunLintList(const Console& console) {
+  std::string text;
+  for (const content::LintRule& rule : content::LintRules()) {
+    text += std::string(rule.code) + "  " + content::SeverityName(rule.severity) +
+            std::string(8 - std::strlen(content::SeverityName(rule.severity)), ' ') +
+            rule.name + ": " + rule.description + "\n";
+  }
+  PrintText(text, console);
+  return kExitOk;
+}
+
+namespace {
+
+content::LintOptions LintOptionsOf(const LintRequest& request, content::MediaIndex* media) {
+  content::LintOptions options;
+  auto rule = [](const std::string& name) {
+    const content::LintRule* found = content::FindLintRule(name);
+    if (!found) {
+      throw UsageError("no rule is called '" + content::EscapeControls(name) +
+                       "'; 'booktool lint --list' lists them");
+    }
+    return found;
+  };
+  for (const std::string& name : request.enable) options.rules.insert(rule(name));
+  if (options.rules.empty()) {
+    for (const content::LintRule& r : content::LintRules()) options.rules.insert(&r);
+  }
+  for (const std::string& name : request.disable) options.rules.erase(rule(name));
+  const auto severity = content::SeverityFromName(request.severity);
+  if (!severity) throw UsageError("--severity is note, warning or error");
+  options.min_severity = *severity;
+  if (!request.media_dir.empty()) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(fs::u8path(request.media_dir), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+      media->Add(it->path().filename().u16string());
+    }
+    if (error) {
+      throw BookError("cannot read the media directory " + ShownName(request.media_dir) +
+                      ": " + error.message());
+    }
+    options.media = media;
+  }
+  return options;
+}
+
+}  // namespace
+
+int RunLint(const LintRequest& request, const Console& console) {
+  content::MediaIndex media;
+  const content::LintOptions options = LintOptionsOf(request, &media);
+  Password password;
+  if (request.decryption.encrypted) {
+    ReadPassword(request.decryption.password_file, console, PasswordUse::kOpen, &password);
+  }
+  int status = kExitOk;
+  bool trouble = false;
+  for (const std::string& path : request.paths) {
+    const std::string name = ShownName(path);
+    std::vector<content::LintFinding> findings;
+    try {
+      LoadedBook loaded;
+      LoadBook(path, request.decryption, &password, console, &loaded);
+      findings = content::LintBook(*loaded.book.GetBook(), loaded.image, loaded.length, options);
+    } catch (const BookError& e) {
+      trouble = true;
+      if (request.json) {
+        const content::Json report = {{"File", name}, {"Error", e.what()}};
+        *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
+      } else {
+        *console.err << "booktool: " << (console.err_terminal ? content::EscapeControls(e.what())
+                                                               : std::string(e.what()))
+                     << '\n';
+      }
+      continue;
+    }
+    std::size_t counts[3] = {};
+    for (const content::LintFinding& f : findings) ++counts[static_cast<int>(f.rule->severity)];
+    if (counts[static_cast<int>(content::Severity::kError)] != 0) status = kExitLintErrors;
+    if (request.json) {
+      content::Json list = content::Json::array();
+      for (const content::LintFinding& f : findings) list.push_back(content::FindingToJson(f));
+      const content::Json report = {
+          {"File", name},
+          {"Findings", std::move(list)},
+          {"Errors", counts[static_cast<int>(content::Severity::kError)]},
+          {"Warnings", counts[static_cast<int>(content::Severity::kWarning)]},
+          {"Notes", counts[static_cast<int>(content::Severity::kNote)]}};
+      *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
+      continue;
+    }
+    std::string text;
+    for (const content::LintFinding& f : findings) {
+      text += name + ": " + content::FormatFinding(f) + "\n";
+    }
+    PrintText(text, console);
+    auto count = [](std::size_t n, const char* what) {
+      return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    *console.err << name << ": "
+                 << count(counts[static_cast<int>(content::Severity::kError)], "error") << ", "
+                 << count(counts[static_cast<int>(content::Severity::kWarning)], "warning")
+                 << ", " << count(counts[static_cast<int>(content::Severity::kNote)], "note")
+                 << '\n';
+  }
+  return trouble ? kExitLintTrouble : status;
+}
+
+int RunTableExport(const BookSource& source, const std::string& output,
+                   const Console& console) {
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  OutputFile out(OrStdout(output), console, OutputFile::kBinary);
+  content::WriteTextTable(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
+  out.Commit();
+  return kExitOk;
+}
+
+int RunTableApply(const BookSource& source, const std::string& csv,
+                  const std::string& output, const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  const std::vector<unsigned char> table = ReadWholeFile(csv, console);
+  std::vector<unsigned char> image;
+  try {
+    image = content::ApplyTextTable(
+        *loaded.book.GetBook(), loaded.image, loaded.length,
+        std::string_view(reinterpret_cast<const char*>(table.data()), table.size()));
+  } catch (const BookError& e) {
+    throw BookError(ShownName(csv) + ": " + e.what());
+  }
+  WriteBytes(output, console, OutputFile::kBinary, image);
+  return kExitOk;
 }
 
 }  // namespace mybook::booktool

@@ -76,6 +76,37 @@ int RunHtml(const BookSource& source, const std::string& output,
 int RunDiff(const BookSource& a, const BookSource& b, bool json,
             const Console& console);
 
+// What `lint` checks and how it reports.
+struct LintRequest {
+  std::vector<std::string> paths;
+  Decryption decryption;
+  std::string media_dir;               // empty: wave files are not looked for
+  std::vector<std::string> enable;     // codes or names; empty: every rule
+  std::vector<std::string> disable;    // codes or names
+  std::string severity = "note";       // the least severity reported
+  bool json = false;
+};
+
+// The rules: code, severity, name and what each finds, one a line.
+int RunLintList(const Console& console);
+
+// The findings of each book on stdout, one a line, and a count for each on
+// stderr; with `json`, one JSON object per book, one a line: {"File",
+// "Findings": [...], "Errors", "Warnings", "Notes"} or {"File", "Error"}.
+// Exit 0 when no finding is an error, 1 when one is, 2 when a book cannot
+// be read.
+int RunLint(const LintRequest& request, const Console& console);
+
+// The texts of the book as a CSV table (see content/text_table.h) into
+// `output` (stdout when empty or "-").
+int RunTableExport(const BookSource& source, const std::string& output,
+                   const Console& console);
+
+// The book with the texts of the table `csv` in place of its own, saved as
+// a plain book into `output`; nothing is written unless every row applies.
+int RunTableApply(const BookSource& source, const std::string& csv,
+                  const std::string& output, const Console& console);
+
 }  // namespace mybook::booktool
 
 #endif  // MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_

@@ -15,6 +15,10 @@ enum ExitStatus { kExitOk = 0, kExitBookProblem = 1, kExitUsage = 2 };
 // diff follows diff(1): 0 the same, 1 different, 2 any trouble.
 enum DiffExitStatus { kExitBooksDiffer = 1, kExitDiffTrouble = 2 };
 
+// lint follows the linters: 0 nothing at error level, 1 an error found, 2
+// any trouble.
+enum LintExitStatus { kExitLintErrors = 1, kExitLintTrouble = 2 };
+
 // A book that cannot be loaded, a JSON file that does not describe a book,
 // an output file that cannot be written: the book work's own failure.
 using content::BookError;
