@@ -49,8 +49,8 @@ function filesUnder(p) {
 
 // ---- The second reader ----
 
-async function compileReader(spec) {
-  const files = await compiler.compile('javascript', spec, null, false);
+async function compileReader(ksy) {
+  const files = await compiler.compile('javascript', ksy, null, false);
   const code = files['Mybook.js'];
   if (!code) throw new Error('the compiler wrote no Mybook.js');
   const module = { exports: {} };
@@ -130,8 +130,8 @@ function show(v) {
 }
 
 class Comparer {
-  constructor(spec) {
-    this.spec = spec;
+  constructor(ksy) {
+    this.ksy = ksy;
     this.diffs = [];
   }
 
@@ -139,8 +139,8 @@ class Comparer {
     this.diffs.push(`${where}: ${message}`);
   }
 
-  typeSpec(name) {
-    return name === 'mybook' ? this.spec : this.spec.types[name];
+  recordType(name) {
+    return name === 'mybook' ? this.ksy : this.ksy.types[name];
   }
 
   // A record of the .ksy type `typeName` against its JSON object.
@@ -149,7 +149,7 @@ class Comparer {
       return this.diff(where, `the export has ${show(json)} where the .ksy reads a ${typeName}`);
     }
     const left = new Set(Object.keys(json));
-    for (const field of this.typeSpec(typeName).seq) {
+    for (const field of this.recordType(typeName).seq) {
       if (field.id.endsWith('_count')) continue;  // checked as its list's length
       const key = jsonKey(field.id);
       const at = where ? `${where}.${key}` : key;
@@ -178,12 +178,11 @@ class Comparer {
       }
       return;
     }
+    if (/^[su][1248]$/.test(field.type)) {
+      if (json !== value) this.diff(where, `${value} in the .ksy, ${show(json)} in the export`);
+      return;
+    }
     switch (field.type) {
-      case 's4':
-      case 'u4':
-      case 'u2':
-        if (json !== value) this.diff(where, `${value} in the .ksy, ${show(json)} in the export`);
-        return;
       case 'title': {
         const units = unitsOfJsonTitle(json);
         if (units === null || units.length !== 100 || units.some((u, i) => u !== value.units[i])) {
@@ -194,6 +193,7 @@ class Comparer {
       case 'string_ref':
         return this.stringRef(value, json, where);
       default:
+        if (!this.recordType(field.type)) return this.diff(where, `the .ksy's type ${field.type} is not compared`);
         return this.record(field.type, value, json, where);
     }
   }
@@ -383,7 +383,7 @@ function writeRandomBooks(booktool, dir, seed, count) {
 
 // ---- One book ----
 
-function checkBook(Mybook, spec, booktool, work, file) {
+function checkBook(Mybook, ksy, booktool, work, file) {
   const exported = path.join(work, 'export.json');
   const lib = runBooktool(booktool, ['export', file, '-o', exported]);
   const bytes = fs.readFileSync(file);
@@ -403,12 +403,12 @@ function checkBook(Mybook, spec, booktool, work, file) {
   }
   if (!parsed) return { diffs: [`the library loads it, the .ksy refuses it: ${ksyError}`] };
 
-  const comparer = new Comparer(spec);
+  const comparer = new Comparer(ksy);
   const regionEnd = parsed.poolStart;  // read before any string moves the stream
   try {
     comparer.record('mybook', parsed, JSON.parse(fs.readFileSync(exported, 'utf8')), '');
   } catch (e) {
-    comparer.diff('the book', `the .ksy failed reading a string: ${e.message}`);
+    comparer.diff('the book', `the .ksy reader failed: ${e.message}`);
   }
   const info = runBooktool(booktool, ['info', file]);
   const region = regionSizeFromInfo(info.stdout.toString('utf8'));
@@ -421,8 +421,8 @@ function checkBook(Mybook, spec, booktool, work, file) {
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   fs.mkdirSync(args.work, { recursive: true });
-  const spec = yaml.load(fs.readFileSync(KSY_PATH, 'utf8'));
-  const Mybook = await compileReader(spec);
+  const ksy = yaml.load(fs.readFileSync(KSY_PATH, 'utf8'));
+  const Mybook = await compileReader(ksy);
 
   const books = [];
   for (const group of args.groups) {
@@ -440,7 +440,7 @@ async function main() {
   const refused = [];
   for (const { label, file } of books) {
     const t = (tally[label] = tally[label] || { read: 0, refused: 0, differ: 0 });
-    const result = checkBook(Mybook, spec, args.booktool, args.work, file);
+    const result = checkBook(Mybook, ksy, args.booktool, args.work, file);
     if (result.refused) {
       ++t.refused;
       refused.push(`  ${file}\n      ${result.refused}`);

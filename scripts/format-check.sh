@@ -2,9 +2,9 @@
 # Holds the second reader of the book format (format/mybook.ksy, compiled
 # with the pinned kaitai-struct-compiler and run on Node) against the
 # library's (booktool export and info) over the fuzz corpora, the sample
-# book, the test sample books, random books and any books given; fails on
-# any difference. Books the library refuses are listed with what the second
-# reader does with them.
+# book, the test sample books, the tool's test books, random books and any
+# books given; fails on any difference. Books the library refuses are
+# listed with what the second reader does with them.
 #
 # Usage: scripts/format-check.sh [BOOK...]
 #   MYBOOK_FORMAT_SEED   the random books' seed (printed on every run)
@@ -38,12 +38,20 @@ work="$build/format-check"
 rm -rf "$work"
 mkdir -p "$work"
 "$build/fuzz/seed_corpus" "$work/samples" >/dev/null
+# The tool's test books: the one checked in, and those of its documents.
+booktool="$build/tools/booktool/booktool"
+mkdir -p "$work/tool-books"
+cp tools/booktool/testdata/*.dat "$work/tool-books/"
+for doc in tools/booktool/testdata/*.json; do
+  "$booktool" build "$doc" -o "$work/tool-books/$(basename "$doc" .json).built"
+done
 
-args=(--booktool "$build/tools/booktool/booktool" --work "$work"
+args=(--booktool "$booktool" --work "$work"
       --random "${MYBOOK_FORMAT_RANDOM:-40}"
       --label "fuzz corpora" fuzz/corpus
       --label "sample book" "$build/examples/sample_book.dat"
-      --label "test sample books" "$work/samples/plain")
+      --label "test sample books" "$work/samples/plain"
+      --label "tool test books" "$work/tool-books")
 [ -n "${MYBOOK_FORMAT_SEED:-}" ] && args+=(--seed "$MYBOOK_FORMAT_SEED")
 [ ${#given[@]} -eq 0 ] || args+=(--label "given" "${given[@]}")
 node format/check_books.js "${args[@]}"
