@@ -1,6 +1,7 @@
-// Encrypted books: known answers made outside this code, DecryptImage at the
-// piece boundaries and on short or damaged input, Load of encrypted files,
-// and the process's own OpenSSL state left as it was.
+// Encrypted books: known answers made outside this code and the worked
+// example of docs/format.md, DecryptImage at the piece boundaries and on
+// short or damaged input, Load of encrypted files, and the process's own
+// OpenSSL state left as it was.
 #include "crypto/decrypt_image.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +218,93 @@ TEST(DecryptImageTest, KnownAnswers) {
     EXPECT_EQ(EncryptImage(Bytes(c.image), Pw(c.password)), file);
     EXPECT_EQ(Decrypt(file, c.password), Bytes(c.image));
   }
+}
+
+// The lines "name : hex" of the worked example's block in docs/format.md.
+std::map<std::string, std::vector<unsigned char>> FormatDocumentExample() {
+  std::ifstream doc(MYBOOK_FORMAT_DOC);
+  EXPECT_TRUE(doc) << "cannot read " << MYBOOK_FORMAT_DOC;
+  std::map<std::string, std::vector<unsigned char>> lines;
+  const std::regex line(R"(^(\S.*?\S)\s*: ([0-9a-f]+)$)");
+  std::string text;
+  bool in_section = false;
+  bool in_block = false;
+  while (std::getline(doc, text)) {
+    if (text.rfind("#", 0) == 0) in_section = text == "### Worked example";
+    if (!in_section) continue;
+    if (text.rfind("```", 0) == 0) {
+      if (in_block) break;  // the first block of the section alone
+      in_block = true;
+      continue;
+    }
+    std::smatch m;
+    if (in_block && std::regex_match(text, m, line)) lines[m[1]] = FromHex(m[2]);
+  }
+  return lines;
+}
+
+std::vector<unsigned char> Md5(const std::vector<unsigned char>& data) {
+  std::vector<unsigned char> digest(EVP_MAX_MD_SIZE);
+  unsigned int n = 0;
+  EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest.data(), &n, EVP_md5(), nullptr), 1);
+  digest.resize(n);
+  return digest;
+}
+
+std::vector<unsigned char> Xor(const std::vector<unsigned char>& a,
+                               const std::vector<unsigned char>& b) {
+  std::vector<unsigned char> out(a.size());
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) out[i] = a[i] ^ b[i];
+  return out;
+}
+
+std::vector<unsigned char> Slice(const std::vector<unsigned char>& v, std::size_t from,
+                                 std::size_t n) {
+  return std::vector<unsigned char>(v.begin() + static_cast<std::ptrdiff_t>(from),
+                                    v.begin() + static_cast<std::ptrdiff_t>(from + n));
+}
+
+// The document's worked example, from its own hex: the derivation of key
+// and IV, the first block through the library's encryption and the last,
+// padded one through its decryption.
+TEST(DecryptImageTest, FormatDocumentWorkedExample) {
+  auto lines = FormatDocumentExample();
+  for (const char* name :
+       {"password", "MD5(password)", "D = MD5(MD5(password))", "key", "IV",
+        "plaintext block 1", "block 1 XOR IV", "ciphertext block 1", "ciphertext block 28",
+        "plaintext block 29", "block 29 XOR block 28", "ciphertext block 29"}) {
+    ASSERT_EQ(lines.count(name), 1u) << "docs/format.md has no line \"" << name << "\"";
+    if (std::string(name) != "password" && std::string(name) != "MD5(password)" &&
+        std::string(name) != "D = MD5(MD5(password))") {
+      ASSERT_EQ(lines[name].size(), 8u) << name;
+    }
+  }
+  const std::vector<unsigned char>& password = lines["password"];
+  const std::string password_text(password.begin(), password.end());
+
+  EXPECT_EQ(Md5(password), lines["MD5(password)"]);
+  const std::vector<unsigned char> d = Md5(Md5(password));
+  EXPECT_EQ(d, lines["D = MD5(MD5(password))"]);
+  EXPECT_EQ(Slice(d, 0, 8), lines["key"]);
+  EXPECT_EQ(Slice(d, 8, 8), lines["IV"]);
+  EXPECT_EQ(Xor(lines["plaintext block 1"], lines["IV"]), lines["block 1 XOR IV"]);
+  EXPECT_EQ(Xor(lines["plaintext block 29"], lines["ciphertext block 28"]),
+            lines["block 29 XOR block 28"]);
+
+  // The first block depends on the key, the IV and itself alone.
+  const std::vector<unsigned char> file =
+      EncryptImage(lines["plaintext block 1"], Pw(password_text.c_str()));
+  ASSERT_EQ(file.size(), 16u);
+  EXPECT_EQ(Slice(file, 0, 8), lines["ciphertext block 1"]);
+
+  // The last two blocks: the first decrypts to noise (its chaining block is
+  // not there), the last to the lesson count once the pad of four is gone.
+  std::vector<unsigned char> tail = lines["ciphertext block 28"];
+  tail.insert(tail.end(), lines["ciphertext block 29"].begin(),
+              lines["ciphertext block 29"].end());
+  const std::vector<unsigned char> plain = Decrypt(tail, password_text.c_str());
+  ASSERT_EQ(plain.size(), 12u);
+  EXPECT_EQ(Slice(plain, 8, 4), Slice(lines["plaintext block 29"], 0, 4));
 }
 
 // The input goes to the cipher in 1024-byte pieces; whatever the cut, the
