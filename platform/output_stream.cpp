@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/write_seam.h"
+
 namespace mybook {
 
 std::unique_ptr<OutputStream> OutputStream::Open(const MyBookChar* path) {
@@ -44,7 +46,7 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
   if (!Flush()) return;
   if (n >= kBufferSize) {
     const std::size_t pages = n - n % kPageBytes;
-    if (!WriteFile(*file_, bytes, pages)) {
+    if (!WriteOut(bytes, pages)) {
       ok_ = false;
       return;
     }
@@ -57,14 +59,22 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
 
 bool OutputStream::Flush() {
   if (!ok_ || !file_) return ok_ = false;
-  if (used_ > 0 && !WriteFile(*file_, buffer_.get(), used_)) ok_ = false;
+  if (used_ > 0 && !WriteOut(buffer_.get(), used_)) ok_ = false;
   used_ = 0;
   return ok_;
 }
 
+bool OutputStream::WriteOut(const unsigned char* data, std::size_t n) {
+  const std::size_t taken = write_seam::BytesTaken(written_, n);
+  if (taken > 0 && !WriteFile(*file_, data, taken)) return false;
+  written_ += taken;
+  return taken == n;
+}
+
 bool OutputStream::Commit() {
   if (!file_) return false;
-  if (!Flush()) {
+  if (!Flush() || !write_seam::CloseGoesAhead()) {
+    ok_ = false;
     file_.reset();
     return false;
   }

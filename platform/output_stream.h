@@ -6,6 +6,7 @@
 #define MYBOOK_PLATFORM_OUTPUT_STREAM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -94,8 +95,11 @@ class OutputStream {
   explicit OutputStream(FilePtr file);
   void WriteSlow(const void* data, std::size_t n);
   bool Flush();
+  // WriteFile through the tests' seam (platform/write_seam.h).
+  bool WriteOut(const unsigned char* data, std::size_t n);
 
   FilePtr file_;  // null once closed
+  std::uint64_t written_ = 0;  // bytes that reached the file
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;

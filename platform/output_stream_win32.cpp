@@ -11,25 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#if defined(MYBOOK_WRITE_FAULTS)
-#include <limits>
-
-#include "platform/write_faults.h"
-
-namespace mybook::test {
-namespace {
-std::uint64_t file_size_limit = std::numeric_limits<std::uint64_t>::max();
-}  // namespace
-void LimitFileSize(std::uint64_t bytes) { file_size_limit = bytes; }
-void RemoveFileSizeLimit() { file_size_limit = std::numeric_limits<std::uint64_t>::max(); }
-}  // namespace mybook::test
-#endif
-
 namespace mybook {
 
 struct OutputStream::File {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  std::uint64_t size = 0;    // bytes written; files are written in order
   std::wstring temp_path;    // empty unless the file is a temporary
   std::wstring target_path;  // what a temporary replaces
 };
@@ -138,18 +123,11 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
 bool OutputStream::WriteFile(File& file, const unsigned char* data,
                              std::size_t n) {
   while (n > 0) {
-    DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
-#if defined(MYBOOK_WRITE_FAULTS)
-    const std::uint64_t room = test::file_size_limit > file.size
-                                   ? test::file_size_limit - file.size : 0;
-    if (room < want) want = static_cast<DWORD>(room);
-    if (want == 0) return false;  // the disk is full
-#endif
+    const DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
     DWORD done = 0;
     if (!::WriteFile(file.handle, data, want, &done, nullptr) || done == 0) {
       return false;
     }
-    file.size += done;
     data += done;
     n -= done;
   }

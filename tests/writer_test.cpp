@@ -21,7 +21,7 @@
 #include "testing/memory_sink.h"
 #include "testing/record_equal.h"
 #include "tests/support/book_checks.h"
-#include "tests/support/file_size_limit.h"
+#include "tests/support/write_faults.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
