@@ -21,6 +21,15 @@ std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
   return std::unique_ptr<OutputStream>(new OutputStream(std::move(file)));
 }
 
+std::string OutputStream::TemporaryName(std::uint64_t seed,
+                                        std::uint64_t attempt) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::uint64_t v = seed + attempt * 0x9E3779B97F4A7C15ull;
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) hex[i] = kDigits[v & 15];
+  return ".mybook-" + hex + ".tmp";
+}
+
 // The buffer is taken while `file` still owns the file, so running out of
 // memory here closes it (and removes a temporary) on the way out.
 OutputStream::OutputStream(FilePtr file)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "book/MyBook.h"
 
@@ -91,6 +92,14 @@ class OutputStream {
   // temporary is removed and its target left as it was.
   static bool CloseFile(FilePtr file);
   // -------------------------------------------------------------------------
+
+  // ---- Shared by every platform (output_stream.cpp) ----------------------
+  // The name of a temporary beside its target: ".mybook-", 16 hex digits
+  // and ".tmp", the digits from the platform's `seed` and the `attempt`
+  // (0-based). A name that is taken is tried again with the next attempt,
+  // up to kTemporaryAttempts.
+  static constexpr std::uint64_t kTemporaryAttempts = 64;
+  static std::string TemporaryName(std::uint64_t seed, std::uint64_t attempt);
 
   explicit OutputStream(FilePtr file);
   void WriteSlow(const void* data, std::size_t n);

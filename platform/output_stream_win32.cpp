@@ -21,7 +21,6 @@ struct OutputStream::File {
 
 namespace {
 
-constexpr std::uint64_t kTemporaryAttempts = 64;
 // No sharing restriction towards other openers, as with the mode "wb".
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -69,13 +68,6 @@ std::uint64_t TemporarySeed() {
          ::GetTickCount64();
 }
 
-std::wstring Hex(std::uint64_t v) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring out(16, L'0');
-  for (int i = 15; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
-  return out;
-}
-
 }  // namespace
 
 void OutputStream::FileCloser::operator()(File* file) const {
@@ -101,11 +93,11 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
   if (IsSeparator(file->target_path.back()) || !MayReplace(file->target_path)) {
     return nullptr;
   }
-  const std::wstring prefix = DirectoryPrefixOf(file->target_path) + L".mybook-";
+  const std::wstring prefix = DirectoryPrefixOf(file->target_path);
   const std::uint64_t seed = TemporarySeed();
   for (std::uint64_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::wstring name =
-        prefix + Hex(seed + attempt * 0x9E3779B97F4A7C15ull) + L".tmp";
+    const std::string leaf = TemporaryName(seed, attempt);  // ASCII
+    std::wstring name = prefix + std::wstring(leaf.begin(), leaf.end());
     const HANDLE handle =
         ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
