@@ -15,7 +15,7 @@ namespace mybook::fuzz {
 
 // A file of this process holding the given bytes, by a path that the file
 // access opens like any other: an anonymous in-memory file under
-// /proc/self/fd on Linux (memory_file_posix.cpp), a temporary file on
+// /proc/self/fd on Linux (memory_file_linux.cpp), a temporary file on
 // Windows (memory_file_win32.cpp), removed with the object.
 class MemoryFile {
  public:

@@ -9,13 +9,6 @@
 #include "book/MyBook.h"
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>  // GetFileSize
 #if defined(FILEOP_BUILDING)
 #define FILEOP_API __declspec(dllexport)
 #else
@@ -38,7 +31,13 @@ FILEOP_API long _FileOp_ReadFile(void* file, void* buffer, long count);
 // Closes a handle of _FileOp_CreateFileForRead. A null handle is ignored.
 FILEOP_API void _FileOp_CloseFile(void* file);
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// The kernel's own (kernel32.dll), declared exactly as the system's headers
+// declare it (HANDLE is void*, DWORD unsigned long), so that this header
+// brings in none of them and may stand beside them.
+__declspec(dllimport) unsigned long __stdcall GetFileSize(void* file,
+                                                          unsigned long* size_high);
+#else
 // Stands in for the kernel's GetFileSize: the low 32 bits of the size of the
 // open file, its high 32 bits through `size_high` when that is not null.
 // Fails with kInvalidFileSize.

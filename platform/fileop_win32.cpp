@@ -1,11 +1,14 @@
-// fileop.dll for Windows: the host's file-access library over the kernel's
-// file handles. The handle is the kernel's own, so GetFileSize answers on
-// it. Only files are opened: a directory or a device names no book.
+// fileop.dll's reads for Windows, over the kernel's file handles. The handle
+// is the kernel's own, so GetFileSize answers on it. Only files are opened:
+// a directory or a device names no book.
+#include <windows.h>
+
 #include "platform/fileop.h"
+#include "platform/fileop_native.h"
 
-extern "C" {
+namespace mybook::fileop {
 
-void* _FileOp_CreateFileForRead(const MyBookChar* path) {
+void* OpenForRead(const MyBookChar* path) {
   if (!path || !*path) return nullptr;
   HANDLE file = ::CreateFileW(path, GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -18,24 +21,14 @@ void* _FileOp_CreateFileForRead(const MyBookChar* path) {
   return file;
 }
 
-long _FileOp_ReadFile(void* file, void* buffer, long count) {
-  if (!file || !buffer || count < 0) return -1;
-  char* out = static_cast<char*>(buffer);
-  long done = 0;
-  while (done < count) {
-    DWORD got = 0;
-    if (!::ReadFile(file, out + done, static_cast<DWORD>(count - done), &got,
-                    nullptr)) {
-      return done > 0 ? done : -1;
-    }
-    if (got == 0) break;  // end of file
-    done += static_cast<long>(got);
-  }
-  return done;
+long ReadSome(void* file, char* buffer, long count) {
+  DWORD got = 0;
+  if (!::ReadFile(file, buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;
+  return static_cast<long>(got);
 }
 
-void _FileOp_CloseFile(void* file) {
+void Close(void* file) {
   if (file) ::CloseHandle(file);
 }
 
-}  // extern "C"
+}  // namespace mybook::fileop

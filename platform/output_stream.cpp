@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/write_seam.h"
+
 namespace mybook {
 
 std::unique_ptr<OutputStream> OutputStream::Open(const MyBookChar* path) {
@@ -17,6 +19,15 @@ std::unique_ptr<OutputStream> OutputStream::OpenTemporaryFor(
   FilePtr file = OpenTemporaryFile(path);
   if (!file) return nullptr;
   return std::unique_ptr<OutputStream>(new OutputStream(std::move(file)));
+}
+
+std::string OutputStream::TemporaryName(std::uint64_t seed,
+                                        std::uint64_t attempt) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::uint64_t v = seed + attempt * 0x9E3779B97F4A7C15ull;
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) hex[i] = kDigits[v & 15];
+  return ".mybook-" + hex + ".tmp";
 }
 
 // The buffer is taken while `file` still owns the file, so running out of
@@ -44,7 +55,7 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
   if (!Flush()) return;
   if (n >= kBufferSize) {
     const std::size_t pages = n - n % kPageBytes;
-    if (!WriteFile(*file_, bytes, pages)) {
+    if (!WriteOut(bytes, pages)) {
       ok_ = false;
       return;
     }
@@ -57,14 +68,22 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
 
 bool OutputStream::Flush() {
   if (!ok_ || !file_) return ok_ = false;
-  if (used_ > 0 && !WriteFile(*file_, buffer_.get(), used_)) ok_ = false;
+  if (used_ > 0 && !WriteOut(buffer_.get(), used_)) ok_ = false;
   used_ = 0;
   return ok_;
 }
 
+bool OutputStream::WriteOut(const unsigned char* data, std::size_t n) {
+  const std::size_t taken = write_seam::BytesTaken(written_, n);
+  if (taken > 0 && !WriteFile(*file_, data, taken)) return false;
+  written_ += taken;
+  return taken == n;
+}
+
 bool OutputStream::Commit() {
   if (!file_) return false;
-  if (!Flush()) {
+  if (!Flush() || !write_seam::CloseGoesAhead()) {
+    ok_ = false;
     file_.reset();
     return false;
   }

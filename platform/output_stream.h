@@ -6,8 +6,10 @@
 #define MYBOOK_PLATFORM_OUTPUT_STREAM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "book/MyBook.h"
 
@@ -91,11 +93,22 @@ class OutputStream {
   static bool CloseFile(FilePtr file);
   // -------------------------------------------------------------------------
 
+  // ---- Shared by every platform (output_stream.cpp) ----------------------
+  // The name of a temporary beside its target: ".mybook-", 16 hex digits
+  // and ".tmp", the digits from the platform's `seed` and the `attempt`
+  // (0-based). A name that is taken is tried again with the next attempt,
+  // up to kTemporaryAttempts.
+  static constexpr std::uint64_t kTemporaryAttempts = 64;
+  static std::string TemporaryName(std::uint64_t seed, std::uint64_t attempt);
+
   explicit OutputStream(FilePtr file);
   void WriteSlow(const void* data, std::size_t n);
   bool Flush();
+  // WriteFile through the tests' seam (platform/write_seam.h).
+  bool WriteOut(const unsigned char* data, std::size_t n);
 
   FilePtr file_;  // null once closed
+  std::uint64_t written_ = 0;  // bytes that reached the file
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;

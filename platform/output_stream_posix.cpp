@@ -34,8 +34,6 @@ struct OutputStream::File {
 
 namespace {
 
-constexpr std::uint64_t kTemporaryAttempts = 64;
-
 // What a temporary file replaces: the file a path names, links followed.
 struct ReplaceTarget {
   std::string path;
@@ -117,13 +115,6 @@ std::uint64_t TemporarySeed() {
          (static_cast<std::uint64_t>(::getpid()) << 40);
 }
 
-std::string Hex(std::uint64_t v) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
-  return out;
-}
-
 }  // namespace
 
 void OutputStream::FileCloser::operator()(File* file) const {
@@ -174,14 +165,13 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
   // A rename would leave the file's other names with the old content.
   if (target.exists && target.links > 1) return open_in_place();
 
-  const std::string prefix = DirectoryPrefixOf(target.path) + ".mybook-";
+  const std::string prefix = DirectoryPrefixOf(target.path);
   const std::uint64_t seed = TemporarySeed();
   FilePtr file(new File);
   file->directory = DirectoryOf(target.path);
   file->target_path = target.path;
   for (std::uint64_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::string name =
-        prefix + Hex(seed + attempt * 0x9E3779B97F4A7C15ull) + ".tmp";
+    std::string name = prefix + TemporaryName(seed, attempt);
     // Over an existing file, the temporary is readable by its owner alone
     // until it is complete and takes the target's mode, so a private book
     // is never readable by others on its way. A new file is created as any

@@ -11,32 +11,16 @@
 #include <cstdint>
 #include <string>
 
-#if defined(MYBOOK_WRITE_FAULTS)
-#include <limits>
-
-#include "platform/write_faults.h"
-
-namespace mybook::test {
-namespace {
-std::uint64_t file_size_limit = std::numeric_limits<std::uint64_t>::max();
-}  // namespace
-void LimitFileSize(std::uint64_t bytes) { file_size_limit = bytes; }
-void RemoveFileSizeLimit() { file_size_limit = std::numeric_limits<std::uint64_t>::max(); }
-}  // namespace mybook::test
-#endif
-
 namespace mybook {
 
 struct OutputStream::File {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  std::uint64_t size = 0;    // bytes written; files are written in order
   std::wstring temp_path;    // empty unless the file is a temporary
   std::wstring target_path;  // what a temporary replaces
 };
 
 namespace {
 
-constexpr std::uint64_t kTemporaryAttempts = 64;
 // No sharing restriction towards other openers, as with the mode "wb".
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -84,13 +68,6 @@ std::uint64_t TemporarySeed() {
          ::GetTickCount64();
 }
 
-std::wstring Hex(std::uint64_t v) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring out(16, L'0');
-  for (int i = 15; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
-  return out;
-}
-
 }  // namespace
 
 void OutputStream::FileCloser::operator()(File* file) const {
@@ -116,11 +93,11 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
   if (IsSeparator(file->target_path.back()) || !MayReplace(file->target_path)) {
     return nullptr;
   }
-  const std::wstring prefix = DirectoryPrefixOf(file->target_path) + L".mybook-";
+  const std::wstring prefix = DirectoryPrefixOf(file->target_path);
   const std::uint64_t seed = TemporarySeed();
   for (std::uint64_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::wstring name =
-        prefix + Hex(seed + attempt * 0x9E3779B97F4A7C15ull) + L".tmp";
+    const std::string leaf = TemporaryName(seed, attempt);  // ASCII
+    std::wstring name = prefix + std::wstring(leaf.begin(), leaf.end());
     const HANDLE handle =
         ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -138,18 +115,11 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
 bool OutputStream::WriteFile(File& file, const unsigned char* data,
                              std::size_t n) {
   while (n > 0) {
-    DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
-#if defined(MYBOOK_WRITE_FAULTS)
-    const std::uint64_t room = test::file_size_limit > file.size
-                                   ? test::file_size_limit - file.size : 0;
-    if (room < want) want = static_cast<DWORD>(room);
-    if (want == 0) return false;  // the disk is full
-#endif
+    const DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
     DWORD done = 0;
     if (!::WriteFile(file.handle, data, want, &done, nullptr) || done == 0) {
       return false;
     }
-    file.size += done;
     data += done;
     n -= done;
   }

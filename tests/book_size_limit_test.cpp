@@ -29,6 +29,8 @@ using test::Path16;
 // Both buffers of a 2 GiB Load, the copy read back and some room.
 constexpr std::uint64_t kMemoryNeeded = 7ull << 30;
 
+// Linux's estimate in /proc/meminfo; 0 where there is none, and the tests
+// that need the memory skip.
 std::uint64_t AvailableMemory() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;

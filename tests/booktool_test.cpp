@@ -13,9 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__linux__)
+#include <pty.h>  // forkpty: in libutil on Linux; other systems differ (platform/PORTING.md)
+#endif
 #if !defined(_WIN32)
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -649,7 +651,7 @@ TEST_F(BookToolTest, ReadOnlyTargetIsLeftAsItWas) {
 namespace mybook {
 namespace {
 
-#if !defined(_WIN32)
+#if defined(__linux__)
 // The booktool program on a pseudo-terminal: answers each prompt that ends
 // in ": " with the next of `answers`; returns everything the terminal
 // showed and the exit status.
@@ -695,8 +697,8 @@ ToolRun RunOnTerminal(const std::vector<std::string>& args,
 // On a terminal the password is asked for with the echo off, twice when a
 // book is encrypted; what is typed never shows.
 TEST_F(BookToolTest, PasswordPromptOnATerminalDoesNotEcho) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "needs a pseudo-terminal (forkpty); Windows has none";
+#if !defined(__linux__)
+  GTEST_SKIP() << "needs a pseudo-terminal (forkpty), used here on Linux only";
 #else
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string secret = "s3cret-typed";

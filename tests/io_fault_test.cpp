@@ -19,7 +19,7 @@
 #include "platform/output_stream.h"
 #include "tests/support/book_checks.h"
 #include "tests/support/fault_fileop.h"
-#include "tests/support/file_size_limit.h"
+#include "tests/support/write_faults.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"

@@ -1,10 +1,9 @@
 # Fails when a folder reaches past its layer. Each folder may include the
 # public header (include/) and the folders listed for it below; none reaches
-# a folder above it. The pure modules reach no system header; a platform/
-# header includes no POSIX header and names no POSIX type (those stay in its
-# *_posix.cpp and *_linux.cpp files); the shipped tool and the bindings link
-# nothing from testing/ and include none of it.
-# Usage: cmake -DSOURCE_DIR=<tree> -P this file.
+# a folder above it. A platform/ header includes no POSIX or Windows header
+# and names no POSIX or Windows type (those stay in its *_<platform>.cpp
+# files); the shipped tool and the bindings link nothing from testing/ and
+# include none of it. Usage: cmake -DSOURCE_DIR=<tree> -P this file.
 cmake_policy(SET CMP0007 NEW)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
@@ -51,6 +50,10 @@ endforeach()
 set(posix_headers "unistd|fcntl|dirent|dlfcn|pthread|poll|termios|pwd|grp|sys/[a-z_/]+")
 # Types that only POSIX has, and a descriptor by its usual names.
 set(posix_types "ssize_t|off_t|mode_t|uid_t|gid_t|pid_t|ino_t|dev_t|nlink_t|DIR|int[ \t]+fd_?")
+# Windows: its headers (<windows.h>, <winbase.h>, <io.h>, ...) and the
+# types they bring.
+set(windows_headers "windows|win[a-z0-9]*|io|direct")
+set(windows_types "HANDLE|DWORD|LPDWORD|BOOL|WORD|LARGE_INTEGER|HMODULE|HINSTANCE|LPCWSTR|WCHAR")
 file(GLOB platform_headers ${SOURCE_DIR}/platform/*.h)
 foreach(file IN LISTS platform_headers)
   if(file MATCHES "_(posix|linux)\\.h$")
@@ -59,8 +62,8 @@ foreach(file IN LISTS platform_headers)
   file(STRINGS ${file} lines)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "//.*$" "" code "${line}")
-    if(code MATCHES "#[ \t]*include[ \t]*<(${posix_headers})\\.h>" OR
-       code MATCHES "(^|[^A-Za-z0-9_])(${posix_types})([^A-Za-z0-9_]|$)")
+    if(code MATCHES "#[ \t]*include[ \t]*<(${posix_headers}|${windows_headers})\\.h>" OR
+       code MATCHES "(^|[^A-Za-z0-9_])(${posix_types}|${windows_types})([^A-Za-z0-9_]|$)")
       list(APPEND faults "${file}: ${line}")
     endif()
   endforeach()

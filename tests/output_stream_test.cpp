@@ -1,13 +1,12 @@
 // The output stream: buffered writes, the replacement of a file by a
 // temporary one that happens only when every write succeeded, and the saves
-// in place where no replacement can be made. The program intercepts open(2)
-// to see the mode each temporary is created with.
+// in place where no replacement can be made. The program links the failing
+// write seam (tests/support/write_faults.h), which also sees each write.
 #include "platform/output_stream.h"
 
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -15,7 +14,6 @@
 #include <unistd.h>
 #endif
 
-#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,43 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_size_limit.h"
+#include "tests/support/write_faults.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
-
-#if !defined(_WIN32)
-namespace {
-// The modes that the stream's temporaries were created with, in order.
-std::vector<mode_t> temporary_modes;
-// The descriptors of files whose names hold "blocks", and the size of each
-// write to them, in order.
-std::set<int> block_files;
-std::vector<std::size_t> block_writes;
-}  // namespace
-
-extern "C" int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  if (std::strstr(path, "/.mybook-")) temporary_modes.push_back(mode);
-  using Open = int (*)(const char*, int, ...);
-  static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
-  const int fd = real(path, flags, mode);
-  if (fd >= 0 && std::strstr(path, "blocks")) block_files.insert(fd);
-  return fd;
-}
-
-extern "C" ssize_t write(int fd, const void* data, size_t n) {
-  if (block_files.count(fd) != 0) block_writes.push_back(n);
-  using Write = ssize_t (*)(int, const void*, size_t);
-  static const Write real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
-  return real(fd, data, n);
-}
-#endif
 
 namespace mybook {
 namespace {
@@ -101,9 +65,6 @@ TEST(OutputStreamTest, WritesInOrderAndTruncates) {
 // across several buffers, runs longer than the buffer from any offset, a
 // buffer filled exactly.
 TEST(OutputStreamTest, WritesEndOnPagesOfTheFile) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the writes are seen by intercepting write(2)";
-#else
   constexpr std::size_t kBuffer = OutputStream::kBufferSize;
   const struct {
     const char* what;
@@ -126,8 +87,7 @@ TEST(OutputStreamTest, WritesEndOnPagesOfTheFile) {
     std::size_t total = 0;
     for (std::size_t n : c.pieces) total += n;
     const Bytes bytes = Pattern(total);
-    block_files.clear();
-    block_writes.clear();
+    test::ResetWriteFaults();
     auto out = OutputStream::Open(test::P(Path16(path)));
     ASSERT_TRUE(out) << c.what;
     std::size_t at = 0;
@@ -136,8 +96,7 @@ TEST(OutputStreamTest, WritesEndOnPagesOfTheFile) {
       at += n;
     }
     ASSERT_TRUE(out->Commit()) << c.what;
-    const std::vector<std::size_t> writes = block_writes;
-    block_files.clear();
+    const std::vector<std::size_t> writes = test::ArmedWriteFaults().writes;
 
     EXPECT_EQ(ReadFileBytes(path), bytes) << c.what;
     ASSERT_FALSE(writes.empty()) << c.what;
@@ -147,7 +106,6 @@ TEST(OutputStreamTest, WritesEndOnPagesOfTheFile) {
       EXPECT_EQ(end % OutputStream::kPageBytes, 0u) << c.what << ", write " << i;
     }
   }
-#endif
 }
 
 TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
@@ -172,35 +130,44 @@ TEST(OutputStreamTest, TemporaryReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 }
 
+// Whichever write fails, or the close: the target stays as it was and the
+// temporary goes. A failure in a write that the buffer holds back until
+// Commit shows only there.
 TEST(OutputStreamTest, FailedWriteKeepsTheTargetAndRemovesTheTemporary) {
   test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
   const Bytes old_bytes = Pattern(3000);
   WriteFileBytes(path, old_bytes);
   const Bytes big = Pattern(2 * OutputStream::kBufferSize);  // written past the buffer
-  {
-    test::FileSizeLimit limit(4096);
-    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
-    ASSERT_TRUE(out);
-    out->Write(big.data(), big.size());
-    out->Write("x", 1);
-    EXPECT_FALSE(out->ok());
-    EXPECT_FALSE(out->Commit());
+  const struct {
+    const char* what;
+    std::function<void(test::WriteFaults&)> arm;
+    std::size_t bytes;  // of `big`, then one byte more
+    bool ok_before_commit;
+  } cases[] = {
+      {"disk full past the buffer", [](auto& f) { f.file_size_limit = 4096; }, big.size(), false},
+      {"disk full at Commit", [](auto& f) { f.file_size_limit = 10; }, 100, true},
+      {"first write fails", [](auto& f) { f.fail_nth_write = 1; }, big.size(), false},
+      {"last write fails", [](auto& f) { f.fail_nth_write = 2; }, big.size(), true},
+      {"close fails", [](auto& f) { f.fail_close = true; }, big.size(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ResetWriteFaults();
+    c.arm(test::ArmedWriteFaults());
+    {
+      auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
+      ASSERT_TRUE(out);
+      out->Write(big.data(), c.bytes);
+      out->Write("x", 1);
+      EXPECT_EQ(out->ok(), c.ok_before_commit);
+      EXPECT_FALSE(out->Commit());
+      EXPECT_FALSE(out->ok());
+    }
+    test::ResetWriteFaults();
+    EXPECT_EQ(ReadFileBytes(path), old_bytes);
+    EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
   }
-  EXPECT_EQ(ReadFileBytes(path), old_bytes);
-  EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
-
-  // Buffered bytes that fail only at Commit count as well.
-  {
-    test::FileSizeLimit limit(10);
-    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
-    ASSERT_TRUE(out);
-    out->Write(big.data(), 100);
-    EXPECT_TRUE(out->ok());
-    EXPECT_FALSE(out->Commit());
-  }
-  EXPECT_EQ(ReadFileBytes(path), old_bytes);
-  EXPECT_EQ(dir.Entries(), std::set<std::string>({"book.dat"}));
 }
 
 TEST(OutputStreamTest, TemporaryIsRefusedWhereNoFileCouldBeWritten) {
@@ -329,36 +296,53 @@ struct stat Stat(const std::string& path) {
   return st;
 }
 
+// The mode of the one file in `dir` that is not `name`: the temporary.
+mode_t TemporaryMode(const test::ScratchDir& dir, const std::string& name) {
+  for (const std::string& entry : dir.Entries()) {
+    if (entry != name) return Stat(dir.File(entry)).st_mode & 07777;
+  }
+  ADD_FAILURE() << "no temporary";
+  return 0;
+}
+
+// No umask for one scope, so that a file's mode is the one it was created
+// with.
+class NoUmask {
+ public:
+  NoUmask() : old_(::umask(0)) {}
+  ~NoUmask() { ::umask(old_); }
+  NoUmask(const NoUmask&) = delete;
+  NoUmask& operator=(const NoUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
 // Over an existing file the temporary is created readable by its owner
 // alone, stays so while it is written, and takes the target's mode only when
 // complete; a new file is created as any other, the umask deciding.
 TEST(OutputStreamTest, TemporaryIsPrivateUntilComplete) {
   test::ScratchDir dir;
   const std::string path = dir.File("book.dat");
+  const NoUmask no_umask;
   for (mode_t mode : {0600u, 0640u, 0644u, 0604u, 02755u}) {
     SCOPED_TRACE(mode);
     WriteFileBytes(path, {1});
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    temporary_modes.clear();
     auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
     ASSERT_TRUE(out);
-    EXPECT_EQ(temporary_modes, std::vector<mode_t>({0600}));
+    EXPECT_EQ(TemporaryMode(dir, "book.dat"), 0600u);
     const Bytes big = Pattern(OutputStream::kBufferSize + 10);
     out->Write(big.data(), big.size());
-    for (const std::string& name : dir.Entries()) {
-      if (name != "book.dat") {
-        EXPECT_EQ(Stat(dir.File(name)).st_mode & 07777, 0600u);
-      }
-    }
+    EXPECT_EQ(TemporaryMode(dir, "book.dat"), 0600u);
     ASSERT_TRUE(out->Commit());
     EXPECT_EQ(Stat(path).st_mode & 07777, mode);
     EXPECT_EQ(ReadFileBytes(path), big);
   }
   ::unlink(path.c_str());
-  temporary_modes.clear();
   auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
   ASSERT_TRUE(out);
-  EXPECT_EQ(temporary_modes, std::vector<mode_t>({0666}));
+  EXPECT_EQ(TemporaryMode(dir, "book.dat"), 0666u);
 }
 
 // What a save keeps: the file's content, owner and names. A save that

@@ -24,7 +24,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 #include "tests/support/book_checks.h"
-#include "tests/support/file_size_limit.h"
+#include "tests/support/write_faults.h"
 
 namespace mybook {
 namespace {

@@ -1,5 +1,5 @@
 // The shared checks of the fault tests; descriptors are counted through
-// /proc/self/fd, handles on Windows by the kernel.
+// Linux's /proc/self/fd, handles on Windows by the kernel.
 #include "tests/support/book_checks.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,9 @@ int OpenDescriptors() {
   ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
   return static_cast<int>(handles);
 }
-#else
+#elif defined(__linux__)
+// Linux lists the process's descriptors in /proc/self/fd; POSIX has no
+// such list (platform/PORTING.md names what other systems have).
 int OpenDescriptors() {
   int n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -42,6 +44,8 @@ int OpenDescriptors() {
   }
   return n;
 }
+#else
+#error "OpenDescriptors: no list of open descriptors known for this system"
 #endif
 
 }  // namespace mybook::test

@@ -6,10 +6,13 @@
 // Windows aligned blocks are carved out of malloc's).
 #include "tests/support/failing_allocator.h"
 
-#include <malloc.h>
-#include <algorithm>
-#include <string.h>
+#if defined(__linux__)
+#include <malloc.h>  // malloc_usable_size, which glibc and musl have
+#elif !defined(_WIN32)
+#error "failing_allocator: no block size query known for this system's malloc"
+#endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,18 +72,23 @@ void* Allocate(std::size_t n, std::size_t alignment = 0) {
   return p;
 }
 
-// Whether the block at `p`, as large as it was made, holds the needle.
-// `alignment`: what it was allocated with, 0 for malloc's own.
-bool HoldsNeedle(void* p, std::size_t alignment) {
+// The bytes of the block at `p` as large as it was made, which the C
+// library tells: `alignment` is what it was allocated with, 0 for malloc's
+// own.
+std::size_t BlockSize(void* p, std::size_t alignment) {
 #if defined(_WIN32)
-  const auto* block = static_cast<const unsigned char*>(p);
-  const unsigned char* end = block + (alignment != 0 ? HeaderOf(p).size : ::_msize(p));
-  const auto* first = static_cast<const unsigned char*>(needle);
-  return std::search(block, end, first, first + needle_size) != end;
+  return alignment != 0 ? HeaderOf(p).size : ::_msize(p);
 #else
   (void)alignment;
-  return ::memmem(p, ::malloc_usable_size(p), needle, needle_size) != nullptr;
+  return ::malloc_usable_size(p);
 #endif
+}
+
+// Whether the block at `p` holds the needle.
+bool HoldsNeedle(void* p, std::size_t alignment) {
+  const auto* block = static_cast<const unsigned char*>(p);
+  const unsigned char* end = block + BlockSize(p, alignment);
+  return std::search(block, end, needle, needle + needle_size) != end;
 }
 
 void Release(void* p, std::size_t alignment = 0) {

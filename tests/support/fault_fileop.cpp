@@ -1,8 +1,9 @@
-// The faults that the fault-injecting file access serves, and its read and
-// close, the same on every platform.
+// The faults that the fault-injecting file access serves, and its open, read
+// and close, the same on every platform.
 #include "tests/support/fault_fileop.h"
 
 #include "platform/fileop.h"
+#include "platform/fileop_native.h"
 
 namespace mybook::test {
 
@@ -16,12 +17,19 @@ void ResetFaults() { Faults() = FileOpFaults(); }
 }  // namespace mybook::test
 
 using mybook::test::Faults;
-using mybook::test::RealFileOp;
 
 extern "C" {
 
+void* _FileOp_CreateFileForRead(const MyBookChar* path) {
+  if (Faults().fail_open) return nullptr;
+  void* file = mybook::fileop::OpenForRead(path);
+  if (!file) return nullptr;
+  file = mybook::test::StageSizeFaults(file);
+  ++Faults().opens;
+  return file;
+}
+
 long _FileOp_ReadFile(void* file, void* buffer, long count) {
-  static auto real = RealFileOp<long (*)(void*, void*, long)>("_FileOp_ReadFile");
   const int n = ++Faults().reads;
   if (Faults().fail_read &&
       (Faults().fail_nth_read == 0 || Faults().fail_nth_read == n)) {
@@ -30,13 +38,12 @@ long _FileOp_ReadFile(void* file, void* buffer, long count) {
   if (Faults().read_limit && count > *Faults().read_limit) {
     count = *Faults().read_limit;
   }
-  return real(file, buffer, count);
+  return mybook::fileop::Read(file, buffer, count);
 }
 
 void _FileOp_CloseFile(void* file) {
-  static auto real = RealFileOp<void (*)(void*)>("_FileOp_CloseFile");
   if (file) ++Faults().closes;
-  real(file);
+  mybook::fileop::Close(file);
 }
 
 }  // extern "C"

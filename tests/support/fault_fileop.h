@@ -1,10 +1,8 @@
-// A file-access library for tests: it passes every call to the real fileop
-// unless a fault is armed, and counts opens and closes. On POSIX systems a
-// test program that links fault_fileop_posix.cpp defines the library's
-// functions itself, so they take the place of libfileop's for CMyBook. On
-// Windows it is a DLL of its own, fault_fileop.dll, that the white-box tests
-// link in place of fileop.dll; the size faults are then handles on which
-// the kernel's GetFileSize answers as armed.
+// A file-access library for tests: libfault_fileop (fault_fileop.dll on
+// Windows) exports libfileop's functions over the same platform reads
+// (platform/fileop_native.h), failing them where a fault is armed, and
+// counts opens, reads and closes. White-box tests link it in place of
+// libfileop, the same way on every platform.
 #ifndef MYBOOK_TESTS_SUPPORT_FAULT_FILEOP_H_
 #define MYBOOK_TESTS_SUPPORT_FAULT_FILEOP_H_
 
@@ -16,7 +14,7 @@
 #elif defined(_WIN32)
 #define FAULT_FILEOP_API __declspec(dllimport)
 #else
-#define FAULT_FILEOP_API
+#define FAULT_FILEOP_API __attribute__((visibility("default")))
 #endif
 
 namespace mybook::test {
@@ -39,13 +37,12 @@ struct FileOpFaults {
 FAULT_FILEOP_API FileOpFaults& Faults();
 FAULT_FILEOP_API void ResetFaults();
 
-// The real file access's function `name`: each platform's
-// fault_fileop_<platform>.cpp finds it, and aborts when it is missing.
-void* RealFileOpFunction(const char* name);
-template <class Fn>
-Fn RealFileOp(const char* name) {
-  return reinterpret_cast<Fn>(RealFileOpFunction(name));
-}
+// ---- Defined by each platform's fault_fileop_<platform>.cpp -------------
+// The size faults on a file just opened: the handle to hand out in its
+// place. Where the library asks the kernel for the size (Windows), a handle
+// on which the kernel answers as armed; elsewhere `file` itself, and the
+// library's own GetFileSize answers as armed.
+void* StageSizeFaults(void* file);
 
 }  // namespace mybook::test
 

@@ -1,41 +1,23 @@
-// The fault-injecting file access's open and size query for POSIX systems.
-// The real functions are found behind this program's own definitions with
-// dlsym(RTLD_NEXT).
+// The fault-injecting file access's size query for POSIX systems, where
+// libfileop answers it: the platform's answer, or the armed one.
 #include "tests/support/fault_fileop.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-
 #include "platform/fileop.h"
+#include "platform/fileop_native.h"
 
 namespace mybook::test {
 
-void* RealFileOpFunction(const char* name) {
-  void* sym = dlsym(RTLD_NEXT, name);
-  if (!sym) std::abort();  // libfileop is not loaded: the build is broken
-  return sym;
-}
+void* StageSizeFaults(void* file) { return file; }
 
 }  // namespace mybook::test
 
 using mybook::test::Faults;
-using mybook::test::RealFileOp;
 
 extern "C" {
 
-void* _FileOp_CreateFileForRead(const MyBookChar* path) {
-  static auto real = RealFileOp<void* (*)(const MyBookChar*)>("_FileOp_CreateFileForRead");
-  if (Faults().fail_open) return nullptr;
-  void* file = real(path);
-  if (file) ++Faults().opens;
-  return file;
-}
-
 std::uint32_t GetFileSize(void* file, std::uint32_t* size_high) {
-  static auto real = RealFileOp<std::uint32_t (*)(void*, std::uint32_t*)>("GetFileSize");
   if (Faults().fail_size) return mybook::kInvalidFileSize;
-  const std::uint32_t low = real(file, size_high);
+  const std::uint32_t low = mybook::fileop::SizeOf(file, size_high);
   if (Faults().size_high && size_high) *size_high = *Faults().size_high;
   return low;
 }

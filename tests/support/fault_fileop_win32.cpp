@@ -1,8 +1,7 @@
-// fault_fileop.dll: the fault-injecting file access's open for Windows; its
-// functions pass to fileop.dll, loaded by name. The size is the kernel's
-// answer on the handle, so a size fault hands out a handle that answers as
-// armed: an event, on which GetFileSize fails, or a sparse scratch file of
-// the armed size, removed when it is closed.
+// The fault-injecting file access's size faults for Windows. The size is
+// the kernel's answer on the handle, so a size fault hands out a handle that
+// answers as armed: an event, on which GetFileSize fails, or a sparse
+// scratch file of the armed size, removed when it is closed.
 #include <windows.h>
 
 #include <cstdlib>
@@ -10,21 +9,9 @@
 #include "platform/fileop.h"
 #include "tests/support/fault_fileop.h"
 
-namespace mybook::test {
-
-void* RealFileOpFunction(const char* name) {
-  static const HMODULE fileop = ::LoadLibraryW(L"fileop.dll");
-  const FARPROC proc = fileop ? ::GetProcAddress(fileop, name) : nullptr;
-  if (!proc) std::abort();  // fileop.dll is missing: the build is broken
-  return reinterpret_cast<void*>(proc);
-}
-
-}  // namespace mybook::test
-
 namespace {
 
 using mybook::test::Faults;
-using mybook::test::RealFileOp;
 
 // A file of `high` * 4 GiB + `low` bytes that nobody else sees.
 HANDLE SparseFileOfSize(std::uint32_t high, std::uint32_t low) {
@@ -52,26 +39,19 @@ HANDLE SparseFileOfSize(std::uint32_t high, std::uint32_t low) {
 
 }  // namespace
 
-extern "C" {
+namespace mybook::test {
 
-void* _FileOp_CreateFileForRead(const MyBookChar* path) {
-  static auto real = RealFileOp<void* (*)(const MyBookChar*)>("_FileOp_CreateFileForRead");
-  if (Faults().fail_open) return nullptr;
-  void* file = real(path);
-  if (!file) return nullptr;
-  if (Faults().fail_size || Faults().size_high) {
-    void* stand_in = nullptr;
-    if (Faults().fail_size) {
-      stand_in = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    } else {
-      stand_in = SparseFileOfSize(*Faults().size_high, ::GetFileSize(file, nullptr));
-    }
-    ::CloseHandle(file);
-    if (!stand_in) std::abort();  // the machine cannot stage the fault
-    file = stand_in;
+void* StageSizeFaults(void* file) {
+  if (!Faults().fail_size && !Faults().size_high) return file;
+  void* stand_in = nullptr;
+  if (Faults().fail_size) {
+    stand_in = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  } else {
+    stand_in = SparseFileOfSize(*Faults().size_high, ::GetFileSize(file, nullptr));
   }
-  ++Faults().opens;
-  return file;
+  ::CloseHandle(file);
+  if (!stand_in) std::abort();  // the machine cannot stage the fault
+  return stand_in;
 }
 
-}  // extern "C"
+}  // namespace mybook::test

@@ -2,6 +2,7 @@
 #include "tools/booktool/tool_files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <iterator>
@@ -68,6 +69,26 @@ void OutputFile::Commit() {
   }
   const std::unique_ptr<OutputStream> file = std::move(file_);
   if (!file || !file->Commit()) throw BookError(WriteFailure(path_, errno));
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  const int fd = OpenForReading(path);
+  const std::uint64_t size = RegularFileSize(fd);
+  if (size <= SIZE_MAX) bytes.reserve(static_cast<std::size_t>(size));
+  unsigned char block[64 * 1024];
+  for (;;) {
+    const long n = ReadSome(fd, block, sizeof(block));
+    if (n < 0) {
+      const int error = errno;
+      CloseFile(fd);
+      throw BookError("cannot read " + path + ": " + Reason(error));
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  CloseFile(fd);
+  return bytes;
 }
 
 std::vector<unsigned char> ReadWholeFile(const std::string& path,

@@ -86,10 +86,7 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
   }
 }
 
-namespace {
-
-// Opens `path` for reading, with the reason of a failure; a directory is
-// refused although open(2) takes it.
+// open(2) takes a directory, which is refused here.
 int OpenForReading(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw BookError(OpenFailure(path));
@@ -101,8 +98,6 @@ int OpenForReading(const std::string& path) {
   }
   return fd;
 }
-
-}  // namespace
 
 InputKind InspectInput(const std::string& path) {
   // Without blocking, so that a pipe with no writer yet does not hang here.
@@ -154,27 +149,20 @@ MappedFile::~MappedFile() {
   if (data_) ::munmap(data_, size_);
 }
 
-std::vector<unsigned char> ReadFileBytes(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  const int fd = OpenForReading(path);
+std::uint64_t RegularFileSize(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  unsigned char block[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof(block));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw BookError("cannot read " + path + ": " + Reason(error));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  ::close(fd);
-  return bytes;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
 }
+
+long ReadSome(int fd, unsigned char* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+void CloseFile(int fd) { ::close(fd); }
 
 }  // namespace mybook::booktool

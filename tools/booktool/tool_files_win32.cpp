@@ -61,8 +61,8 @@ bool IsDeviceOrPipe(const std::wstring& path) {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
-// Opens `path` for reading, with the reason of a failure; a directory is
-// refused.
+}  // namespace
+
 int OpenForReading(const std::string& path) {
   const std::wstring wide = WidePath(path);
   struct _stat64 st;
@@ -74,8 +74,6 @@ int OpenForReading(const std::string& path) {
   if (fd < 0) throw BookError(OpenFailure(path));
   return fd;
 }
-
-}  // namespace
 
 OutputFile::OutputFile(const std::string& path, const Console& console,
                        Kind kind)
@@ -148,27 +146,16 @@ MappedFile::~MappedFile() {
   if (data_) ::UnmapViewOfFile(data_);
 }
 
-std::vector<unsigned char> ReadFileBytes(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  const int fd = OpenForReading(path);
+std::uint64_t RegularFileSize(int fd) {
   struct _stat64 st;
-  if (::_fstat64(fd, &st) == 0 && IsRegular(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) <= SIZE_MAX) {
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  unsigned char block[64 * 1024];
-  for (;;) {
-    const int n = ::_read(fd, block, sizeof(block));
-    if (n < 0) {
-      const int error = errno;
-      ::_close(fd);
-      throw BookError("cannot read " + path + ": " + Reason(error));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  ::_close(fd);
-  return bytes;
+  if (::_fstat64(fd, &st) != 0 || !IsRegular(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
 }
+
+long ReadSome(int fd, unsigned char* buffer, std::size_t n) {
+  return ::_read(fd, buffer, static_cast<unsigned>(n > 0x40000000u ? 0x40000000u : n));
+}
+
+void CloseFile(int fd) { ::_close(fd); }
 
 }  // namespace mybook::booktool

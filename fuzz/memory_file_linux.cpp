@@ -1,4 +1,5 @@
-// MemoryFile over memfd_create: the bytes never reach a disk.
+// MemoryFile over Linux's memfd_create, opened again through /proc/self/fd:
+// the bytes never reach a disk.
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -1,0 +1,5 @@
+// A platform header that shows its Windows handle.
+#include <windows.h>
+struct File {
+  HANDLE handle;
+};
