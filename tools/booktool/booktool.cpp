@@ -11,13 +11,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "mybook_version.h"
 #include "tools/booktool/commands.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/tool_error.h"
-
-#ifndef MYBOOK_VERSION
-#define MYBOOK_VERSION "unknown"
-#endif
 
 namespace mybook::booktool {
 
@@ -143,7 +140,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   std::ostream& err = *console.err;
   CLI::App app{"Makes, reads, checks, encrypts and converts course books.",
                "booktool"};
-  app.set_version_flag("--version", std::string("booktool (mybook) ") + MYBOOK_VERSION);
+  app.set_version_flag("--version", std::string("booktool (mybook) ") + MYBOOK_VERSION_STRING);
   app.set_help_all_flag("--help-all", "print the help of every command");
   app.require_subcommand(1);
   // Options start with a dash on every platform: "/tmp/x" is a path.
