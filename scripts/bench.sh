@@ -8,9 +8,10 @@
 # Benchmark (e.g. --benchmark_filter=Load).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" >/dev/null
+cmake --build --preset bench -j "$jobs" >/dev/null
 status=0
 build/bench/bench/book_bench "$@" || status=1
 tuned=glibc.malloc.trim_threshold=1073741824

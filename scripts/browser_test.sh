@@ -11,6 +11,7 @@
 # Where chromium cannot be installed the test is skipped, with the reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 screenshot=no
 [ "${1:-}" = "--screenshot" ] && screenshot=yes
@@ -23,7 +24,7 @@ if ! bash scripts/install-deps.sh chromium fonts-wqy-microhei >"$out/install.log
 fi
 if [ ! -x build/default/tools/booktool/booktool ]; then
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$(nproc)" --target booktool >/dev/null
+  cmake --build --preset default -j "$jobs" --target booktool >/dev/null
 fi
 tool=build/default/tools/booktool/booktool
 

@@ -5,12 +5,13 @@
 # Usage: scripts/fuzz.sh [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 seconds=${1:-60}
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 out=build/fuzz
 # The build's messages are shown only when it fails.
-if ! cmake --build --preset fuzz -j "$(nproc)" >"$out.build.log" 2>&1; then
+if ! cmake --build --preset fuzz -j "$jobs" >"$out.build.log" 2>&1; then
   tail -n 60 "$out.build.log"
   exit 1
 fi

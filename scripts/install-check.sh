@@ -9,6 +9,7 @@
 # (default: a new one in $TMPDIR, removed again when every check passed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 src=$(pwd)
 bash scripts/install-deps.sh dpkg-dev file binutils help2man
 
@@ -42,7 +43,7 @@ echo "== build and install into $prefix"
 rm -rf "$build" "$prefix"
 quiet cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMYBOOK_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
-quiet cmake --build "$build" -j "$(nproc)"
+quiet cmake --build "$build" -j "$jobs"
 quiet cmake --install "$build" --strip
 rm -rf "$build"
 pass "installed; build tree deleted"
@@ -118,7 +119,7 @@ echo "== Debian package"
 deb_build=$work/deb-build
 quiet cmake -S "$src" -B "$deb_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMYBOOK_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
-quiet cmake --build "$deb_build" -j "$(nproc)"
+quiet cmake --build "$deb_build" -j "$jobs"
 (cd "$deb_build" && quiet cpack -G DEB)
 deb=$(ls "$deb_build"/mybook_*.deb)
 root=$work/deb-root

@@ -4,9 +4,10 @@
 # it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+cmake --build --preset default -j "$jobs" >/dev/null
 tool=build/default/tools/booktool/booktool
 book=build/default/sample_book.dat
 "$tool" build examples/sample_book.json -o "$book"

@@ -7,12 +7,12 @@
 # Usage: scripts/windows.sh [extra ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 source_dir=$PWD
 build=$source_dir/build/windows
 deps=$source_dir/build/windows-deps
 toolchain_file=$source_dir/cmake/i686-w64-mingw32.cmake
 host=i686-w64-mingw32
-jobs=$(nproc)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 
