@@ -11,8 +11,16 @@
 # MYBOOK_APT_WAIT seconds (default 300) in all; when that runs out apt fails
 # with its own message naming the holder.
 #
-# Usage: scripts/install-deps.sh [extra packages...]
+# A package named here is never upgraded (--no-upgrade): only missing ones
+# are installed. apt may still upgrade an installed package that a new one
+# needs at a newer version, as multiarch does when an i386 package must match
+# its amd64 twin; --simulate shows what apt would do, installing nothing.
+#
+# Usage: scripts/install-deps.sh [--simulate] [extra packages...]
 set -euo pipefail
+
+simulate=""
+if [ "${1:-}" = --simulate ]; then simulate=1; shift; fi
 
 packages=(cmake ninja-build g++ pkg-config libssl-dev libutfcpp-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
@@ -95,7 +103,12 @@ apt_step() {
 }
 
 dpkg_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock)
+install_args=(install -y --no-install-recommends --no-upgrade "${missing[@]}")
+if [ -n "$simulate" ]; then
+  apt_step /var/lib/apt/lists/lock "${dpkg_locks[@]}" -- update -qq
+  LC_ALL=C apt-get -s "${install_args[@]}"
+  exit
+fi
 echo "installing: ${missing[*]}"
 apt_step /var/lib/apt/lists/lock "${dpkg_locks[@]}" -- update -qq
-apt_step /var/cache/apt/archives/lock "${dpkg_locks[@]}" -- \
-  install -y -qq --no-install-recommends "${missing[@]}"
+apt_step /var/cache/apt/archives/lock "${dpkg_locks[@]}" -- -qq "${install_args[@]}"

@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds the library, its tool and its tests for 32-bit Windows with
-# MinGW-w64 and runs the whole suite under Wine. Installs what is missing.
+# MinGW-w64 and runs the whole suite under Wine. What it changes on the
+# machine it says first: it adds the i386 architecture (Wine's 32-bit half
+# needs it), installs the cross compiler and Wine, which apt may make it
+# upgrade installed amd64 packages for (an i386 library must have the
+# version of its amd64 twin; those packages are listed before the install),
+# and, to build libcrypto from Debian's openssl sources, may add source
+# entries of the machine's Debian archives
+# (/etc/apt/sources.list.d/mybook-deb-src.*).
 # The target's libcrypto and GoogleTest are built once and kept outside the
 # clone, keyed by their version and the compiler's (MYBOOK_WIN_CACHE,
 # default $XDG_CACHE_HOME/mybook-win, else /var/cache/mybook-win).
@@ -16,13 +23,45 @@ host=i686-w64-mingw32
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 
+# --- what this does to the machine, said before it is done -----------------
+win_packages=(g++-mingw-w64-i686-posix wine wine32 dpkg-dev googletest make perl patch)
+add_i386=""
+dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1
+missing=()
+for p in "${win_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$p")
+done
+add_sources=""
+apt-cache showsrc openssl 2>/dev/null | grep -q '^Version:' || add_sources=1
+if [ -n "$add_i386$add_sources" ] || [ ${#missing[@]} -gt 0 ]; then
+  echo "windows.sh changes this machine:"
+  [ -z "$add_i386" ] ||
+    echo "  - adds the i386 architecture to dpkg (dpkg --add-architecture i386), for Wine"
+  [ ${#missing[@]} -eq 0 ] ||
+    echo "  - installs ${missing[*]} (no package named is upgraded; the installed" \
+         "packages that apt must upgrade to match their i386 versions are listed next)"
+  [ -z "$add_sources" ] ||
+    echo "  - unless libcrypto for the target is in its cache already, adds source entries" \
+         "of the machine's Debian archives (/etc/apt/sources.list.d/mybook-deb-src.*)" \
+         "to fetch Debian's openssl source package"
+fi
+
 # --- packages: Wine needs the i386 architecture -----------------------------
 # (install-deps.sh refreshes the package lists before it installs.)
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
+[ -z "$add_i386" ] || $sudo dpkg --add-architecture i386
+if [ ${#missing[@]} -gt 0 ]; then
+  # Installed packages that apt would replace by another version ("Inst
+  # NAME [OLD] (NEW ...)"): multiarch forces these, --no-upgrade cannot.
+  upgrades=$(bash scripts/install-deps.sh --simulate "${win_packages[@]}" |
+             sed -n 's/^Inst \([^ ]*\) \[\([^]]*\)\] (\([^ ]*\).*/\1 \2 -> \3/p')
+  if [ -n "$upgrades" ]; then
+    echo "windows.sh: multiarch makes apt upgrade $(wc -l <<<"$upgrades") installed" \
+         "package(s) to the version of their i386 twins:"
+    sed 's/^/  /' <<<"$upgrades"
+  fi
+  bash scripts/install-deps.sh "${win_packages[@]}"
 fi
-bash scripts/install-deps.sh g++-mingw-w64-i686-posix wine wine32 dpkg-dev \
-  googletest make perl patch
 
 cxx=$host-g++-posix
 toolchain_id=$host-gcc-$("$cxx" -dumpfullversion)
