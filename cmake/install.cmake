@@ -1,12 +1,28 @@
 # Install rules: the libraries, the public header, the CMake package
 # (mybook::mybook, mybook::fileop), the pkg-config file, the tool and the
-# host guide with its example. Every installed file is relocatable: the
-# libraries find each other through $ORIGIN, the package files locate the
-# prefix from their own place, and no path of the build tree is kept.
+# host guide with its example, each in the component of its package.
+# Every installed file is relocatable: the libraries find each other through
+# $ORIGIN (needless, and left out, in the system's own library directory),
+# the package files locate the prefix from their own place, and no path of
+# the build tree is kept.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The components, one per package (cmake/package.cmake names them):
+#   runtime      libmybook0     the shared libraries (and mybook_c's, to come)
+#   development  libmybook-dev  headers, .so links, CMake and pkg-config files
+#   tool         booktool       the tool, its manual page and completions
+#   python       python3-mybook the Python module (its rules go with it)
+set(MYBOOK_RUNTIME_COMPONENT runtime)
+set(MYBOOK_DEVELOPMENT_COMPONENT development)
+set(MYBOOK_TOOL_COMPONENT tool)
+
 set(MYBOOK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/mybook)
+if(MYBOOK_DEBIAN_PACKAGES)
+  set(MYBOOK_DEV_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/libmybook-dev)
+else()
+  set(MYBOOK_DEV_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 # Where a file installed in `from` finds the libraries, relative to itself.
 function(mybook_relative_libdir from out)
@@ -17,26 +33,43 @@ function(mybook_relative_libdir from out)
   set(${out} ${rel} PARENT_SCOPE)
 endfunction()
 
-if(NOT WIN32 AND NOT APPLE)
+# The loader searches the system's library directories by itself.
+set(MYBOOK_LIBDIR_IS_SYSTEM OFF)
+if(CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+  set(MYBOOK_LIBDIR_IS_SYSTEM ON)
+endif()
+
+if(NOT WIN32 AND NOT APPLE AND NOT MYBOOK_LIBDIR_IS_SYSTEM)
   # libmybook finds libfileop beside it.
   set_target_properties(mybook mybook_fileop PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
 target_include_directories(mybook PUBLIC
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-install(TARGETS mybook mybook_fileop EXPORT mybookTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/book/MyBook.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/book)
+# On Windows the host ships its own fileop.dll, which mybook.dll imports by
+# name: the stand-in stays in the build tree, for the tests.
+set(mybook_installed_libraries mybook)
+if(NOT WIN32)
+  list(APPEND mybook_installed_libraries mybook_fileop)
+endif()
+install(TARGETS ${mybook_installed_libraries} EXPORT mybookTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${MYBOOK_RUNTIME_COMPONENT}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${MYBOOK_RUNTIME_COMPONENT}
+    NAMELINK_COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
+install(FILES include/book/MyBook.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/book
+  COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 if(MINGW)
   # The DLLs find the GCC runtime beside them.
   mybook_mingw_runtime_dlls(mybook_runtime_dlls)
-  install(FILES ${mybook_runtime_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${mybook_runtime_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT ${MYBOOK_RUNTIME_COMPONENT})
+  mybook_install_mingw_runtime_notices(
+    ${CMAKE_INSTALL_DOCDIR}/third-party ${MYBOOK_RUNTIME_COMPONENT})
 endif()
 
 install(EXPORT mybookTargets NAMESPACE mybook::
-  DESTINATION ${MYBOOK_INSTALL_CMAKEDIR})
+  DESTINATION ${MYBOOK_INSTALL_CMAKEDIR} COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 configure_package_config_file(cmake/mybookConfig.cmake.in
   ${PROJECT_BINARY_DIR}/mybookConfig.cmake
   INSTALL_DESTINATION ${MYBOOK_INSTALL_CMAKEDIR})
@@ -44,23 +77,42 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/mybookConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/mybookConfig.cmake
               ${PROJECT_BINARY_DIR}/mybookConfigVersion.cmake
-  DESTINATION ${MYBOOK_INSTALL_CMAKEDIR})
+  DESTINATION ${MYBOOK_INSTALL_CMAKEDIR} COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 
 # The .pc file finds the prefix from its own directory.
 file(RELATIVE_PATH MYBOOK_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" MYBOOK_PC_PREFIX "${MYBOOK_PC_PREFIX}")
+set(MYBOOK_PC_LIBS "-lmybook -lfileop")
+if(WIN32)
+  set(MYBOOK_PC_LIBS "-lmybook")
+endif()
 configure_file(cmake/mybook.pc.in ${PROJECT_BINARY_DIR}/mybook.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/mybook.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 
-# booktool and its manual page install with the tool; it finds the
-# libraries from the directory it is installed in.
-if(TARGET booktool AND NOT WIN32 AND NOT APPLE)
+# booktool finds the libraries from the directory it is installed in.
+if(TARGET booktool AND NOT WIN32 AND NOT APPLE AND NOT MYBOOK_LIBDIR_IS_SYSTEM)
   mybook_relative_libdir(${CMAKE_INSTALL_BINDIR} booktool_libdir)
   set_target_properties(booktool PROPERTIES
     INSTALL_RPATH "$ORIGIN/${booktool_libdir}")
 endif()
 
-install(FILES docs/host-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/host-guide.md DESTINATION ${MYBOOK_DEV_DOCDIR}
+  COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 install(FILES examples/list_lessons.cpp examples/sample_book.json
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  DESTINATION ${MYBOOK_DEV_DOCDIR}/examples COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
+
+# The licence and the notices: at the top of the Windows .zip, where a
+# user sees them first; in the documents elsewhere (and, for the Debian
+# packages, in each package's copyright file too, cmake/debian.cmake).
+if(WIN32)
+  set(mybook_notice_dir .)
+else()
+  set(mybook_notice_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+if(NOT MYBOOK_DEBIAN_PACKAGES)
+  install(FILES LICENSE NOTICE THIRD-PARTY-NOTICES CHANGELOG.md
+    DESTINATION ${mybook_notice_dir} COMPONENT ${MYBOOK_RUNTIME_COMPONENT})
+else()
+  include(cmake/debian.cmake)
+endif()

@@ -1,26 +1,74 @@
-# Packages a user installs: a .deb on Linux, a .zip on Windows, each with
-# everything the install rules put under the prefix.
+# Packages a user installs: on Linux one Debian package per install
+# component (cmake/debian.cmake names them and holds their policy files), on
+# Windows one .zip with every component.
+include(cmake/debian.cmake)
+
 set(CPACK_PACKAGE_NAME mybook)
 set(CPACK_PACKAGE_VENDOR "mybook")
-set(CPACK_PACKAGE_CONTACT "mybook maintainers <mybook@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Reads and writes the course books of an English-learning product: the
-library (libmybook, libfileop), its C++ header, CMake and pkg-config files,
-and booktool, which makes, checks and converts books.")
+set(CPACK_PACKAGE_CONTACT "${MYBOOK_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
 else()
   set(CPACK_GENERATOR DEB)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  # Depends from the libraries' own needs (libc, libstdc++, libcrypto).
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Each component's description carries its own synopsis (CPack would put
+  # the project's summary in front of it unless the summary is its default).
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
+  # Depends from each package's binaries (libc, libstdc++, libcrypto), by
+  # dpkg-shlibdeps; those on each other from the component dependencies.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # (The build tree holds libmybook for booktool's look at it.)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+  set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+
+  set(packages ${MYBOOK_DEB_PACKAGES})
+  while(packages)
+    list(POP_FRONT packages component package)
+    string(TOUPPER ${component} c)
+    set(CPACK_DEBIAN_${c}_PACKAGE_NAME ${package})
+  endwhile()
+
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "library for the course books of an English-learning product
+libmybook loads plain and encrypted course books (lessons of key
+sentences, dialogs and reading articles with their English and Chinese
+text) into a tree of records, saves them and writes a text report of them.
+.
+This package holds the shared libraries: libmybook and libfileop, the
+file-access library that libmybook reads books through.")
+  # The loader's cache learns of the libraries through libc's trigger.
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/cmake/debian/libmybook0/triggers)
+  # (The C interface's library, mybook_c, installs into runtime and
+  # development as these do.)
+
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files for libmybook, the course book library
+libmybook loads plain and encrypted course books into a tree of records,
+saves them and writes a text report of them.
+.
+This package holds the C++ header, the links to the shared libraries, the
+CMake package (mybook::mybook) and the pkg-config file, with the host
+guide and an example host.")
+
+  set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+  set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+  set(CPACK_DEBIAN_TOOL_DESCRIPTION "make, check and convert the course books of libmybook
+booktool is for the people who make and check course books: it shows a
+book as text, checks its records and strings, converts it to and from
+JSON, encrypts and decrypts it, writes its text report, renders it as an
+HTML page and shows what changed between two books.")
 endif()
 
 include(CPack)

@@ -4,14 +4,14 @@
 # projects outside the source tree (find_package, pkg-config,
 # add_subdirectory), each of which lists the sample book; checks the
 # installed files for build-tree paths and versioned SONAMEs; builds the
-# .deb and checks what it holds; builds the API reference.
+# API reference. (scripts/deb-check.sh checks the Debian packages.)
 # Usage: scripts/install-check.sh [work directory]
 # (default: a new one in $TMPDIR, removed again when every check passed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 src=$(pwd)
-bash scripts/install-deps.sh dpkg-dev file binutils help2man
+bash scripts/install-deps.sh file binutils help2man
 
 if [ $# -gt 0 ]; then
   work=$1 keep=1
@@ -47,6 +47,9 @@ quiet cmake --build "$build" -j "$jobs"
 quiet cmake --install "$build" --strip
 rm -rf "$build"
 pass "installed; build tree deleted"
+for f in LICENSE NOTICE THIRD-PARTY-NOTICES CHANGELOG.md; do
+  [ -f "$prefix/share/doc/mybook/$f" ] || fail "the install lacks share/doc/mybook/$f"
+done
 
 libdir=$(dirname "$(find "$prefix" -name 'libmybook.so.*.*' | head -n 1)")
 host_source=$prefix/share/doc/mybook/examples/list_lessons.cpp
@@ -115,39 +118,9 @@ else
   pass "no installed file names the build or source tree"
 fi
 
-echo "== Debian package"
-deb_build=$work/deb-build
-quiet cmake -S "$src" -B "$deb_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DMYBOOK_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
-quiet cmake --build "$deb_build" -j "$jobs"
-(cd "$deb_build" && quiet cpack -G DEB)
-deb=$(ls "$deb_build"/mybook_*.deb)
-root=$work/deb-root
-dpkg-deb -x "$deb" "$root"
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for wanted in /usr/include/book/MyBook.h /usr/bin/booktool \
-              '/usr/lib/.*libmybook\.so\.[0-9]+$' '/usr/lib/.*libfileop\.so\.[0-9]+$' \
-              '/usr/lib/.*/cmake/mybook/mybookConfig\.cmake' \
-              '/usr/lib/.*/cmake/mybook/mybookConfigVersion\.cmake' \
-              '/usr/lib/.*/cmake/mybook/mybookTargets\.cmake' \
-              '/usr/lib/.*/pkgconfig/mybook\.pc' /usr/share/doc/mybook/host-guide.md \
-              '/usr/share/man/man1/booktool\.1'; do
-  grep -Eq "^\.${wanted}" <<<"$contents" || fail "the .deb lacks $wanted"
-done
-depends=$(dpkg-deb -f "$deb" Depends)
-grep -q libssl3 <<<"$depends" && pass "the .deb depends on $depends" ||
-  fail "the .deb's Depends: '$depends'"
-# What apt would do with it on this machine (a dry run: nothing is installed).
-if apt-get install -s "$deb" >"$work/apt.log" 2>&1 && grep -q '^Inst mybook ' "$work/apt.log"; then
-  pass "apt-get would install the .deb"
-else
-  fail "apt-get install -s: $(tail -n 5 "$work/apt.log")"
-fi
-"$root/usr/bin/booktool" info "$book" >/dev/null &&
-  pass "booktool from the unpacked .deb runs" || fail "booktool from the unpacked .deb"
-
 echo "== API reference"
-if quiet cmake --build "$deb_build" --target docs; then
+quiet cmake -S "$src" -B "$work/docs" -G Ninja -DMYBOOK_BUILD_TESTS=OFF -DMYBOOK_BUILD_TOOLS=OFF
+if quiet cmake --build "$work/docs" --target docs; then
   pass "docs: every public declaration documented"
 else
   fail "docs"
