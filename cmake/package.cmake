@@ -1,6 +1,7 @@
 # Packages a user installs: on Linux one Debian package per install
 # component (cmake/debian.cmake names them and holds their policy files), on
-# Windows one .zip with every component.
+# Windows one .zip with every component, which cmake/split_debug.cmake
+# strips, its debug information going into a -dbg .zip beside it.
 include(cmake/debian.cmake)
 
 set(CPACK_PACKAGE_NAME mybook)
@@ -11,7 +12,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_STRIP_FILES ON)
+  set(CPACK_STRIP_FILES OFF)  # split_debug.cmake strips, keeping the debug info
+  set(CPACK_MYBOOK_OBJCOPY "${CMAKE_OBJCOPY}")
+  set(CPACK_MYBOOK_STRIP "${CMAKE_STRIP}")
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_STRIP_FILES ON)
