@@ -4,21 +4,58 @@
 # against the targets, with the allocator's defaults; a second, shorter pass
 # measures loads and copies again with glibc told to keep freed memory (a
 # tuned allocator), which decides nothing; then the tool's benchmark.
-# Exits non-zero when a target is missed. Extra arguments go to Google
-# Benchmark (e.g. --benchmark_filter=Load).
+# Writes docs/performance.md: bench/performance-method.md, the machine and
+# the tables of this run, bench/performance-findings.md. Exits non-zero when
+# a target is missed. Extra arguments go to Google Benchmark (e.g.
+# --benchmark_filter=Load); with them the page is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs" >/dev/null
+bin=build/bench/bench
+logs=build/bench/logs
+mkdir -p "$logs"
+started=$SECONDS
 status=0
-build/bench/bench/book_bench "$@" || status=1
+# Each program's output is shown as it runs and kept for the page.
+"$bin/book_bench" "$@" | tee "$logs/book.txt" || status=1
 tuned=glibc.malloc.trim_threshold=1073741824
 printf '\n## Tuned allocator: GLIBC_TUNABLES=%s\n\n' "$tuned"
-GLIBC_TUNABLES=$tuned build/bench/bench/book_bench \
+GLIBC_TUNABLES=$tuned "$bin/book_bench" \
   --benchmark_filter='^(Load|LoadNew|ReadLimit|ReadTreeLimit|ReadFreshLimit|ReadFreshTreeLimit|Copy|CopyFreshLimit|CopyFreshTreeLimit|LoadInTurn)/' \
-  "$@" || true
+  "$@" | tee "$logs/tuned.txt" || true
 # booktool: export, build, the html page and the diff.
-build/bench/bench/tool_bench --benchmark_min_time=2 "$@" || status=1
+"$bin/tool_bench" --benchmark_min_time=2 "$@" | tee "$logs/tool.txt" || status=1
+[ $# -eq 0 ] || exit $status
+
+# The tables and the lines that say what they measured, without Google
+# Benchmark's own report; a blank line before each, as Markdown wants.
+tables() {
+  awk '/^\|/ { if (!in_table) print ""; in_table = 1; print; next }
+       { in_table = 0 }
+       /^(Without the tree in the limit:|books: |disk cases: |peak heap of |[a-z]+ book: )/ {
+         print ""; print }' "$1"
+}
+thp=$(sed -n 's/.*\[\(.*\)\].*/\1/p' /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || true)
+verdict="every target met"
+[ $status -eq 0 ] || verdict="a target missed"
+{
+  cat bench/performance-method.md
+  printf '\n## One run\n\n'
+  printf 'One run of `bash scripts/bench.sh` on %s, on a %s-core %s machine (%s, g++ %s, %s, Linux %s, transparent huge pages on `%s`). It took %s minutes and exited %s (%s):\n' \
+    "$(date -u +%Y-%m-%d)" "$(nproc)" "$(uname -m)" \
+    "$(. /etc/os-release && echo "$PRETTY_NAME")" "$(g++ -dumpfullversion)" \
+    "$(openssl version | cut -d' ' -f1-2)" "$(uname -r)" "${thp:-unknown}" \
+    $(((SECONDS - started + 30) / 60)) "$status" "$verdict"
+  tables "$logs/book.txt"
+  printf '\nThe tuned pass (GLIBC_TUNABLES=%s):\n' "$tuned"
+  tables "$logs/tuned.txt"
+  printf '\nbooktool (`bench/tool_bench`), from the same run:\n'
+  tables "$logs/tool.txt"
+  echo
+  cat bench/performance-findings.md
+} >docs/performance.md
+echo "bench: docs/performance.md written"
 exit $status
