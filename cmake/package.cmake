@@ -50,9 +50,11 @@ text) into a tree of records, saves them and writes a text report of them.
 .
 This package holds the shared libraries: libmybook and libfileop, the
 file-access library that libmybook reads books through.")
-  # The loader's cache learns of the libraries through libc's trigger.
+  # The loader's cache learns of the libraries through libc's trigger; the
+  # symbols file gives a dependent package the version its symbols need.
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_SOURCE_DIR}/cmake/debian/libmybook0/triggers)
+    ${PROJECT_SOURCE_DIR}/cmake/debian/libmybook0/triggers
+    ${PROJECT_SOURCE_DIR}/cmake/debian/libmybook0/symbols)
   # (The C interface's library, mybook_c, installs into runtime and
   # development as these do.)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (libmybook0, libmybook-dev, booktool) into
-# build/debs with Debian's build flags, checks what each holds and its
-# control fields, runs lintian on every one (no error, no warning: each one
+# build/debs with Debian's build flags, checks what each holds, its control
+# fields and libmybook0's symbols file against the exports, runs lintian on every one (no error, no warning: each one
 # left is overridden in the package with its reason), then installs the set
 # with `apt-get install ./*.deb`, builds hosts against the installed
 # libmybook-dev (CMake package and pkg-config), runs them and the installed
@@ -27,7 +27,7 @@ echo "== build the packages into $out"
 rm -rf "$out"
 (
   # Debian's hardening flags, as a package build gets them.
-  eval "$(dpkg-buildflags --export=sh)"
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
   export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
   quiet cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DMYBOOK_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr -DMYBOOK_DEBIAN_PACKAGES=ON
@@ -88,6 +88,19 @@ grep -qx "libmybook 0 libmybook0 (>= $version)" <<<"$shlibs" &&
   grep -qx "libfileop 0 libmybook0 (>= $version)" <<<"$shlibs" &&
   pass "Depends from dpkg-shlibdeps; libmybook0's shlibs: $(paste -sd ';' <<<"$shlibs")" ||
   fail "libmybook0's shlibs: $shlibs"
+
+# The symbols file names exactly what the libraries export (dpkg-gensymbols
+# -c4: none lost, none new without its version).
+gensym=$work/gensym
+mkdir -p "$gensym/debian/libmybook0"
+dpkg-deb -x "$(ls "$out/libmybook0_${version}"_*.deb)" "$gensym/debian/libmybook0"
+printf 'Source: mybook\n\nPackage: libmybook0\nArchitecture: any\n' >"$gensym/debian/control"
+if (cd "$gensym" && dpkg-gensymbols -plibmybook0 -v"$version" -Pdebian/libmybook0 -c4 \
+      -I"$src/cmake/debian/libmybook0/symbols" -O/dev/null >"$work/gensym.log" 2>&1); then
+  pass "cmake/debian/libmybook0/symbols matches the libraries' exports"
+else
+  fail "the symbols file and the exports differ:"; cat "$work/gensym.log"
+fi
 
 echo "== lintian"
 if lintian --fail-on error,warning --display-info "${debs[@]}" >"$work/lintian.log" 2>&1; then
