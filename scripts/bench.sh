@@ -35,7 +35,7 @@ GLIBC_TUNABLES=$tuned "$bin/book_bench" \
 tables() {
   awk '/^\|/ { if (!in_table) print ""; in_table = 1; print; next }
        { in_table = 0 }
-       /^(Without the tree in the limit:|books: |disk cases: |peak heap of |[a-z]+ book: )/ {
+       /^(Without the tree in the limit:|peak heap of |[a-z]+ book: )/ {
          print ""; print }' "$1"
 }
 thp=$(sed -n 's/.*\[\(.*\)\].*/\1/p' /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || true)
@@ -49,6 +49,7 @@ verdict="every target met"
     "$(. /etc/os-release && echo "$PRETTY_NAME")" "$(g++ -dumpfullversion)" \
     "$(openssl version | cut -d' ' -f1-2)" "$(uname -r)" "${thp:-unknown}" \
     $(((SECONDS - started + 30) / 60)) "$status" "$verdict"
+  printf '\n%s\n' "$(grep -m1 '^books: ' "$logs/book.txt" | sed 's/; *$//')"
   tables "$logs/book.txt"
   printf '\nThe tuned pass (GLIBC_TUNABLES=%s):\n' "$tuned"
   tables "$logs/tuned.txt"
