@@ -13,6 +13,7 @@ set -euo pipefail
 given=()
 for book in "$@"; do given+=("$(realpath "$book")"); done
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 # Node and npm: Debian's, where the machine has none of its own.
 needed=()
@@ -28,7 +29,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   bash scripts/install-deps.sh
   cmake --preset default >/dev/null
 fi
-if ! cmake --build "$build" -j "$(nproc)" \
+if ! cmake --build "$build" -j "$jobs" \
      --target booktool seed_corpus mybook_sample_book >"$build/format-check.build.log" 2>&1; then
   tail -n 60 "$build/format-check.build.log"
   exit 1
