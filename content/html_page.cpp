@@ -136,11 +136,24 @@ class PageWriter {
     return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
   }
 
+  static bool IsJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+
   // A unit that is a character written as it is: neither markup, nor
-  // hidden, nor half of a surrogate pair.
+  // hidden, nor a joiner, nor half of a surrogate pair.
   bool AsIs(char16_t u) const {
     if (u < kAsciiEnd) return ascii_as_is_[u];
-    return !IsSurrogate(u) && !IsHiddenCharacter(u);
+    return !IsSurrogate(u) && !IsHiddenCharacter(u) && !IsJoiner(u);
+  }
+
+  // A joiner inside a word (between two characters that are neither white
+  // space nor markup nor hidden) joins them and stays; anywhere else it
+  // would hide, and shows as an escape.
+  bool JoinsWord(std::u16string_view units, std::size_t at) const {
+    auto word = [&](std::size_t i) {
+      const char16_t u = units[i];
+      return u > u' ' && !IsMarkup(u) && (AsIs(u) || IsSurrogate(u) || IsJoiner(u));
+    };
+    return at > 0 && at + 1 < units.size() && word(at - 1) && word(at + 1);
   }
 
   // Runs of units written as they are go out in UTF-8 at once; any other
@@ -154,16 +167,20 @@ class PageWriter {
       if (end == units.size()) break;
       // A pair takes its low half with it.
       const std::size_t length = PairStartsAt(units, end) ? 2 : 1;
-      ForEachCodePoint(units.substr(end, length), [&](char32_t c, bool paired) {
-        AppendCharacter(c, paired, marked);
-      });
+      if (IsJoiner(units[end]) && JoinsWord(units, end)) {
+        AppendAsIs(units.substr(end, 1));
+      } else {
+        ForEachCodePoint(units.substr(end, length), [&](char32_t c, bool paired) {
+          AppendCharacter(c, paired, marked);
+        });
+      }
       i = end + length;
     }
     if (buffer_.size() >= kFlushAt) Flush();
     return *this;
   }
 
-  // REQUIRES: every unit of `units` is AsIs.
+  // REQUIRES: every unit of `units` is AsIs, or a joiner inside a word.
   void AppendAsIs(std::u16string_view units) {
     if (units.empty()) return;
     const std::size_t at = buffer_.size();
@@ -180,7 +197,7 @@ class PageWriter {
   }
 
   void AppendCharacter(char32_t c, bool paired, bool marked) {
-    if (!paired || IsHiddenCharacter(c)) {
+    if (!paired || IsHiddenCharacter(c) || IsJoiner(c)) {
       if (marked) buffer_.append("<span class=\"esc\">");
       AppendUnitEscape(c, &buffer_);
       if (marked) buffer_.append("</span>");

@@ -50,8 +50,8 @@ const std::vector<LintRule>& Rules() {
        "a text holds a control character other than tab and line feed"},
       {"MB105", "noncharacter", Severity::kWarning, "a text holds U+FFFE or U+FFFF"},
       {"MB106", "bidi-control", Severity::kWarning,
-       "a text holds a bidirectional embedding, override or isolate, which "
-       "reorders the text around it"},
+       "a text holds a bidirectional control (a mark, embedding, override or "
+       "isolate), which reorders the text around it"},
       {"MB107", "unterminated-string", Severity::kError,
        "a string runs to the image's end without its 0 unit"},
       {"MB108", "offset-outside-image", Severity::kError,
@@ -77,10 +77,6 @@ const std::vector<LintRule>& Rules() {
 
 bool IsControlUnit(char32_t c) {
   return (c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0x7F && c <= 0x9F);
-}
-
-bool IsBidiControl(char32_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool IsSpace(char32_t c) {
@@ -337,7 +333,7 @@ class Linter {
     if (t.lone_surrogate) report(kLoneSurrogate, "a surrogate without its pair");
     if (t.control) report(kControlCharacter, "a control character");
     if (t.noncharacter) report(kNoncharacter, "the noncharacter U+FFFE or U+FFFF");
-    if (t.bidi) report(kBidiControl, "a bidirectional embedding, override or isolate");
+    if (t.bidi) report(kBidiControl, "a bidirectional control character");
     if (t.surrounding_space) report(kSurroundingSpace, "white space at the start or the end");
   }
 
