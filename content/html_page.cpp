@@ -79,7 +79,7 @@ constexpr std::size_t kFlushAt = 256 * 1024;
 class PageWriter {
  public:
   PageWriter(const unsigned char* image, std::uint32_t length, ByteSink* out)
-      : image_(image), length_(length), out_(out) {
+      : image_(image), length_(length), strings_(image, length), out_(out) {
     buffer_.reserve(kFlushAt + 4096);
     for (char16_t u = 0; u < kAsciiEnd; ++u) {
       ascii_as_is_[u] = !IsHiddenCharacter(u) && !IsMarkup(u);
@@ -108,9 +108,7 @@ class PageWriter {
     return Escaped(units, false);
   }
 
-  ImageStringBytes Find(const StringRef& ref) const {
-    return FindImageString(image_, length_, ref.Offset);
-  }
+  ImageStringBytes Find(const StringRef& ref) { return strings_.Find(ref.Offset); }
 
   // One sentence string, or the mark of an offset outside the image.
   PageWriter& String(const StringRef& ref) {
@@ -220,6 +218,7 @@ class PageWriter {
 
   const unsigned char* image_;
   std::uint32_t length_;
+  ImageStringFinder strings_;
   ByteSink* out_;
   std::string buffer_;
   std::u16string units_;  // the string being written, reused
