@@ -24,6 +24,7 @@
 #include "book/MyBook.h"
 #include "content/book_diff.h"
 #include "content/html_page.h"
+#include "image/book_builder.h"
 #include "image/byte_sink.h"
 #include "tools/booktool/booktool.h"
 
@@ -167,6 +168,31 @@ void CopyFile(const std::vector<unsigned char>& bytes, const std::string& path) 
   sink.Put(bytes.data(), bytes.size());
 }
 
+// 10,000 sentences whose five references all point at one string of 512 Ki
+// units: a small book whose checks must not cost the string once a
+// reference.
+BenchBook LongStringBook(const std::string& dir) {
+  BookImageBuilder builder;
+  const std::uint32_t text = builder.AddString(std::u16string(512 * 1024, u'a'));
+  tagBookInfo tree;
+  tagLessonInfo& lesson = tree.Lessons.emplace_back();
+  for (int i = 0; i < 10000; ++i) {
+    tagSentenceBinary s;
+    s.SentenceId = i;
+    s.English.Offset = s.PartEnglish.Offset = s.Chinese.Offset = s.AsrBnf.Offset =
+        s.WaveFileName.Offset = text;
+    lesson.KeySentences.push_back(s);
+  }
+  BenchBook b;
+  b.name = "longstring";
+  b.sentences = 10000;
+  b.image = builder.Build(&tree);
+  b.path = dir + "/longstring.dat";
+  b.path16 = std::u16string(b.path.begin(), b.path.end());
+  CopyFile(b.image, b.path);
+  return b;
+}
+
 }  // namespace
 }  // namespace mybook::bench
 
@@ -177,6 +203,8 @@ int main(int argc, char** argv) {
   const std::string& dir = ScratchDir();
   const BenchBook typical = MakeBenchBook("typical", 40, dir);
   const BenchBook large = MakeBenchBook("large", 2000, dir);
+  const BenchBook longstring = LongStringBook(dir);
+  CopyFile(longstring.image, longstring.path + ".copy");
 
   const std::string json = dir + "/large.json";
   const std::string rebuilt = dir + "/rebuilt.dat";
@@ -237,6 +265,24 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
 
+  // Every reference at one long string: check, diff and lint find it once.
+  // Their bound, 40 times two loads of the book, is far from the 10,000
+  // times that reading the string once a reference costs.
+  for (const char* command : {"check", "lint"}) {
+    benchmark::RegisterBenchmark((std::string(command) == "check" ? "CheckCommand/longstring"
+                                                                   : "LintCommand/longstring"),
+                                 Tool, std::vector<std::string>{command, longstring.path},
+                                 longstring.image.size())
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("DiffCommand/longstring", Tool,
+                               std::vector<std::string>{"diff", longstring.path,
+                                                        longstring.path + ".copy"},
+                               2 * longstring.image.size())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TwoLoads/longstring", TwoLoads, &longstring)
+      ->Unit(benchmark::kMillisecond);
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -262,6 +308,12 @@ int main(int argc, char** argv) {
       {"booktool diff of two books (large)", "DiffCommand/large", "TwoLoads/large", 8.0},
       {"booktool diff of two books (typical)", "DiffCommand/typical",
        "TwoLoads/typical", 0},
+      {"booktool check, every reference at one long string", "CheckCommand/longstring",
+       "TwoLoads/longstring", 40.0},
+      {"booktool lint, every reference at one long string", "LintCommand/longstring",
+       "TwoLoads/longstring", 40.0},
+      {"booktool diff, every reference at one long string", "DiffCommand/longstring",
+       "TwoLoads/longstring", 40.0},
   });
   std::printf("| export peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
               export_peak / memory_limit);

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "content/book_info.h"
@@ -122,7 +123,8 @@ void VisitValuePairs(const Record& x, const Record& y, Visitor&& visit) {
 class Differ {
  public:
   Differ(const BookContent& a, const BookContent& b, std::vector<BookChange>* out)
-      : a_(a), b_(b), out_(out) {}
+      : a_(a), b_(b), strings_a_(a.image, a.length), strings_b_(b.image, b.length),
+        out_(out) {}
 
   void Book() {
     const tagBookInfo& x = *a_.tree;
@@ -155,7 +157,7 @@ class Differ {
       } else if constexpr (std::is_same_v<T, StringRef>) {
         const ImageStringBytes sx = Find(a_, vx);
         const ImageStringBytes sy = Find(b_, vy);
-        if (!SameString(sx, sy)) {
+        if (!Same(vx.Offset, sx, vy.Offset, sy)) {
           fields.push_back(FieldChange{name, String(sx), String(sy)});
         }
         if (vx.Extra != vy.Extra) {
@@ -184,8 +186,20 @@ class Differ {
     return v;
   }
 
-  static ImageStringBytes Find(const BookContent& book, const StringRef& ref) {
-    return FindImageString(book.image, book.length, ref.Offset);
+  // Each book's strings are found once per stretch of its image, and each
+  // pair of offsets is compared once: a book whose references all point at
+  // one long string costs that string, not the string once a reference.
+  ImageStringBytes Find(const BookContent& book, const StringRef& ref) const {
+    return (&book == &a_ ? strings_a_ : strings_b_).Find(ref.Offset);
+  }
+
+  bool Same(std::uint32_t offset_a, const ImageStringBytes& a, std::uint32_t offset_b,
+            const ImageStringBytes& b) const {
+    if (a.size != b.size || a.inside != b.inside || a.terminated != b.terminated) return false;
+    const auto [it, fresh] =
+        same_.try_emplace((std::uint64_t{offset_a} << 32) | offset_b, false);
+    if (fresh) it->second = SameString(a, b);
+    return it->second;
   }
 
   static FieldValue String(const ImageStringBytes& s) {
@@ -200,7 +214,7 @@ class Differ {
     return v;
   }
 
-  static FieldValue String(const BookContent& book, const StringRef& ref) {
+  FieldValue String(const BookContent& book, const StringRef& ref) const {
     return String(Find(book, ref));
   }
 
@@ -264,22 +278,20 @@ class Differ {
     out_->push_back(std::move(c));
   }
 
-  static void Label(const tagLessonInfo& l, const BookContent&, BookChange* c) {
+  void Label(const tagLessonInfo& l, const BookContent&, BookChange* c) const {
     c->has_label = true;
     c->label = Text(TitleText(l.LessonEn));
   }
-  static void Label(const tagReadingArticleInfo& a, const BookContent&,
-                    BookChange* c) {
+  void Label(const tagReadingArticleInfo& a, const BookContent&, BookChange* c) const {
     c->has_label = true;
     c->label = Text(TitleText(a.ReadingTitleEn));
   }
-  static void Label(const tagSentenceBinary& s, const BookContent& book,
-                    BookChange* c) {
+  void Label(const tagSentenceBinary& s, const BookContent& book, BookChange* c) const {
     c->has_label = true;
     c->label = String(book, s.English);
   }
   template <class T>
-  static void Label(const T&, const BookContent&, BookChange*) {}
+  void Label(const T&, const BookContent&, BookChange*) const {}
 
   void Lesson(const tagLessonInfo& x, const tagLessonInfo& y) {
     Changed(ChangedFields(x, y));
@@ -316,6 +328,9 @@ class Differ {
 
   const BookContent& a_;
   const BookContent& b_;
+  mutable ImageStringFinder strings_a_;
+  mutable ImageStringFinder strings_b_;
+  mutable std::unordered_map<std::uint64_t, bool> same_;
   std::vector<BookChange>* out_;
   std::vector<PlaceStep> path_;  // from the book down to the pair compared
 };

@@ -156,10 +156,11 @@ struct RefCounts {
 RefCounts CountRefs(const tagBookInfo& book, const unsigned char* image,
                     std::uint32_t length) {
   RefCounts c;
+  ImageStringFinder strings(image, length);
   ForEachSentence(book, [&](const tagSentenceBinary& s) {
     ForEachStringRef(s, [&](const StringRef& ref) {
       ++c.refs;
-      const ImageString text = ReadImageString(image, length, ref.Offset);
+      const ImageStringBytes text = strings.Find(ref.Offset);
       if (!text.inside) ++c.outside;
       else if (!text.terminated) ++c.unterminated;
     });

@@ -8,10 +8,10 @@
 #include "content/book_json.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <type_traits>
-
-#include <iterator>
+#include <unordered_set>
 
 #include <utf8.h>
 
@@ -312,11 +312,13 @@ class Importer final : public JsonEvents {
   bool binary(binary_t&) override { return Scalar({}); }
 
   bool start_object(std::size_t) override {
+    Deeper();
     Open(Event::kObject);
     place_.Open(true);
     return true;
   }
   bool start_array(std::size_t) override {
+    Deeper();
     Open(Event::kArray);
     place_.Open(false);
     return true;
@@ -324,8 +326,7 @@ class Importer final : public JsonEvents {
   bool key(string_t& key) override {
     Frame& f = stack_.back();
     if (f.expect == Expect::kSkip) {
-      if (std::find(f.keys.begin(), f.keys.end(), key) != f.keys.end()) Twice(key);
-      f.keys.push_back(key);
+      if (!f.keys.insert(key).second) Twice(key);
     } else {
       const int field = FieldOf(f, key);
       f.field = field;  // -1: the value is skipped
@@ -333,11 +334,8 @@ class Importer final : public JsonEvents {
         if (f.given & (1u << field)) Twice(key);
         f.given |= 1u << field;
       } else {
-        if (std::find(f.unknown.begin(), f.unknown.end(), key) != f.unknown.end()) {
-          Twice(key);
-        }
-        f.unknown.push_back(key);
-        Fault(JsonPlace::Join(place_.Path(), key) + ": unknown key");
+        if (!f.keys.insert(key).second) Twice(key);
+        if (!HasFault()) Fault(JsonPlace::Join(place_.Path(), key) + ": unknown key");
       }
     }
     place_.Key(key);
@@ -372,8 +370,9 @@ class Importer final : public JsonEvents {
     std::uint32_t given = 0;  // bit i: the key of field i was given
     int field = -1;           // the field of the current key
     bool title = false;       // kUnits: the units are a whole title
-    std::vector<std::string> keys;     // kSkip: the keys given
-    std::vector<std::string> unknown;  // the unknown keys given
+    // The keys given that no field takes: all of them in a skipped value,
+    // else the unknown ones.
+    std::unordered_set<std::string> keys;
   };
 
   // A reference of the open sentence, until the sentence ends.
@@ -384,15 +383,32 @@ class Importer final : public JsonEvents {
     std::uint32_t extra = 0;
   };
 
+  // A book's document nests ten containers deep at most (a text's code
+  // units in a reference of a sentence of a paragraph of an article); far
+  // deeper is refused before it costs memory.
+  void Deeper() const {
+    if (place_.Depth() < kMaxJsonDepth) return;
+    throw BookError(place_.Here() + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                    " levels, where a book needs 10");
+  }
+
   [[noreturn]] void Twice(const std::string& key) const {
     throw BookError(JsonPlace::Join(place_.Path(), key) + ": the key is given twice");
   }
 
   // Keeps the first fault of a lesson, or of the rest of the book.
   void Fault(const std::string& message) {
-    const bool in_lesson = stack_.size() >= 2 && stack_[1].expect == Expect::kLessons;
-    std::string& fault = in_lesson ? lesson_fault_ : book_fault_;
+    std::string& fault = FaultHere();
     if (fault.empty()) fault = message;
+  }
+
+  // Whether the fault that a fault here would set is set already, so that
+  // its message need not be made.
+  bool HasFault() { return !FaultHere().empty(); }
+
+  std::string& FaultHere() {
+    const bool in_lesson = stack_.size() >= 2 && stack_[1].expect == Expect::kLessons;
+    return in_lesson ? lesson_fault_ : book_fault_;
   }
 
   // A value complete in the innermost container: when that is the list of
@@ -440,7 +456,7 @@ class Importer final : public JsonEvents {
   }
 
   void Push(Expect expect, void* target, bool title = false) {
-    stack_.push_back({expect, target, 0, -1, title, {}, {}});
+    stack_.push_back({expect, target, 0, -1, title, {}});
   }
 
   bool Close() {

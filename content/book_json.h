@@ -40,10 +40,15 @@ struct ImportedBook {
   PoolStrings strings;
 };
 
+// The deepest nesting of containers that import reads; a book needs 10.
+constexpr std::size_t kMaxJsonDepth = 128;
+
 // The book in the JSON document in `in`, or in the `n` bytes at `text`, read
 // as the parser goes: no tree of the document is built, and each text goes
 // into book->strings as its sentence ends. Throws BookError naming the
-// place of the first fault.
+// place of the first fault. Time and memory grow with the document's size
+// alone: keys are looked up, not searched, and a document nested deeper than
+// kMaxJsonDepth is refused where it goes too deep.
 void ImportBook(std::istream& in, ImportedBook* book);
 void ImportBook(const char* text, std::size_t n, ImportedBook* book);
 

@@ -79,7 +79,7 @@ constexpr std::size_t kFlushAt = 256 * 1024;
 class PageWriter {
  public:
   PageWriter(const unsigned char* image, std::uint32_t length, ByteSink* out)
-      : image_(image), length_(length), out_(out) {
+      : image_(image), length_(length), strings_(image, length), out_(out) {
     buffer_.reserve(kFlushAt + 4096);
     for (char16_t u = 0; u < kAsciiEnd; ++u) {
       ascii_as_is_[u] = !IsHiddenCharacter(u) && !IsMarkup(u);
@@ -108,9 +108,7 @@ class PageWriter {
     return Escaped(units, false);
   }
 
-  ImageStringBytes Find(const StringRef& ref) const {
-    return FindImageString(image_, length_, ref.Offset);
-  }
+  ImageStringBytes Find(const StringRef& ref) { return strings_.Find(ref.Offset); }
 
   // One sentence string, or the mark of an offset outside the image.
   PageWriter& String(const StringRef& ref) {
@@ -136,11 +134,24 @@ class PageWriter {
     return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
   }
 
+  static bool IsJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+
   // A unit that is a character written as it is: neither markup, nor
-  // hidden, nor half of a surrogate pair.
+  // hidden, nor a joiner, nor half of a surrogate pair.
   bool AsIs(char16_t u) const {
     if (u < kAsciiEnd) return ascii_as_is_[u];
-    return !IsSurrogate(u) && !IsHiddenCharacter(u);
+    return !IsSurrogate(u) && !IsHiddenCharacter(u) && !IsJoiner(u);
+  }
+
+  // A joiner inside a word (between two characters that are neither white
+  // space nor markup nor hidden) joins them and stays; anywhere else it
+  // would hide, and shows as an escape.
+  bool JoinsWord(std::u16string_view units, std::size_t at) const {
+    auto word = [&](std::size_t i) {
+      const char16_t u = units[i];
+      return u > u' ' && !IsMarkup(u) && (AsIs(u) || IsSurrogate(u) || IsJoiner(u));
+    };
+    return at > 0 && at + 1 < units.size() && word(at - 1) && word(at + 1);
   }
 
   // Runs of units written as they are go out in UTF-8 at once; any other
@@ -154,16 +165,20 @@ class PageWriter {
       if (end == units.size()) break;
       // A pair takes its low half with it.
       const std::size_t length = PairStartsAt(units, end) ? 2 : 1;
-      ForEachCodePoint(units.substr(end, length), [&](char32_t c, bool paired) {
-        AppendCharacter(c, paired, marked);
-      });
+      if (IsJoiner(units[end]) && JoinsWord(units, end)) {
+        AppendAsIs(units.substr(end, 1));
+      } else {
+        ForEachCodePoint(units.substr(end, length), [&](char32_t c, bool paired) {
+          AppendCharacter(c, paired, marked);
+        });
+      }
       i = end + length;
     }
     if (buffer_.size() >= kFlushAt) Flush();
     return *this;
   }
 
-  // REQUIRES: every unit of `units` is AsIs.
+  // REQUIRES: every unit of `units` is AsIs, or a joiner inside a word.
   void AppendAsIs(std::u16string_view units) {
     if (units.empty()) return;
     const std::size_t at = buffer_.size();
@@ -180,7 +195,7 @@ class PageWriter {
   }
 
   void AppendCharacter(char32_t c, bool paired, bool marked) {
-    if (!paired || IsHiddenCharacter(c)) {
+    if (!paired || IsHiddenCharacter(c) || IsJoiner(c)) {
       if (marked) buffer_.append("<span class=\"esc\">");
       AppendUnitEscape(c, &buffer_);
       if (marked) buffer_.append("</span>");
@@ -203,6 +218,7 @@ class PageWriter {
 
   const unsigned char* image_;
   std::uint32_t length_;
+  ImageStringFinder strings_;
   ByteSink* out_;
   std::string buffer_;
   std::u16string units_;  // the string being written, reused

@@ -33,6 +33,39 @@ ImageStringBytes FindImageString(const unsigned char* image, std::uint32_t lengt
   return s;
 }
 
+ImageStringBytes ImageStringFinder::Find(std::uint32_t offset) {
+  if (offset >= length_) return ImageStringBytes();
+  std::map<std::uint32_t, std::uint32_t>& known = stretches_[offset & 1];
+  auto next = known.upper_bound(offset);
+  std::uint32_t stop;  // where the scan from `offset` stops
+  if (next != known.begin() && std::prev(next)->second >= offset) {
+    stop = std::prev(next)->second;
+  } else {
+    // Scan up to the next known stretch; reaching it, the string ends where
+    // that stretch does, and the two become one.
+    const std::uint64_t limit = next == known.end() ? length_ : next->first;
+    std::uint64_t at = offset;
+    while (at + 1 < length_ && at < limit && !(image_[at] == 0 && image_[at + 1] == 0)) at += 2;
+    scanned_ += at - offset;
+    if (at == limit && next != known.end()) {
+      stop = next->second;
+      known.erase(next);
+    } else {
+      stop = static_cast<std::uint32_t>(at);
+    }
+    known.emplace(offset, stop);
+  }
+  ImageStringBytes s;
+  s.inside = true;
+  s.data = image_ + offset;
+  s.terminated = stop + std::uint64_t{1} < length_;
+  std::uint64_t end = stop;
+  // No NUL: a last odd byte counts as a unit unless it is 0.
+  if (!s.terminated && end < length_ && image_[end] != 0) ++end;
+  s.size = static_cast<std::size_t>(end - offset);
+  return s;
+}
+
 bool SameString(const ImageStringBytes& a, const ImageStringBytes& b) {
   return a.inside == b.inside && a.terminated == b.terminated &&
          a.size == b.size && std::equal(a.data, a.data + a.size, b.data);
@@ -61,12 +94,13 @@ std::vector<std::string> FindStringProblems(const tagBookInfo& book,
                                             const unsigned char* image,
                                             std::uint32_t length) {
   std::vector<std::string> problems;
+  ImageStringFinder strings(image, length);
   ForEachNamedSentence(book, [&](const std::string& path,
                                  const tagSentenceBinary& s) {
     ForEachNamedStringRef(s, [&](const char* field, const StringRef& ref) {
       const std::string name = path + "." + field;
       const std::uint32_t offset = ref.Offset;
-      const ImageString text = ReadImageString(image, length, offset);
+      const ImageStringBytes text = strings.Find(offset);
       if (!text.inside) {
         problems.push_back(name + ": offset " + std::to_string(offset) +
                            " lies outside the image (" +

@@ -5,6 +5,7 @@
 #define MYBOOK_CONTENT_IMAGE_STRINGS_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -39,6 +40,29 @@ struct ImageStringBytes {
 
 ImageStringBytes FindImageString(const unsigned char* image, std::uint32_t length,
                                  std::uint32_t offset);
+
+// FindImageString for many references into one image: each byte is looked
+// at once in all, however many references point into one string, at its
+// start or anywhere inside it. A string's end, once found, answers for every
+// offset of its stretch of the image (the same parity, up to its NUL).
+class ImageStringFinder {
+ public:
+  ImageStringFinder(const unsigned char* image, std::uint32_t length)
+      : image_(image), length_(length) {}
+
+  ImageStringBytes Find(std::uint32_t offset);
+
+  // The bytes looked at so far, over all calls.
+  std::uint64_t bytes_scanned() const { return scanned_; }
+
+ private:
+  const unsigned char* image_;
+  std::uint32_t length_;
+  std::uint64_t scanned_ = 0;
+  // For each parity of offset: the stretches whose end is known, by their
+  // first byte, to where the scan stopped (the NUL, or the image's end).
+  std::map<std::uint32_t, std::uint32_t> stretches_[2];
+};
 
 // The same text, and the same state, however the strings lie.
 bool SameString(const ImageStringBytes& a, const ImageStringBytes& b);

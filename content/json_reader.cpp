@@ -2,17 +2,28 @@
 
 namespace mybook::content {
 
-std::string JsonPlace::Step(const std::string& path, const Frame& f) {
-  return f.object ? Join(path, f.key) : path + "[" + std::to_string(f.index) + "]";
+void JsonPlace::AppendStep(const Frame& f, std::string* path) {
+  if (f.object) {
+    if (!path->empty()) path->push_back('.');
+    path->append(f.key);
+  } else {
+    path->append("[").append(std::to_string(f.index)).append("]");
+  }
 }
 
+// Built in one pass: a deep document's path costs its length, not its
+// length once a level.
 std::string JsonPlace::Path() const {
   std::string path;
-  for (std::size_t i = 0; i + 1 < stack_.size(); ++i) path = Step(path, stack_[i]);
+  for (std::size_t i = 0; i + 1 < stack_.size(); ++i) AppendStep(stack_[i], &path);
   return path;
 }
 
-std::string JsonPlace::Here() const { return Step(Path(), stack_.back()); }
+std::string JsonPlace::Here() const {
+  std::string path = Path();
+  AppendStep(stack_.back(), &path);
+  return path;
+}
 
 std::string JsonPlace::ParseFault(std::size_t position, const std::exception& e) const {
   std::string what = e.what();

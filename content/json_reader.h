@@ -23,6 +23,8 @@ class JsonPlace {
   void Key(const std::string& key) { stack_.back().key = key; }
   // A container opens as the next value.
   void Open(bool object) { stack_.push_back({object, std::string(), 0}); }
+  // How many containers are open.
+  std::size_t Depth() const { return stack_.size(); }
   // The innermost container closes: a value complete in the one around it.
   void Close() {
     stack_.pop_back();
@@ -53,7 +55,7 @@ class JsonPlace {
     std::size_t index = 0;  // an array's next index
   };
 
-  static std::string Step(const std::string& path, const Frame& f);
+  static void AppendStep(const Frame& f, std::string* path);
 
   std::vector<Frame> stack_;
 };

@@ -4,6 +4,7 @@
 #include "content/lint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -50,8 +51,8 @@ const std::vector<LintRule>& Rules() {
        "a text holds a control character other than tab and line feed"},
       {"MB105", "noncharacter", Severity::kWarning, "a text holds U+FFFE or U+FFFF"},
       {"MB106", "bidi-control", Severity::kWarning,
-       "a text holds a bidirectional embedding, override or isolate, which "
-       "reorders the text around it"},
+       "a text holds a bidirectional control (a mark, embedding, override or "
+       "isolate), which reorders the text around it"},
       {"MB107", "unterminated-string", Severity::kError,
        "a string runs to the image's end without its 0 unit"},
       {"MB108", "offset-outside-image", Severity::kError,
@@ -77,10 +78,6 @@ const std::vector<LintRule>& Rules() {
 
 bool IsControlUnit(char32_t c) {
   return (c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0x7F && c <= 0x9F);
-}
-
-bool IsBidiControl(char32_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool IsSpace(char32_t c) {
@@ -115,12 +112,14 @@ TextFacts ScanUnits(std::u16string_view units) {
 
 // A pool string: where it lies and what it holds.
 constexpr std::size_t kStringRefsPerSentence = 5;
+constexpr int kWaveRuleUnknown = -2;
 
 struct StringFacts {
   bool inside = false;
   bool terminated = false;
   std::uint32_t bytes = 0;  // its units' bytes, with its 0 unit when it has one
   TextFacts text;
+  int wave_rule = kWaveRuleUnknown;  // as a wave file name, once asked
 };
 
 // Characters, names and endings that Windows refuses in a file name.
@@ -163,7 +162,7 @@ std::string Shown(std::u16string_view units) {
 class Linter {
  public:
   Linter(const unsigned char* image, std::uint32_t length, const LintOptions& options)
-      : image_(image), length_(length), options_(options) {
+      : image_(image), length_(length), strings_(image, length), options_(options) {
     for (std::size_t i = 0; i < kRuleCount; ++i) {
       const LintRule* rule = &Rules()[i];
       on_[i] = (options.rules.empty() || options.rules.count(rule) != 0) &&
@@ -300,7 +299,7 @@ class Linter {
         f.sentence_id = id;
         f.offset = ref.Offset;
         f.message = std::move(message);
-        if (with_text) f.text = Shown(Units(ref.Offset));
+        if (with_text) f.text = Shown(Units(ref.Offset, LintFinding::kShownUnits + 1));
         findings_.push_back(std::move(f));
       };
       if (!facts.inside) {
@@ -320,10 +319,11 @@ class Linter {
                                      on_[kMissingWaveFile])) {
         if (empty) {
           report(kEmptyWaveName, "no wave file is named", false);
-        } else if (IsRefusedFileName(Units(ref.Offset))) {
-          report(kBadWaveName, "Windows refuses this file name", true);
-        } else if (options_.media && !options_.media->Has(Units(ref.Offset))) {
-          report(kMissingWaveFile, "no such file in the media directory", true);
+        } else if (const int rule = WaveRule(ref.Offset, facts); rule >= 0) {
+          report(static_cast<std::size_t>(rule),
+                 rule == kBadWaveName ? "Windows refuses this file name"
+                                      : "no such file in the media directory",
+                 true);
         }
       }
       CheckText(facts.text, [&](std::size_t rule, std::string message) {
@@ -337,7 +337,7 @@ class Linter {
     if (t.lone_surrogate) report(kLoneSurrogate, "a surrogate without its pair");
     if (t.control) report(kControlCharacter, "a control character");
     if (t.noncharacter) report(kNoncharacter, "the noncharacter U+FFFE or U+FFFF");
-    if (t.bidi) report(kBidiControl, "a bidirectional embedding, override or isolate");
+    if (t.bidi) report(kBidiControl, "a bidirectional control character");
     if (t.surrounding_space) report(kSurroundingSpace, "white space at the start or the end");
   }
 
@@ -360,7 +360,7 @@ class Linter {
     auto [it, fresh] = facts_.try_emplace(offset);
     if (!fresh) return it->second;
     StringFacts& facts = it->second;
-    const ImageStringBytes s = FindImageString(image_, length_, offset);
+    const ImageStringBytes s = strings_.Find(offset);
     facts.inside = s.inside;
     facts.terminated = s.terminated;
     if (!s.inside) return facts;
@@ -369,12 +369,29 @@ class Linter {
     return facts;
   }
 
-  // The units of the string at `offset`, in a buffer reused from call to
-  // call: valid until the next call.
-  const std::u16string& Units(std::uint32_t offset) {
+  // The units of the string at `offset`, at most `most` of them, in a
+  // buffer reused from call to call: valid until the next call.
+  const std::u16string& Units(std::uint32_t offset, std::size_t most = SIZE_MAX / 2) {
+    ImageStringBytes s = strings_.Find(offset);
+    s.size = std::min(s.size, 2 * most);
     units_.clear();
-    AppendUnits(FindImageString(image_, length_, offset), &units_);
+    AppendUnits(s, &units_);
     return units_;
+  }
+
+  // What is wrong with the wave file name at `offset` (a rule), or -1;
+  // worked out once for each offset.
+  int WaveRule(std::uint32_t offset, const StringFacts& facts) {
+    if (facts.wave_rule != kWaveRuleUnknown) return facts.wave_rule;
+    const std::u16string& name = Units(offset);
+    int rule = -1;
+    if (IsRefusedFileName(name)) {
+      rule = kBadWaveName;
+    } else if (options_.media && !options_.media->Has(name)) {
+      rule = kMissingWaveFile;
+    }
+    facts_[offset].wave_rule = rule;
+    return rule;
   }
 
   // The pool's bytes that no string covers, but zero bytes: padding between
@@ -423,6 +440,7 @@ class Linter {
 
   const unsigned char* image_;
   std::uint32_t length_;
+  ImageStringFinder strings_;
   const LintOptions& options_;
   bool on_[kRuleCount] = {};
   std::unordered_map<std::uint32_t, StringFacts> facts_;

@@ -1,7 +1,8 @@
 // The layout runs in rounds: place, encode, verify each reference against
 // the encoded image, move the failures behind the pool. A moved reference
 // never fails again (the pool does not change under it), so every round
-// settles at least one reference for good.
+// settles at least one reference for good, and a bounded number of rounds
+// settles them all (see Settle).
 #include "content/pool_layout.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "content/book_error.h"
 #include "image/book_builder.h"
 #include "image/byte_order.h"
+#include "image/image_layout.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
 
@@ -22,8 +24,9 @@ namespace mybook::content {
 
 namespace {
 
-// The largest file CMyBook::Load reads.
-constexpr std::uint64_t kMaxImageSize = 0x7FFFFFFF;
+// The rounds after which references into the record region stop keeping
+// their offsets (see Settle).
+constexpr std::size_t kRegionRounds = 3;
 
 // A text as UTF-16LE bytes, without its NUL.
 struct TextBytes {
@@ -123,11 +126,11 @@ std::uint32_t PoolStrings::Add(std::u16string_view text, bool has_offset,
 
 class PoolLayout {
  public:
-  PoolLayout(tagBookInfo* tree, PoolStrings* strings)
-      : tree_(*tree), s_(*strings), region_(RecordRegionSize(*tree)) {}
+  PoolLayout(tagBookInfo* tree, PoolStrings* strings, std::size_t* rounds)
+      : tree_(*tree), s_(*strings), region_(RecordRegionSize(*tree)), rounds_(rounds) {}
 
   std::vector<unsigned char> Run() {
-    if (region_ > kMaxImageSize) throw BookError("the records are too large for a book");
+    if (region_ > kMaxBookFileSize) throw BookError("the records are too large for a book");
     // The entry of each reference, in tree order.
     std::vector<std::uint32_t> order;
     bool in_order = true;
@@ -215,14 +218,22 @@ class PoolLayout {
     };
     std::unordered_map<std::uint32_t, std::uint32_t, decltype(hash), decltype(equal)>
         appended(16, hash, equal);
-    for (;;) {
-      if (End() > kMaxImageSize) throw BookError("the strings are too large for a book");
+    for (std::size_t round = 1;; ++round) {
+      if (End() > kMaxBookFileSize) throw BookError("the strings are too large for a book");
       std::vector<unsigned char> image = EncodeBookImage(tree_, *pool_);
+      if (rounds_) *rounds_ = round;
+      // A reference into the record region holds its text only as long as
+      // the offsets written there stay; a move can break one that held, and
+      // so on down a chain, one reference a round. The third round that
+      // still moves one moves every unsettled reference into the region:
+      // after it none is left there, and the next round settles nothing.
+      const bool region_last_resort = round >= kRegionRounds;
       bool moved = false;
       ForEachRef(tree_, [&](std::size_t i, StringRef& ref) {
         if (settled[i]) return;
         const Entry& e = s_.entries_[order[i]];
-        if (e.has_offset && HoldsString(image.data(), image.size(), ref.Offset, Text(e))) {
+        if (e.has_offset && !(region_last_resort && ref.Offset < region_) &&
+            HoldsString(image.data(), image.size(), ref.Offset, Text(e))) {
           return;
         }
         auto it = appended.find(order[i]);
@@ -242,13 +253,15 @@ class PoolLayout {
   tagBookInfo& tree_;
   PoolStrings& s_;
   const std::uint64_t region_;
+  std::size_t* rounds_;
   std::vector<unsigned char> fresh_;
   std::vector<unsigned char>* pool_ = nullptr;
   std::vector<unsigned char> scratch_;
 };
 
-std::vector<unsigned char> LayOutBook(tagBookInfo* tree, PoolStrings* strings) {
-  return PoolLayout(tree, strings).Run();
+std::vector<unsigned char> LayOutBook(tagBookInfo* tree, PoolStrings* strings,
+                                      std::size_t* rounds) {
+  return PoolLayout(tree, strings, rounds).Run();
 }
 
 }  // namespace mybook::content

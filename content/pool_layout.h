@@ -5,7 +5,8 @@
 // same tree: the strings that name an offset in the pool go in ascending
 // order of offset, each at its offset (zero bytes fill a gap of up to
 // kMaxPoolGap); a reference into the record region keeps its offset when the
-// region holds its text. Every other reference, and every one without an
+// region holds its text, unless keeping it takes more than a few rounds (a
+// chain of references each into the record of the one before). Every other reference, and every one without an
 // offset, gets a pool string behind these, one per distinct text. Every
 // offset of the result lies inside the image with its NUL.
 //
@@ -72,9 +73,11 @@ class PoolStrings {
 };
 
 // Sets every StringRef offset of `tree` (whose Offsets hold the handles of
-// `strings`) and returns the image. Throws BookError when the image would be
-// too large for a book file.
-std::vector<unsigned char> LayOutBook(tagBookInfo* tree, PoolStrings* strings);
+// `strings`) and returns the image, in time linear in the book: at most four
+// encodings of the image. `rounds`, when given, receives how many it took.
+// Throws BookError when the image would be too large for a book file.
+std::vector<unsigned char> LayOutBook(tagBookInfo* tree, PoolStrings* strings,
+                                      std::size_t* rounds = nullptr);
 
 }  // namespace mybook::content
 

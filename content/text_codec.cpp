@@ -20,10 +20,16 @@ bool IsControl(std::uint32_t c) {
 
 }  // namespace
 
+bool IsBidiControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 bool IsHiddenCharacter(char32_t c) {
-  return (IsControl(c) && c != u'\t' && c != u'\n') ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
-         c == 0xFFFE || c == 0xFFFF;
+  return (IsControl(c) && c != u'\t' && c != u'\n') || IsBidiControl(c) ||
+         c == 0x180E || c == 0x200B || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x2060 && c <= 0x2064) || (c >= 0x206A && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFE || c == 0xFFFF;
 }
 
 void AppendUnitEscape(char32_t code_point, std::string* out) {

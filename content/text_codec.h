@@ -41,10 +41,18 @@ void ForEachCodePoint(std::u16string_view units, Fn&& fn) {
   }
 }
 
+// True for the characters that change the direction of the text around
+// them (Unicode's Bidi_Control): the marks U+061C, U+200E and U+200F and the
+// embeddings, overrides and isolates U+202A..U+202E and U+2066..U+2069.
+bool IsBidiControl(char32_t code_point);
+
 // True for a character that a reader cannot see for what it is and that is
 // therefore shown as an escape: a control character other than tab and line
-// feed, a bidirectional embedding, override or isolate (which reorders the
-// text around it), and the noncharacters U+FFFE and U+FFFF.
+// feed, a bidirectional control (which reorders the text around it), an
+// invisible format character or separator (U+180E, U+200B, U+2028, U+2029,
+// U+2060..U+2064, U+206A..U+206F, U+FEFF, U+FFF9..U+FFFB), and the
+// noncharacters U+FFFE and U+FFFF. The joiners U+200C and U+200D are not:
+// scripts and emoji need them inside words.
 bool IsHiddenCharacter(char32_t code_point);
 
 // Appends the escape that shows one code unit or character: \u followed by

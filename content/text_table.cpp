@@ -18,6 +18,7 @@
 #include "content/text_codec.h"
 #include "image/book_builder.h"
 #include "image/byte_order.h"
+#include "image/image_layout.h"
 #include "image/record_fields.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
@@ -319,7 +320,7 @@ std::vector<unsigned char> ApplyTextTable(const tagBookInfo& book, const unsigne
       }
       auto [it, fresh] = added.try_emplace(wanted, 0);
       if (fresh) {
-        if (grown.size() + 2 * (wanted.size() + 1) > 0x7FFFFFFF) {
+        if (grown.size() + 2 * (wanted.size() + 1) > kMaxBookFileSize) {
           throw BookError(Where(field.at) + ": the texts are too large for a book");
         }
         it->second = static_cast<std::uint32_t>(grown.size());

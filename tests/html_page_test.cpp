@@ -198,6 +198,18 @@ TEST(HtmlPageTextTest, EveryCharacterComesOutByItsOwnRule) {
       {u"\u4E2D&\u0085\uFFFF\u00E9<", "\xE4\xB8\xAD&amp;" + esc + "\\u0085</span>" + esc +
                                             "\\uFFFF</span>\xC3\xA9&lt;"},
       {u"\u202Dx\u2069", esc + "\\u202D</span>x" + esc + "\\u2069</span>"},
+      // Every direction mark, and the invisible format characters and
+      // separators, show as what they are.
+      {u"a\u200Eb\u200Fc\u061Cd", "a" + esc + "\\u200E</span>b" + esc + "\\u200F</span>c" +
+                                        esc + "\\u061C</span>d"},
+      {u"\uFEFFzero\u200Bwidth\u2028line\u2029para\u2060",
+       esc + "\\uFEFF</span>zero" + esc + "\\u200B</span>width" + esc + "\\u2028</span>line" +
+           esc + "\\u2029</span>para" + esc + "\\u2060</span>"},
+      // Joiners stay inside a word, and show anywhere else.
+      {u"\U0001F469\u200D\U0001F4BB \u0915\u094D\u200C\u0937",
+       "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB \xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8C\xE0\xA4\xB7"},
+      {u"\u200Dx \u200C y\u200D", esc + "\\u200D</span>x " + esc + "\\u200C</span> y" + esc +
+                                      "\\u200D</span>"},
   };
   for (const auto& c : kCases) {
     // The image: an empty string at 0 for the other fields, the text at 2.

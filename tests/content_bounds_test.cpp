@@ -1,0 +1,148 @@
+// The book work's cost grows with its input alone, counted in the work it
+// does rather than timed: strings found once however many references share
+// them, a pool layout in a bounded number of rounds for a chain of
+// references into the records, and JSON nested without end refused where it
+// goes too deep.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/book_error.h"
+#include "content/book_json.h"
+#include "content/image_strings.h"
+#include "content/pool_layout.h"
+#include "image/book_parser.h"
+#include "image/image_layout.h"
+
+namespace mybook {
+namespace {
+
+TEST(ImageStringFinderTest, ReadsEachByteOnceForAnyNumberOfReferences) {
+  // One string of 512 Ki units, then a second one, both terminated.
+  const std::size_t units = 512 * 1024;
+  std::vector<unsigned char> image;
+  for (std::size_t i = 0; i < units; ++i) image.insert(image.end(), {'a', 0});
+  image.insert(image.end(), {0, 0, 'b', 0, 0, 0});
+  const auto length = static_cast<std::uint32_t>(image.size());
+  content::ImageStringFinder finder(image.data(), length);
+  // References at its start, at every unit inside it from the end back to
+  // the start (each a scan that ends on the stretch already known), and at
+  // odd offsets, which are strings of their own.
+  for (int i = 0; i < 10000; ++i) {
+    const content::ImageStringBytes s = finder.Find(0);
+    ASSERT_TRUE(s.terminated);
+    ASSERT_EQ(s.size, 2 * units);
+  }
+  for (std::size_t at = 2 * units; at > 0; at -= 2) {
+    const content::ImageStringBytes s = finder.Find(static_cast<std::uint32_t>(at));
+    ASSERT_TRUE(s.terminated) << at;
+    ASSERT_EQ(s.size, 2 * units - at) << at;
+  }
+  // An odd offset reads the units (0, 'a') up to the NUL that the last 'a'
+  // and the terminator make together.
+  for (std::size_t at = 1; at < 2 * units; at += 2) {
+    ASSERT_EQ(finder.Find(static_cast<std::uint32_t>(at)).size, 2 * units - 1 - at) << at;
+  }
+  EXPECT_LE(finder.bytes_scanned(), 2 * image.size());
+  EXPECT_EQ(finder.Find(static_cast<std::uint32_t>(2 * units + 2)).size, 2u);
+  EXPECT_FALSE(finder.Find(length).inside);
+}
+
+TEST(ImageStringFinderTest, AgreesWithTheScanAtEveryOffset) {
+  // No NUL at the end, a last odd byte, NULs at odd places.
+  const std::vector<unsigned char> image = {'x', 0, 0, 'y', 0, 0, 'z', 0, 'w'};
+  const auto length = static_cast<std::uint32_t>(image.size());
+  for (std::uint32_t first = 0; first <= length; ++first) {
+    content::ImageStringFinder finder(image.data(), length);
+    finder.Find(first);  // an order of finds other than the natural one
+    for (std::uint32_t at = 0; at <= length; ++at) {
+      const content::ImageStringBytes s = finder.Find(at);
+      const content::ImageStringBytes expected = content::FindImageString(image.data(), length, at);
+      EXPECT_EQ(s.inside, expected.inside) << first << " " << at;
+      EXPECT_EQ(s.terminated, expected.terminated) << first << " " << at;
+      EXPECT_EQ(s.size, expected.size) << first << " " << at;
+    }
+  }
+}
+
+// Sentence i's English asks for the offset of sentence i-1's English
+// Offset field in the record region, with the unit written there as its
+// text: it holds until sentence i-1's reference moves, which breaks it.
+TEST(PoolLayoutTest, ChainIntoTheRecordsSettlesInBoundedRounds) {
+  const std::uint32_t first = kBookHeaderSize + kKeySentenceCountAt + 4;
+  const std::uint32_t english_at = 10;  // in the sentence record
+  const int n = 900;                    // offsets below 65536: one unit each
+  std::string json = R"({"Lessons": [{"KeySentences": [)";
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t own = first + 66 * static_cast<std::uint32_t>(i) + english_at;
+    const std::uint32_t asked = i == 0 ? own : own - 66;
+    // Sentence 0 asks for its own field with a text it never holds there.
+    const std::uint32_t unit = i == 0 ? 1 : asked - 66;
+    if (i) json += ",";
+    json += R"({"SentenceId": )" + std::to_string(i) + R"(, "English": {"Offset": )" +
+            std::to_string(asked) + R"(, "Text": [)" + std::to_string(unit) + "]}}";
+  }
+  json += "]}]}";
+  content::ImportedBook book;
+  content::ImportBook(json.data(), json.size(), &book);
+  std::size_t rounds = 0;
+  const std::vector<unsigned char> image = content::LayOutBook(&book.tree, &book.strings, &rounds);
+  EXPECT_LE(rounds, 4u);
+  tagBookInfo tree;
+  ASSERT_TRUE(ParseBookImage(image.data(), static_cast<std::uint32_t>(image.size()), &tree));
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t own = first + 66 * static_cast<std::uint32_t>(i) + english_at;
+    const std::u16string expected(1, static_cast<char16_t>(i == 0 ? 1 : own - 132));
+    EXPECT_EQ(content::ReadImageString(image.data(), static_cast<std::uint32_t>(image.size()),
+                                       tree.Lessons[0].KeySentences[i].English.Offset)
+                  .units,
+              expected)
+        << i;
+  }
+}
+
+TEST(JsonImportBoundsTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
+  for (const std::string& open : {std::string("["), std::string(R"({"a":)")}) {
+    std::string json;
+    for (int i = 0; i < 100000; ++i) json += open;
+    content::ImportedBook book;
+    try {
+      content::ImportBook(json.data(), json.size(), &book);
+      ADD_FAILURE() << "imported " << open;
+    } catch (const content::BookError& e) {
+      EXPECT_NE(std::string(e.what()).find("nested deeper than 128 levels"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(JsonImportBoundsTest, UnknownKeysAreNamedOnceAndRepeatsRefused) {
+  std::string json = R"({"BookId": 1)";
+  for (int i = 0; i < 100000; ++i) json += ", \"k" + std::to_string(i) + "\": 0";
+  content::ImportedBook book;
+  try {
+    content::ImportBook(json.data(), json.size() , &book);
+    ADD_FAILURE() << "unterminated document imported";
+  } catch (const content::BookError& e) {
+    EXPECT_NE(std::string(e.what()).find("unexpected end of input"), std::string::npos)
+        << e.what();
+  }
+  json += "}";
+  try {
+    content::ImportBook(json.data(), json.size(), &book);
+    ADD_FAILURE() << "unknown keys imported";
+  } catch (const content::BookError& e) {
+    EXPECT_EQ(std::string(e.what()), "k0: unknown key");
+  }
+  json.insert(json.size() - 1, ", \"k99999\": 1");
+  try {
+    content::ImportBook(json.data(), json.size(), &book);
+    ADD_FAILURE() << "a repeated unknown key imported";
+  } catch (const content::BookError& e) {
+    EXPECT_EQ(std::string(e.what()), "k99999: the key is given twice");
+  }
+}
+
+}  // namespace
+}  // namespace mybook
