@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/booktool/booktool.h"
+#include "tools/booktool/standard_output.h"
 #include "tools/booktool/terminal.h"
 #include "tools/booktool/tool_error.h"
 
@@ -17,10 +18,15 @@ namespace {
 int Run(int argc, const char* const* argv) {
   mybook::booktool::UseBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
+  // stdout through a buffer that keeps why a write failed; std::cout is
+  // left unused.
+  mybook::booktool::StdoutBuffer out_buffer;
+  std::ostream out(&out_buffer);
   mybook::booktool::Console console;
   console.in = &std::cin;
-  console.out = &std::cout;
+  console.out = &out;
   console.err = &std::cerr;
+  console.out_buffer = &out_buffer;
   using mybook::booktool::IsTerminal;
   using mybook::booktool::StandardStream;
   console.in_terminal = IsTerminal(StandardStream::kIn);
