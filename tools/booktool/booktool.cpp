@@ -136,12 +136,11 @@ std::string ParseFailure(const CLI::ParseError& e, const std::string& command) {
     if (at != std::string::npos) return what.substr(0, at) + " " + what.substr(at + 2);
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
-    const std::size_t at = what.find(" arguments to ");
-    if (at != std::string::npos) {
-      std::string name = what.substr(at + 14);
-      name = name.substr(0, name.find(','));
-      return name + " needs a value";
-    }
+    // "--lesson: 1 required N missing", "Expected exactly 1 arguments to --lesson, got 0"
+    const std::size_t to = what.find(" arguments to ");
+    std::string name = to != std::string::npos ? what.substr(to + 14) : what;
+    name = name.substr(0, name.find_first_of(":,"));
+    if (name.rfind("-", 0) == 0) return name + " needs a value";
   }
   return what;
 }

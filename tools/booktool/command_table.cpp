@@ -43,12 +43,13 @@ void AddAllowEmpty(CLI::App* command, Encryption* encryption) {
                     "encrypt even with an empty password");
 }
 
-// A book and an optional output: info, view, export, dump, save, html.
+// A book and an output, stdout unless given: info, view, export, dump,
+// save, html, decrypt.
 struct OneBook {
   BookSource source;
   std::string output;
   CommandFiles Files() const {
-    return {{source.path, source.decryption.password_file}, output};
+    return {{source.path, source.decryption.password_file}, output.empty() ? "-" : output};
   }
 };
 
