@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
-bash scripts/install-deps.sh dpkg-dev file binutils help2man
+bash scripts/install-deps.sh dpkg-dev file binutils
 
 if [ $# -gt 0 ]; then
   work=$1 keep=1
