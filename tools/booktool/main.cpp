@@ -1,6 +1,8 @@
 // booktool: the command-line tool for the people who make and check books.
 // Usage: booktool COMMAND ...; booktool help.
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,25 @@
 
 namespace {
 
+int RunGuarded(int argc, const char* const* argv);
+
+// No exception leaves main: RunBookTool reports the failures of commands;
+// what is left (memory running out while the arguments are parsed) is one
+// message too.
 int Run(int argc, const char* const* argv) {
+  try {
+    return RunGuarded(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "booktool: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "booktool: unexpected failure: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "booktool: unexpected failure\n";
+  }
+  return mybook::booktool::kExitBookProblem;
+}
+
+int RunGuarded(int argc, const char* const* argv) {
   mybook::booktool::UseBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
   // stdout through a buffer that keeps why a write failed; std::cout is
