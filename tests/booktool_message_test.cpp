@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -288,43 +289,68 @@ TEST_F(BookToolMessageTest, MessagesEscapeControlCharacters) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Shown(run.err),
             "booktool: $DIR/key.json: \\u001B]0;PWNED\\u0007\\u001B[2J: unknown key\n");
+  // No such file, or (Windows) no such name: the reason is the system's.
   const ToolRun named = Tool({"info", File("new\nline\x1b[2J.dat")});
-  EXPECT_EQ(Shown(named.err),
-            "booktool: cannot open $DIR/new\\u000Aline\\u001B[2J.dat: No such file or directory\n");
+  EXPECT_EQ(Shown(named.err).rfind("booktool: cannot open $DIR/new\\u000Aline\\u001B[2J.dat: ", 0),
+            0u)
+      << named.err;
+  EXPECT_EQ(named.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(named.err.find('\n'), named.err.size() - 1);
 }
 
 // Through links, hard links and the standard streams, no output replaces an
 // input, and nothing is written.
 TEST_F(BookToolMessageTest, NoOutputIsAnInput) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "links need a privilege Windows does not give a test; POSIX shows the rule";
-#else
   const std::string d = std::string(kDir) + "/";
-  ASSERT_EQ(::symlink(File("j.json").c_str(), File("link.json").c_str()), 0);
-  ASSERT_EQ(::link(File("b.dat").c_str(), File("hard.dat").c_str()), 0);
-  ASSERT_EQ(::symlink(File("pw.txt").c_str(), File("pw-link.txt").c_str()), 0);
+  std::filesystem::create_hard_link(std::filesystem::u8path(File("b.dat")),
+                                    std::filesystem::u8path(File("hard.dat")));
   const std::vector<unsigned char> json = ReadFileBytes(File("j.json"));
   const std::vector<unsigned char> book = ReadFileBytes(File("b.dat"));
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"build", d + "j.json", "-o", d + "j.json"}, 1,
        "booktool: refusing to write $DIR/j.json: it is the input $DIR/j.json, which would be "
        "lost; give another output\n"},
-      {{"build", d + "link.json", "-o", d + "j.json"}, 1,
-       "booktool: refusing to write $DIR/j.json: it is the input $DIR/link.json, which would "
-       "be lost; give another output\n"},
       {{"save", d + "b.dat", "-o", d + "hard.dat"}, 1,
        "booktool: refusing to write $DIR/hard.dat: it is the input $DIR/b.dat, which would be "
        "lost; give another output\n"},
       {{"export", d + "b.dat", "-o", d + "b.dat"}, 1,
        "booktool: refusing to write $DIR/b.dat: it is the input $DIR/b.dat, which would be "
        "lost; give another output\n"},
-      {{"encrypt", d + "b.dat", "-o", d + "pw-link.txt", "--password-file", d + "pw.txt"}, 1,
-       "booktool: refusing to write $DIR/pw-link.txt: it is the input $DIR/pw.txt, which "
+      {{"encrypt", d + "b.dat", "-o", d + "pw.txt", "--password-file", d + "pw.txt"}, 1,
+       "booktool: refusing to write $DIR/pw.txt: it is the input $DIR/pw.txt, which "
        "would be lost; give another output\n"},
   };
+#if !defined(_WIN32)
+  // Symbolic links need a privilege Windows does not give a test.
+  ASSERT_EQ(::symlink(File("j.json").c_str(), File("link.json").c_str()), 0);
+  ASSERT_EQ(::symlink(File("pw.txt").c_str(), File("pw-link.txt").c_str()), 0);
+  cases.push_back({{"build", d + "link.json", "-o", d + "j.json"}, 1,
+                   "booktool: refusing to write $DIR/j.json: it is the input $DIR/link.json, "
+                   "which would be lost; give another output\n"});
+  cases.push_back({{"encrypt", d + "b.dat", "-o", d + "pw-link.txt", "--password-file",
+                    d + "pw.txt"},
+                   1,
+                   "booktool: refusing to write $DIR/pw-link.txt: it is the input $DIR/pw.txt, "
+                   "which would be lost; give another output\n"});
+#endif
   ExpectCases(*this, cases, [&](const std::vector<std::string>& args, const std::string& in) {
     return Tool(Args(args), in);
   });
+  EXPECT_EQ(ReadFileBytes(File("j.json")), json);
+  EXPECT_EQ(ReadFileBytes(File("b.dat")), book);
+  EXPECT_EQ(ReadFileBytes(File("pw.txt")), Bytes("pw\n"));
+}
+
+// stdin or stdout that is an input: the program itself, its stdin read
+// from a file and its stdout appended to one.
+TEST_F(BookToolMessageTest, NoStandardStreamIsAnInput) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "runs the program with fork and exec";
+#else
+  const std::string d = std::string(kDir) + "/";
+  ASSERT_EQ(::link(File("b.dat").c_str(), File("hard.dat").c_str()), 0);
+  const std::vector<unsigned char> json = ReadFileBytes(File("j.json"));
+  const std::vector<unsigned char> book = ReadFileBytes(File("b.dat"));
   // stdin and stdout are files: the program itself, stdout appended to.
   const std::vector<std::pair<Case, std::string>> redirected = {
       {{{"build", "-", "-o", d + "j.json"}, 1,
