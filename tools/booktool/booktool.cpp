@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,41 @@ int RunChecked(const CommandSpec& spec, const BoundCommand& bound,
   return spec.trouble;
 }
 
+// Prints `text` on stdout, checked as a command's output is.
+int PrintChecked(const std::string& text, const Console& console) {
+  static const CommandSpec kPrinting{"help", "", {}, kExitBookProblem, nullptr};
+  BoundCommand printing;
+  printing.files = [] { return CommandFiles{}; };
+  printing.run = [&text](const Console& c) {
+    *c.out << text;
+    return kExitOk;
+  };
+  return RunChecked(kPrinting, printing, console);
+}
+
+// One error line for what CLI11 refused, with the pointer to the help of
+// `command` ("" before any command).
+int ReportParseError(const CLI::ParseError& e, const CLI::App& app,
+                     const std::string& command, int argc, const char* const* argv,
+                     const Console& console) {
+  std::string message;
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    // CLI11's message repeats each argument whole, and with it the value
+    // of a misspelt option, which may be a password.
+    const std::vector<std::string> extras = app.remaining(true);
+    const std::string option = UnknownOption(extras);
+    message = !option.empty()  ? "unknown option '" + option + "'"
+              : extras.empty() ? std::string("unexpected argument")
+                               : "unexpected argument '" + extras.front() + "'";
+  } else if (dynamic_cast<const CLI::RequiredError*>(&e) && command.empty()) {
+    message = "a command is required";
+  } else {
+    message = WithoutOptionValues(ParseFailure(e, command), argc, argv);
+  }
+  PrintError(console, message + "; " + HelpPointer(command));
+  return kExitUsage;
+}
+
 }  // namespace
 
 int RunBookTool(int argc, const char* const* argv, const Console& console) {
@@ -236,48 +272,17 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {
-      // --help, --help-all, --version: their text is the output.
-      app.exit(e, *console.out, *console.err);
-      console.out->flush();
-      if (!*console.out || (console.out_buffer && !console.out_buffer->Close())) {
-        PrintError(console, StdoutFailure(console));
-        return kExitBookProblem;
-      }
-      return kExitOk;
-    }
-    std::string message;
-    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
-      // CLI11's message repeats each argument whole, and with it the value
-      // of a misspelt option, which may be a password.
-      const std::vector<std::string> extras = app.remaining(true);
-      const std::string option = UnknownOption(extras);
-      message = !option.empty()  ? "unknown option '" + option + "'"
-                : extras.empty() ? std::string("unexpected argument")
-                                 : "unexpected argument '" + extras.front() + "'";
-    } else if (dynamic_cast<const CLI::RequiredError*>(&e) && command.empty()) {
-      message = "a command is required";
-    } else {
-      message = WithoutOptionValues(ParseFailure(e, command), argc, argv);
-    }
-    PrintError(console, message + "; " + HelpPointer(command));
-    return kExitUsage;
+    if (e.get_exit_code() != 0) return ReportParseError(e, app, command, argc, argv, console);
+    // --help, --help-all, --version: their text is the output.
+    std::ostringstream text;
+    app.exit(e, text, *console.err);
+    return PrintChecked(text.str(), console);
   }
 
   if (*help) {
-    const auto print = [&](const std::string& text) {
-      CommandSpec help_spec{"help", "", {}, kExitBookProblem, nullptr};
-      BoundCommand printing;
-      printing.files = [] { return CommandFiles{}; };
-      printing.run = [&](const Console& c) {
-        *c.out << text;
-        return kExitOk;
-      };
-      return RunChecked(help_spec, printing, console);
-    };
-    if (help_topic.empty()) return print(main_help);
+    if (help_topic.empty()) return PrintChecked(main_help, console);
     if (const CLI::App* topic = FindCommand(app, help_topic)) {
-      return print(topic->help("booktool"));
+      return PrintChecked(topic->help("booktool"), console);
     }
     PrintError(console, UnknownCommand(app, help_topic));
     return kExitUsage;
