@@ -1,7 +1,9 @@
 // The commands of booktool, one registration each: its name, what it does,
 // the examples its help shows, the exit status of its trouble, and the
 // function that adds its options and binds its run to them. Adding a
-// command is one entry in Commands() (command_table.cpp) and its runner.
+// command is its runner and one entry in Commands() (command_table.cpp);
+// the manual and the shell completions fail their tests until they name
+// it (tests/man_page_check.cmake, tests/completion_check.cmake).
 #ifndef MYBOOK_TOOLS_BOOKTOOL_COMMAND_TABLE_H_
 #define MYBOOK_TOOLS_BOOKTOOL_COMMAND_TABLE_H_
 
