@@ -1,7 +1,10 @@
-// List fields named as nouns, places counted from 1.
+// List fields named as nouns, places counted from 1; a file that ends
+// where a book of any allowed size could go on is called cut.
 #include "content/parse_fault_text.h"
 
 #include <cstring>
+
+#include "image/image_layout.h"
 
 namespace mybook::content {
 
@@ -46,9 +49,8 @@ std::string Bytes(std::uint64_t n) {
   return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
-}  // namespace
-
-std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length) {
+// "lesson 3, dialog 2", or "book header".
+std::string PlaceText(const ParseFault& fault) {
   std::string text;
   for (const ParseFault::Step& step : fault.place) {
     const ListNoun* noun = NounOf(step.list);
@@ -56,8 +58,38 @@ std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length) {
     text += std::string(noun ? noun->one : step.list) + " " +
             std::to_string(std::uint64_t{step.index} + 1);
   }
-  if (text.empty()) text = "book header";
-  text += ": ";
+  return text.empty() ? "book header" : text;
+}
+
+// "the file ends at byte 800 inside lesson 1, dialog 1's sentences".
+std::string CutText(const ParseFault& fault, std::uint32_t length) {
+  const std::string place = fault.place.empty() ? "the book header" : PlaceText(fault);
+  const ListNoun* noun = NounOf(fault.field);
+  std::string what;
+  switch (fault.kind) {
+    case ParseFault::kValue:
+      what = fault.field;
+      break;
+    case ParseFault::kCount:
+      what = std::string("count of ") + (noun ? noun->many : fault.field);
+      break;
+    case ParseFault::kElements:
+      what = noun ? noun->many : fault.field;
+      break;
+  }
+  return "the file ends at byte " + std::to_string(length) +
+         (length <= fault.offset ? ", before " : " inside ") + place + "'s " + what;
+}
+
+}  // namespace
+
+bool IsCutShort(const ParseFault& fault) {
+  return std::uint64_t{fault.offset} + fault.needed <= kMaxBookFileSize;
+}
+
+std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length) {
+  if (IsCutShort(fault)) return CutText(fault, length);
+  std::string text = PlaceText(fault) + ": ";
   const ListNoun* noun = NounOf(fault.field);
   switch (fault.kind) {
     case ParseFault::kValue:

@@ -1,6 +1,7 @@
 // The one conversion from the library's UTF-16 paths to POSIX file names
-// (UTF-8). Private to the *_posix.cpp files: nothing outside platform/
-// sees a native path.
+// (UTF-8). Private to the *_posix.cpp files: platform's, and the tool's
+// own file code (tools/booktool/tool_files_posix.cpp), which takes paths
+// as the library does; nothing else sees a native path.
 #ifndef MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_
 #define MYBOOK_PLATFORM_NATIVE_PATH_POSIX_H_
 

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 src=$(pwd)
-bash scripts/install-deps.sh file binutils help2man
+bash scripts/install-deps.sh file binutils
 
 if [ $# -gt 0 ]; then
   work=$1 keep=1

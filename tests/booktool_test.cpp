@@ -317,9 +317,9 @@ TEST_F(BookToolTest, CheckReportsEachBadReference) {
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "");
   EXPECT_EQ(check.err,
-            book + ": Lessons[0].KeySentences[0].English: offset " +
+            "booktool: " + book + ": Lessons[0].KeySentences[0].English: offset " +
                 std::to_string(region + 6) + " lies outside the image (" +
-                std::to_string(region + 6) + " bytes)\n" + book +
+                std::to_string(region + 6) + " bytes)\nbooktool: " + book +
                 ": Lessons[0].KeySentences[0].Chinese: the string at offset " +
                 std::to_string(region + 2) + " has no NUL inside the image\n");
 
@@ -383,7 +383,8 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
        "cannot open " + File("none.dat") + ": No such file or directory"},
       // Options start with a dash on every platform, Windows included.
       {"slash path", {"info", "/no/such/book.dat"}, "", 1, "cannot open /no/such/book.dat"},
-      {"not a book", {"check", kSmallBook}, "", 1, "not a book"},
+      {"JSON as a book", {"check", kSmallBook}, "", 1,
+       kSmallBook + " looks like JSON: build a book from it with 'booktool build'"},
       {"missing JSON", {"build", File("none.json"), "-o", out}, "", 1,
        "cannot open"},
       {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1,

@@ -1,42 +1,36 @@
-// Subcommands and their options, through CLI11. A password is never an
-// argument: only --password-file, the environment or a prompt carry it.
+// The command line: CLI11 parses the arguments of the commands that
+// command_table.cpp registers; every failure becomes one error line and an
+// exit status, and what a command writes to stdout is checked to its close.
 #include "tools/booktool/booktool.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "mybook_version.h"
-#include "tools/booktool/commands.h"
+#include "tools/booktool/command_table.h"
 #include "tools/booktool/password.h"
+#include "tools/booktool/standard_output.h"
 #include "tools/booktool/tool_error.h"
+#include "tools/booktool/tool_files.h"
 
 namespace mybook::booktool {
 
 namespace {
 
-const char kPasswordHelp[] =
-    "file holding the password (else $MYBOOK_PASSWORD, else a prompt on a "
-    "terminal)";
-
-void AddPasswordFile(CLI::App* command, std::string* password_file) {
-  command->add_option("--password-file", *password_file, kPasswordHelp);
-}
-
-// BOOK and the options that say how to decrypt it.
-void AddBookSource(CLI::App* command, BookSource* source) {
-  command->add_option("book", source->path, "book file, - for stdin")->required();
-  CLI::Option* encrypted = command->add_flag(
-      "-e,--encrypted", source->decryption.encrypted, "the book is encrypted");
-  command->add_option("--password-file", source->decryption.password_file,
-                      kPasswordHelp)
-      ->needs(encrypted);
-}
+const char kFooter[] =
+    "A file name of - means stdin or stdout. Passwords come from "
+    "--password-file FILE, the MYBOOK_PASSWORD variable or, on a terminal, "
+    "a prompt; never from the command line.\n"
+    "Exit status: 0 success, 1 a book or file problem, 2 a usage error; "
+    "check: 1 a book has faults; diff: 1 the books differ; for both, 2 any "
+    "other trouble.";
 
 std::size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -115,278 +109,186 @@ std::string WithoutOptionValues(std::string message, int argc,
   return message;
 }
 
-// Runs `command`, turning its failures into a message on `err` and an exit
-// status: 2 for a usage error, `trouble` for a book or file problem.
-template <class Command>
-int RunReported(std::ostream& err, int trouble, Command&& command) {
+// CLI11's words for a parse error, said as the rest of the tool says things.
+std::string ParseFailure(const CLI::ParseError& e, const std::string& command) {
+  const std::string what = e.what();
+  const auto ends_with = [&](const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return what.size() > n && what.compare(what.size() - n, n, tail) == 0;
+  };
+  if (dynamic_cast<const CLI::RequiredError*>(&e) && ends_with(" is required")) {
+    return "'booktool " + command + "' needs " + what.substr(0, what.size() - 12);
+  }
+  if (dynamic_cast<const CLI::RequiresError*>(&e)) {
+    const std::size_t at = what.find(" requires ");
+    if (at != std::string::npos) return what.substr(0, at) + " needs " + what.substr(at + 10);
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&e)) {
+    const std::size_t at = what.find(" excludes ");
+    if (at != std::string::npos) {
+      return what.substr(0, at) + " and " + what.substr(at + 10) + " cannot be given together";
+    }
+  }
+  if (dynamic_cast<const CLI::ValidationError*>(&e)) {
+    const std::size_t at = what.find(": ");  // "--lesson: counts from 1 ..."
+    if (at != std::string::npos) return what.substr(0, at) + " " + what.substr(at + 2);
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+    // "--lesson: 1 required N missing", "Expected exactly 1 arguments to --lesson, got 0"
+    const std::size_t to = what.find(" arguments to ");
+    std::string name = to != std::string::npos ? what.substr(to + 14) : what;
+    name = name.substr(0, name.find_first_of(":,"));
+    if (name.rfind("-", 0) == 0) return name + " needs a value";
+  }
+  return what;
+}
+
+std::string HelpPointer(const std::string& command) {
+  return command.empty() ? "see 'booktool help'" : "see 'booktool help " + command + "'";
+}
+
+// The examples of a command as its help shows them.
+std::string ExamplesText(const CommandSpec& spec) {
+  std::string text = "Examples:\n";
+  for (const CommandExample& example : spec.examples) {
+    text += "  booktool " + std::string(example.arguments) + "\n      " + example.effect + "\n";
+  }
+  return text;
+}
+
+// Runs the bound command, turning each failure into an error line and an
+// exit status: 2 for a usage error, the command's `trouble` for the rest;
+// then makes sure that what went to stdout arrived.
+int RunChecked(const CommandSpec& spec, const BoundCommand& bound,
+               const Console& console) {
+  int status = kExitUsage;
   try {
-    return command();
+    const CommandFiles files = bound.files();
+    RefuseOutputOverInput(files.output, files.inputs);
+    status = bound.run(console);
+    console.out->flush();
+    if (!*console.out || (console.out_buffer && !console.out_buffer->Close())) {
+      throw BookError(StdoutFailure(console));
+    }
+    return status;
+  } catch (const ArgumentError& e) {
+    PrintError(console, std::string(e.what()) + "; " + HelpPointer(spec.name));
+    return kExitUsage;
   } catch (const UsageError& e) {
-    err << "booktool: " << e.what() << '\n';
+    PrintError(console, e.what());
     return kExitUsage;
   } catch (const BookError& e) {
-    err << "booktool: " << e.what() << '\n';
-    return trouble;
+    PrintError(console, e.what());
   } catch (const std::bad_alloc&) {
-    err << "booktool: out of memory\n";
-    return trouble;
+    PrintError(console, "out of memory");
+  } catch (const std::exception& e) {
+    PrintError(console, std::string("unexpected failure: ") + e.what());
   }
+  return spec.trouble;
+}
+
+// Prints `text` on stdout, checked as a command's output is.
+int PrintChecked(const std::string& text, const Console& console) {
+  static const CommandSpec kPrinting{"help", "", {}, kExitBookProblem, nullptr};
+  BoundCommand printing;
+  printing.files = [] { return CommandFiles{}; };
+  printing.run = [&text](const Console& c) {
+    *c.out << text;
+    return kExitOk;
+  };
+  return RunChecked(kPrinting, printing, console);
+}
+
+// One error line for what CLI11 refused, with the pointer to the help of
+// `command` ("" before any command).
+int ReportParseError(const CLI::ParseError& e, const CLI::App& app,
+                     const std::string& command, int argc, const char* const* argv,
+                     const Console& console) {
+  std::string message;
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    // CLI11's message repeats each argument whole, and with it the value
+    // of a misspelt option, which may be a password.
+    const std::vector<std::string> extras = app.remaining(true);
+    const std::string option = UnknownOption(extras);
+    message = !option.empty()  ? "unknown option '" + option + "'"
+              : extras.empty() ? std::string("unexpected argument")
+                               : "unexpected argument '" + extras.front() + "'";
+  } else if (dynamic_cast<const CLI::RequiredError*>(&e) && command.empty()) {
+    message = "a command is required";
+  } else {
+    message = WithoutOptionValues(ParseFailure(e, command), argc, argv);
+  }
+  PrintError(console, message + "; " + HelpPointer(command));
+  return kExitUsage;
 }
 
 }  // namespace
 
 int RunBookTool(int argc, const char* const* argv, const Console& console) {
-  std::ostream& out = *console.out;
-  std::ostream& err = *console.err;
   CLI::App app{"Makes, reads, checks, encrypts and converts course books.",
                "booktool"};
-  app.set_version_flag("--version", std::string("booktool (mybook) ") + MYBOOK_VERSION_STRING);
+  app.set_version_flag("-V,--version", std::string("booktool (mybook) ") + MYBOOK_VERSION_STRING);
   app.set_help_all_flag("--help-all", "print the help of every command");
   app.require_subcommand(1);
   // Options start with a dash on every platform: "/tmp/x" is a path.
   app.allow_windows_style_options(false);
-  app.footer(
-      "A file name of - means stdin or stdout. Passwords come from "
-      "--password-file FILE, the MYBOOK_PASSWORD variable or, on a terminal, "
-      "a prompt; never from the command line.\n"
-      "Exit status: 0 success, 1 a book or file problem, 2 a usage error; "
-      "diff: 0 the same, 1 different, 2 trouble.\n"
-      "Run 'booktool help COMMAND' for the options of one command.");
+  app.footer(std::string(kFooter) +
+             "\nRun 'booktool help COMMAND' for the options and examples of one command.");
 
-  BookSource source;
-  std::string output;
-  std::string json_path;
-  std::string password_file;
-
-  CLI::App* info = app.add_subcommand(
-      "info", "print the header, the counts and the sizes of a book");
-  AddBookSource(info, &source);
-  bool json = false;
-  info->add_flag("--json", json, "print one JSON object");
-
-  CLI::App* view = app.add_subcommand(
-      "view", "print a book as readable text: titles and every sentence");
-  AddBookSource(view, &source);
-  content::ViewOptions view_options;
-  view->add_option("--lesson", view_options.lesson, "only lesson N (from 1)")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{UINT32_MAX}).description("POSITIVE"));
-  view->add_flag("--all", view_options.all,
-                 "also the ASR grammars, intervals and reserved numbers");
-
-  CLI::App* export_json =
-      app.add_subcommand("export", "write the whole book as JSON");
-  AddBookSource(export_json, &source);
-  export_json->add_option("-o,--output", output, "JSON file (default: stdout)");
-
-  CLI::App* build =
-      app.add_subcommand("build", "compile JSON into a book file");
-  build->add_option("json", json_path, "JSON file, - for stdin")->required();
-  build->add_option("-o,--output", output, "book file to write, - for stdout")
-      ->required();
-  bool encrypt = false;
-  CLI::Option* encrypt_flag =
-      build->add_flag("--encrypt", encrypt, "write the book encrypted");
-  AddPasswordFile(build, &password_file);
-  build->get_option("--password-file")->needs(encrypt_flag);
-
-  CLI::App* check = app.add_subcommand(
-      "check", "check books: their records and every string they refer to");
-  std::vector<std::string> check_paths;
-  check->add_option("books", check_paths, "book files, - for stdin")->required();
-  CLI::Option* check_encrypted = check->add_flag(
-      "-e,--encrypted", source.decryption.encrypted, "the books are encrypted");
-  check->add_option("--password-file", source.decryption.password_file, kPasswordHelp)
-      ->needs(check_encrypted);
-  check->add_flag("--json", json, "print one JSON object per book, one a line");
-
-  CLI::App* dump = app.add_subcommand(
-      "dump", "write the text report of a book (UTF-8 on stdout, the "
-              "library's UTF-16LE in a file)");
-  AddBookSource(dump, &source);
-  dump->add_option("-o,--output", output, "report file (default: stdout)");
-  bool utf8 = false;
-  bool utf16 = false;
-  CLI::Option* utf8_flag = dump->add_flag("--utf8", utf8, "write UTF-8");
-  dump->add_flag("--utf16", utf16, "write the library's UTF-16LE bytes")
-      ->excludes(utf8_flag);
-
-  CLI::App* save = app.add_subcommand(
-      "save", "save a book again as a plain book file (decrypts an encrypted one)");
-  AddBookSource(save, &source);
-  save->add_option("-o,--output", output, "book file to write, - for stdout")
-      ->required();
-
-  CLI::App* encrypt_command = app.add_subcommand(
-      "encrypt", "encrypt a plain book with a password");
-  encrypt_command->add_option("book", source.path, "plain book file, - for stdin")
-      ->required();
-  encrypt_command
-      ->add_option("-o,--output", output, "encrypted book to write, - for stdout")
-      ->required();
-  AddPasswordFile(encrypt_command, &password_file);
-
-  CLI::App* decrypt = app.add_subcommand(
-      "decrypt", "decrypt an encrypted book into the plain book");
-  decrypt->add_option("book", source.path, "encrypted book file, - for stdin")
-      ->required();
-  decrypt->add_option("-o,--output", output, "plain book to write, - for stdout")
-      ->required();
-  AddPasswordFile(decrypt, &source.decryption.password_file);
-
-  CLI::App* html = app.add_subcommand(
-      "html", "write a book as one HTML page to read and print in a browser");
-  AddBookSource(html, &source);
-  html->add_option("-o,--output", output, "HTML file (default: stdout)");
-
-  CLI::App* diff = app.add_subcommand(
-      "diff", "show what changed from book A to book B, ignoring string offsets");
-  BookSource second;
-  diff->add_option("a", source.path, "the first book, - for stdin")->required();
-  diff->add_option("b", second.path, "the second book")->required();
-  bool both_encrypted = false;
-  diff->add_flag("-e,--encrypted", both_encrypted, "both books are encrypted");
-  diff->add_flag("--encrypted-a", source.decryption.encrypted, "book A is encrypted");
-  diff->add_flag("--encrypted-b", second.decryption.encrypted, "book B is encrypted");
-  diff->add_option("--password-file", source.decryption.password_file,
-                   kPasswordHelp);
-  bool diff_json = false;
-  diff->add_flag("--json", diff_json, "the changes as JSON");
-
-  CLI::App* lint = app.add_subcommand(
-      "lint", "check what books say: empty or hidden texts, wave file names, "
-              "repeated ids, cut titles, unused pool bytes");
-  LintRequest lint_request;
-  bool lint_list = false;
-  lint->add_option("books", lint_request.paths, "book files, - for stdin");
-  CLI::Option* lint_encrypted = lint->add_flag(
-      "-e,--encrypted", lint_request.decryption.encrypted, "the books are encrypted");
-  lint->add_option("--password-file", lint_request.decryption.password_file, kPasswordHelp)
-      ->needs(lint_encrypted);
-  lint->add_option("--media", lint_request.media_dir,
-                   "directory of the wave files, looked up as Windows does: "
-                   "without regard to case");
-  lint->add_option("--enable", lint_request.enable,
-                   "run only this rule (code or name; may be repeated)")
-      ->allow_extra_args(false);
-  lint->add_option("--disable", lint_request.disable,
-                   "do not run this rule (code or name; may be repeated)")
-      ->allow_extra_args(false);
-  lint->add_option("--severity", lint_request.severity,
-                   "report only findings of this severity or above: note, warning, error");
-  lint->add_flag("--json", lint_request.json, "print one JSON object per book, one a line");
-  lint->add_flag("--list", lint_list, "list the rules");
-
-  CLI::App* table = app.add_subcommand(
-      "table", "write a book's texts as a CSV table for a spreadsheet, or take an "
-               "edited table back (--apply)");
-  AddBookSource(table, &source);
-  std::string table_apply;
-  table->add_option("--apply", table_apply,
-                    "the edited table (CSV) whose texts go into the book");
-  table->add_option("-o,--output", output,
-                    "CSV file (default: stdout); with --apply the book to write");
-
+  std::vector<std::pair<CLI::App*, BoundCommand>> bound;
+  for (const CommandSpec& spec : Commands()) {
+    CLI::App* command = app.add_subcommand(spec.name, spec.summary);
+    command->footer(ExamplesText(spec) + "\n" + kFooter);
+    bound.emplace_back(command, spec.set_up(command));
+  }
   CLI::App* help = app.add_subcommand("help", "print the help of booktool or of one command");
   std::string help_topic;
-  help->add_option("command", help_topic, "the command");
+  help->add_option("COMMAND", help_topic, "the command")->type_name("");
 
   // Taken before parsing: afterwards CLI11 gives the parsed command's help.
   const std::string main_help = app.help();
   for (int i = 1; i < argc; ++i) {
     if (NamesPasswordOption(argv[i])) {
-      err << "booktool: a password is never given on the command line, where "
-             "others can read it: use --password-file FILE, "
-          << kPasswordVariable << " or the prompt\n";
+      PrintError(console, std::string("a password is never given on the command line, "
+                                      "where others can read it: use --password-file FILE, ") +
+                              kPasswordVariable + " or the prompt");
       return kExitUsage;
     }
   }
   if (argc < 2) {
-    err << "booktool: a command is required; see 'booktool help'\n";
+    PrintError(console, "a command is required; see 'booktool help'");
     return kExitUsage;
   }
   if (argv[1][0] != '-' && !FindCommand(app, argv[1])) {
-    err << "booktool: " << UnknownCommand(app, argv[1]) << '\n';
+    PrintError(console, UnknownCommand(app, argv[1]));
     return kExitUsage;
   }
+  const std::string command = argv[1][0] != '-' && std::strcmp(argv[1], "help") != 0
+                                  ? argv[1] : "";
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ExtrasError& e) {
-    // CLI11's message repeats each argument whole, and with it the value
-    // of a misspelt option, which may be a password.
-    const std::string option = UnknownOption(app.remaining(true));
-    if (option.empty()) return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
-    err << "booktool: unknown option '" << option << "'; see 'booktool help'\n";
-    return kExitUsage;
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
-    err << "booktool: " << WithoutOptionValues(e.what(), argc, argv)
-        << "; see 'booktool help'\n";
-    return kExitUsage;
+    if (e.get_exit_code() != 0) return ReportParseError(e, app, command, argc, argv, console);
+    // --help, --help-all, --version: their text is the output.
+    std::ostringstream text;
+    app.exit(e, text, *console.err);
+    return PrintChecked(text.str(), console);
   }
 
   if (*help) {
-    if (help_topic.empty()) {
-      out << main_help;
-    } else if (const CLI::App* topic = FindCommand(app, help_topic)) {
-      out << topic->help("booktool");
-    } else {
-      err << "booktool: " << UnknownCommand(app, help_topic) << '\n';
-      return kExitUsage;
+    if (help_topic.empty()) return PrintChecked(main_help, console);
+    if (const CLI::App* topic = FindCommand(app, help_topic)) {
+      return PrintChecked(topic->help("booktool"), console);
     }
-    return kExitOk;
-  }
-
-  if (*diff) {
-    // diff(1)'s statuses: any trouble is 2, never taken for "different".
-    return RunReported(err, kExitDiffTrouble, [&] {
-      if (both_encrypted) {
-        source.decryption.encrypted = second.decryption.encrypted = true;
-      }
-      if (!source.decryption.password_file.empty() &&
-          !source.decryption.encrypted && !second.decryption.encrypted) {
-        throw UsageError("--password-file needs -e, --encrypted-a or --encrypted-b");
-      }
-      return RunDiff(source, second, diff_json, console);
-    });
-  }
-
-  if (*lint) {
-    return RunReported(err, kExitLintTrouble, [&] {
-      if (lint_list) return RunLintList(console);
-      if (lint_request.paths.empty()) {
-        throw UsageError("lint needs a book (or --list); see 'booktool help lint'");
-      }
-      return RunLint(lint_request, console);
-    });
-  }
-
-  return RunReported(err, kExitBookProblem, [&]() -> int {
-    if (*html) return RunHtml(source, output, console);
-    if (*info) return RunInfo(source, json, console);
-    if (*view) return RunView(source, view_options, console);
-    if (*export_json) return RunExport(source, output, console);
-    if (*build) return RunBuild(json_path, output, encrypt, password_file, console);
-    if (*check) return RunCheck(check_paths, source.decryption, json, console);
-    if (*dump) {
-      const ReportEncoding encoding = utf8    ? ReportEncoding::kUtf8
-                                      : utf16 ? ReportEncoding::kUtf16
-                                              : ReportEncoding::kDefault;
-      return RunDump(source, output, encoding, console);
-    }
-    if (*save) return RunSave(source, output, console);
-    if (*table) {
-      if (table_apply.empty()) return RunTableExport(source, output, console);
-      if (output.empty()) throw UsageError("table --apply needs -o; see 'booktool help table'");
-      return RunTableApply(source, table_apply, output, console);
-    }
-    if (*encrypt_command) return RunEncrypt(source.path, output, password_file, console);
-    if (*decrypt) {
-      source.decryption.encrypted = true;
-      return RunSave(source, output, console);
-    }
+    PrintError(console, UnknownCommand(app, help_topic));
     return kExitUsage;
-  });
+  }
+
+  for (std::size_t i = 0; i < bound.size(); ++i) {
+    if (bound[i].first->parsed()) return RunChecked(Commands()[i], bound[i].second, console);
+  }
+  return kExitUsage;
 }
 
 }  // namespace mybook::booktool

@@ -1,6 +1,7 @@
 // Subcommands: load through CMyBook, report, convert, write atomically.
 #include "tools/booktool/commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,12 +57,13 @@ std::string LoadablePath(const std::string& path, const Console& console,
                          std::vector<unsigned char>* bytes, std::uint64_t* size) {
   bool regular = false;
   if (!IsStandardStream(path)) {
-    const InputKind kind = InspectInput(path);
+    const InputKind kind = InspectInput(path, kBookInput);
     regular = kind.regular;
     *size = kind.size;
     if (regular && !bytes) return path;
   }
-  std::vector<unsigned char> contents = ReadWholeFile(path, console);
+  std::vector<unsigned char> contents =
+      ReadWholeFile(path, console, kBookInput, ShownName(path));
   *size = contents.size();
   if (regular) {
     *bytes = std::move(contents);
@@ -95,19 +97,53 @@ std::string FaultPath(const ParseFault& fault) {
   return path;
 }
 
+// Whether `bytes` begin as a JSON document does: an object or an array,
+// after white space and a byte order mark.
+bool LooksLikeJson(const unsigned char* bytes, std::size_t n) {
+  std::size_t i = 0;
+  if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+  while (i < n && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r')) {
+    ++i;
+  }
+  return i < n && (bytes[i] == '{' || bytes[i] == '[');
+}
+
+// Whether text that should be JSON is binary: a NUL or another control
+// character than white space among its first bytes.
+bool LooksBinary(const char* bytes, std::size_t n) {
+  const std::size_t shown = std::min<std::size_t>(n, 4096);
+  return std::any_of(bytes, bytes + shown, [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f';
+  });
+}
+
 // Why the image that `book` holds after a failed Load does not parse, from
-// the library's parser itself.
+// the library's parser itself, and what the file most likely is: JSON, a
+// book cut short, or an encrypted book, whose first record's counts read
+// as nonsense and whose size is a whole number of cipher blocks.
 [[noreturn]] void ThrowParseFault(const std::string& name, CMyBook& book,
                                   std::uint64_t size) {
   MyBookULong length = 0;
   const unsigned char* image = book.GetBaseAddrForFriend(&length);
+  if (LooksLikeJson(image, length)) {
+    throw BookError(name + " looks like JSON: build a book from it with 'booktool build'");
+  }
   tagBookInfo tree;
   ParseFault fault;
   if (ParseBookImage(image, length, &tree, &fault)) {
     throw BookError(name + ": the book could not be loaded");  // it changed under us
   }
-  std::string message = name + ": not a book: " + content::DescribeParseFault(fault, length);
-  if (size % 8 == 0) message += "; the file may be encrypted: use -e";
+  const std::string description = content::DescribeParseFault(fault, length);
+  if (content::IsCutShort(fault)) {
+    throw UnparsedBook(name + ": the book is cut short: " + description, fault, length);
+  }
+  std::string message = name + ": not a book: " + description;
+  const bool first_record =
+      fault.place.empty() || (fault.place.size() == 1 && fault.place[0].index == 0);
+  if (size % 8 == 0 && first_record) {
+    message += "; the file may be encrypted: give -e";
+  }
   throw UnparsedBook(message, fault, length);
 }
 
@@ -221,35 +257,40 @@ int RunExport(const BookSource& source, const std::string& output,
 }
 
 int RunBuild(const std::string& json_path, const std::string& output,
-             bool encrypt, const std::string& password_file,
-             const Console& console) {
+             const Encryption& encryption, const Console& console) {
   OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   const std::string name = ShownName(json_path);
+  const std::string not_json = name + " is not JSON (it looks like a book file)";
   // No JSON tree is ever built: the records and the pool are made as the
   // parser goes. A file is read where it is mapped; stdin or a pipe as a
   // stream.
   content::ImportedBook book;
-  const MappedFile mapped(json_path);
-  std::ifstream file;
-  std::istream* in = nullptr;
+  const MappedFile mapped(json_path, kJsonInput);
+  std::unique_ptr<BoundedInput> in;
   try {
     if (mapped.mapped()) {
+      if (LooksBinary(mapped.data(), mapped.size())) throw BookError(not_json);
       content::ImportBook(mapped.data(), mapped.size(), &book);
     } else {
-      in = &OpenInput(json_path, console, &file);
-      content::ImportBook(*in, &book);
+      in = std::make_unique<BoundedInput>(json_path, console, kJsonInput);
+      const std::string_view head = in->Peek();
+      if (LooksBinary(head.data(), head.size())) throw BookError(not_json);
+      content::ImportBook(in->stream(), &book);
     }
   } catch (const BookError& e) {
+    if (in) in->Check();  // a failed read or too much input is the cause
+    if (e.what() == not_json) throw;
     throw BookError(name + ": " + e.what());
   }
-  if (in && in->bad()) throw BookError("cannot read " + name);
+  if (in) in->Check();
   const std::vector<unsigned char> image = content::LayOutBook(&book.tree, &book.strings);
-  if (!encrypt) {
+  if (!encryption.encrypt) {
     WriteBytes(output, console, OutputFile::kBinary, image);
     return kExitOk;
   }
   Password password;
-  ReadPassword(password_file, console, PasswordUse::kEncrypt, &password);
+  ReadPassword(encryption.password_file, console, PasswordUse::kEncrypt, &password,
+               encryption.allow_empty_password);
   const std::vector<unsigned char> cipher = EncryptImage(image, password.c_str());
   if (cipher.empty()) throw BookError("no DES cipher is available to encrypt with");
   WriteBytes(output, console, OutputFile::kBinary, cipher);
@@ -297,9 +338,7 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
       *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
       continue;
     }
-    for (const std::string& p : problems) {
-      *console.err << (console.err_terminal ? content::EscapeControls(p) : p) << '\n';
-    }
+    for (const std::string& p : problems) PrintError(console, p);
     if (problems.empty()) PrintText(name + ": ok\n", console);
   }
   return status;
@@ -349,7 +388,7 @@ int RunSave(const BookSource& source, const std::string& output,
 }
 
 int RunEncrypt(const std::string& plain, const std::string& output,
-               const std::string& password_file, const Console& console) {
+               const Encryption& encryption, const Console& console) {
   // Only a book that loads is encrypted, so that a book already encrypted,
   // or any other file, is not wrapped in a second layer by mistake.
   LoadedBook loaded;
@@ -357,7 +396,8 @@ int RunEncrypt(const std::string& plain, const std::string& output,
   LoadBook(plain, Decryption{}, nullptr, console, &loaded, &bytes);
   OutputFile out(output, console, OutputFile::kBinary);
   Password password;
-  ReadPassword(password_file, console, PasswordUse::kEncrypt, &password);
+  ReadPassword(encryption.password_file, console, PasswordUse::kEncrypt, &password,
+               encryption.allow_empty_password);
   const std::vector<unsigned char> cipher = EncryptImage(bytes, password.c_str());
   if (cipher.empty()) throw BookError("no DES cipher is available to encrypt with");
   out.Write(cipher.data(), cipher.size());
@@ -430,7 +470,7 @@ content::LintOptions LintOptionsOf(const LintRequest& request, content::MediaInd
   }
   for (const std::string& name : request.disable) options.rules.erase(rule(name));
   const auto severity = content::SeverityFromName(request.severity);
-  if (!severity) throw UsageError("--severity is note, warning or error");
+  if (!severity) throw ArgumentError("--severity is note, warning or error");
   options.min_severity = *severity;
   if (!request.media_dir.empty()) {
     namespace fs = std::filesystem;
@@ -472,9 +512,7 @@ int RunLint(const LintRequest& request, const Console& console) {
         const content::Json report = {{"File", name}, {"Error", e.what()}};
         *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
       } else {
-        *console.err << "booktool: " << (console.err_terminal ? content::EscapeControls(e.what())
-                                                               : std::string(e.what()))
-                     << '\n';
+        PrintError(console, e.what());
       }
       continue;
     }
@@ -525,7 +563,7 @@ int RunTableApply(const BookSource& source, const std::string& csv,
   OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
-  const std::vector<unsigned char> table = ReadWholeFile(csv, console);
+  const std::vector<unsigned char> table = ReadWholeFile(csv, console, kTableInput, ShownName(csv));
   std::vector<unsigned char> image;
   try {
     image = content::ApplyTextTable(

@@ -1,7 +1,7 @@
 // The subcommands of booktool, once their arguments are parsed. Each returns
 // its exit status or throws BookError / UsageError; output files are
 // replaced only when the whole command has succeeded. A path of "-" is
-// stdin or stdout.
+// stdin or stdout. What each writes to stdout is checked by the caller.
 #ifndef MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
 #define MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
 
@@ -25,6 +25,15 @@ struct BookSource {
   Decryption decryption;
 };
 
+// How a new book is encrypted: only with `encrypt` (build) and with a
+// password from `password_file`, the environment or a prompt, which may be
+// empty only with `allow_empty_password`.
+struct Encryption {
+  bool encrypt = false;
+  std::string password_file;
+  bool allow_empty_password = false;
+};
+
 // With `json`, one JSON object of the same facts.
 int RunInfo(const BookSource& source, bool json, const Console& console);
 
@@ -35,14 +44,12 @@ int RunView(const BookSource& source, const content::ViewOptions& options,
 int RunExport(const BookSource& source, const std::string& output,
               const Console& console);
 
-// With `encrypt`, the book is written encrypted with a password from
-// `password_file`, the environment or a prompt.
+// With `encryption.encrypt`, the book is written encrypted.
 int RunBuild(const std::string& json_path, const std::string& output,
-             bool encrypt, const std::string& password_file,
-             const Console& console);
+             const Encryption& encryption, const Console& console);
 
-// Exit 0 with one "PATH: ok" line on stdout for each sound book; one line
-// per problem on stderr and exit 1 when any book has one. With `json`, one
+// Exit 0 with one "PATH: ok" line on stdout for each sound book; one error
+// line per problem on stderr and exit 1 when any book has one. With `json`, one
 // line on stdout per book instead: {"File", "Ok", "Faults": [{"Place",
 // "Message", ...}]}.
 int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption,
@@ -60,10 +67,9 @@ int RunDump(const BookSource& source, const std::string& output,
 int RunSave(const BookSource& source, const std::string& output,
             const Console& console);
 
-// The plain book `plain` encrypted into `output` with a password from
-// `password_file`, the environment or a prompt.
+// The plain book `plain` encrypted into `output`.
 int RunEncrypt(const std::string& plain, const std::string& output,
-               const std::string& password_file, const Console& console);
+               const Encryption& encryption, const Console& console);
 
 // The book as one HTML page (see html_page.h), written to `output` (stdout
 // when empty or "-") as it is made.

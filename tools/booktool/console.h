@@ -9,6 +9,8 @@
 
 namespace mybook::booktool {
 
+class StdoutBuffer;
+
 struct Console {
   std::istream* in = nullptr;
   std::ostream* out = nullptr;
@@ -19,6 +21,9 @@ struct Console {
   bool in_terminal = false;
   bool out_terminal = false;
   bool err_terminal = false;
+  // main's stdout, which keeps the reason of a failed write and is closed
+  // when the command ends; null where `out` is another stream.
+  StdoutBuffer* out_buffer = nullptr;
 };
 
 // The name that messages give the file "-" stands for.

@@ -1,10 +1,13 @@
 // booktool: the command-line tool for the people who make and check books.
 // Usage: booktool COMMAND ...; booktool help.
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "tools/booktool/booktool.h"
+#include "tools/booktool/standard_output.h"
 #include "tools/booktool/terminal.h"
 #include "tools/booktool/tool_error.h"
 
@@ -14,13 +17,36 @@
 
 namespace {
 
+int RunGuarded(int argc, const char* const* argv);
+
+// No exception leaves main: RunBookTool reports the failures of commands;
+// what is left (memory running out while the arguments are parsed) is one
+// message too.
 int Run(int argc, const char* const* argv) {
+  try {
+    return RunGuarded(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "booktool: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "booktool: unexpected failure: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "booktool: unexpected failure\n";
+  }
+  return mybook::booktool::kExitBookProblem;
+}
+
+int RunGuarded(int argc, const char* const* argv) {
   mybook::booktool::UseBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
+  // stdout through a buffer that keeps why a write failed; std::cout is
+  // left unused.
+  mybook::booktool::StdoutBuffer out_buffer;
+  std::ostream out(&out_buffer);
   mybook::booktool::Console console;
   console.in = &std::cin;
-  console.out = &std::cout;
+  console.out = &out;
   console.err = &std::cerr;
+  console.out_buffer = &out_buffer;
   using mybook::booktool::IsTerminal;
   using mybook::booktool::StandardStream;
   console.in_terminal = IsTerminal(StandardStream::kIn);

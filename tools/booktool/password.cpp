@@ -2,23 +2,23 @@
 #include "tools/booktool/password.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <vector>
 
 #include "tools/booktool/terminal.h"
 #include "tools/booktool/tool_error.h"
+#include "tools/booktool/tool_files.h"
 
 namespace mybook::booktool {
 
 namespace {
 
-void Wipe(std::string* bytes) {
-  // Volatile stores, so that the compiler keeps them for a dying string.
-  volatile char* p = bytes->data();
-  for (std::size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
+// Volatile stores, so that the compiler keeps them for a dying buffer.
+void Wipe(char* p, std::size_t n) {
+  volatile char* v = p;
+  for (std::size_t i = 0; i < n; ++i) v[i] = 0;
 }
+void Wipe(std::string* bytes) { Wipe(bytes->data(), bytes->size()); }
 
 // One line typed at the terminal, without its line end.
 void Prompt(const Console& console, const char* question, std::string* line) {
@@ -43,13 +43,13 @@ void Prompt(const Console& console, const char* question, std::string* line) {
 Password::~Password() { Wipe(&bytes_); }
 
 void ReadPassword(const std::string& file, const Console& console,
-                  PasswordUse use, Password* password) {
+                  PasswordUse use, Password* password, bool allow_empty) {
   std::string& bytes = password->bytes();
   if (!file.empty()) {
-    std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
-    if (!in) throw BookError("cannot read the password file " + file);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) throw BookError("cannot read the password file " + file);
+    std::vector<unsigned char> read =
+        ReadWholeFile(file, console, kPasswordInput, "the password file " + ShownName(file));
+    bytes.assign(read.begin(), read.end());
+    Wipe(reinterpret_cast<char*>(read.data()), read.size());
     if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   } else if (const char* value = std::getenv(kPasswordVariable)) {
@@ -70,6 +70,11 @@ void ReadPassword(const std::string& file, const Console& console,
   }
   if (bytes.find('\0') != std::string::npos) {
     throw UsageError("the password holds a NUL byte");
+  }
+  if (use == PasswordUse::kEncrypt && bytes.empty() && !allow_empty) {
+    throw UsageError(
+        "the password is empty, which keeps the book from no one: give one, "
+        "or --allow-empty-password to encrypt with it anyway");
   }
 }
 

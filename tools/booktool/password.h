@@ -40,10 +40,11 @@ enum class PasswordUse { kOpen, kEncrypt };
 // end when `file` is not empty, else the value of MYBOOK_PASSWORD, else,
 // when stdin is a terminal, what is typed at a prompt on stderr with the
 // echo off. Throws UsageError when none is there, the two typed passwords
-// differ or the password holds a NUL byte, BookError when the file cannot
-// be read. No message holds the password.
+// differ, the password holds a NUL byte or, to encrypt with, is empty
+// without `allow_empty`; BookError when the file cannot be read or holds
+// more than 4 KiB. No message holds the password.
 void ReadPassword(const std::string& file, const Console& console,
-                  PasswordUse use, Password* password);
+                  PasswordUse use, Password* password, bool allow_empty = false);
 
 }  // namespace mybook::booktool
 

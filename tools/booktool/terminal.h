@@ -1,8 +1,10 @@
-// What the tool needs of the terminal: whether a standard stream is one,
-// and its echo turned off while a password is typed. One file per platform.
+// What the tool needs of the terminal and the standard streams: whether
+// one is a terminal, stdout's writes and close, and the echo turned off
+// while a password is typed. One file per platform.
 #ifndef MYBOOK_TOOLS_BOOKTOOL_TERMINAL_H_
 #define MYBOOK_TOOLS_BOOKTOOL_TERMINAL_H_
 
+#include <cstddef>
 #include <string>
 
 namespace mybook::booktool {
@@ -14,6 +16,13 @@ bool IsTerminal(StandardStream stream);
 // The process's stdin and stdout pass bytes through unchanged, where the
 // platform would otherwise translate line ends.
 void UseBinaryStandardStreams();
+
+// Writes up to `n` bytes to the process's stdout: the count, or -1 with
+// errno set.
+long WriteStandardOutput(const char* data, std::size_t n);
+
+// Closes the process's stdout: 0, or the errno of the failure.
+int CloseStandardOutput();
 
 // A line typed at the console, read where the platform's console hands
 // text over in its own units rather than as a stream of UTF-8 (Windows):

@@ -1,8 +1,10 @@
-// The terminal through isatty(3) and termios.
+// The terminal through isatty(3) and termios; stdout through write(2).
 #include "tools/booktool/terminal.h"
 
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace mybook::booktool {
 
@@ -12,6 +14,16 @@ bool IsTerminal(StandardStream stream) {
                                                   : STDERR_FILENO;
   return ::isatty(fd) == 1;
 }
+
+long WriteStandardOutput(const char* data, std::size_t n) {
+  for (;;) {
+    const ssize_t written = ::write(STDOUT_FILENO, data, n);
+    if (written < 0 && errno == EINTR) continue;
+    return static_cast<long>(written);
+  }
+}
+
+int CloseStandardOutput() { return ::close(STDOUT_FILENO) == 0 ? 0 : errno; }
 
 void UseBinaryStandardStreams() {}  // POSIX streams are bytes already
 

@@ -1,10 +1,12 @@
-// The terminal through the C runtime's _isatty and the console's modes.
+// The terminal through the C runtime's _isatty and the console's modes;
+// stdout through _write.
 #include "tools/booktool/terminal.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -19,6 +21,13 @@ bool IsTerminal(StandardStream stream) {
                                                   : 2;
   return ::_isatty(fd) != 0;
 }
+
+long WriteStandardOutput(const char* data, std::size_t n) {
+  const unsigned int chunk = n > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(n);
+  return ::_write(1, data, chunk);
+}
+
+int CloseStandardOutput() { return ::_close(1) == 0 ? 0 : errno; }
 
 void UseBinaryStandardStreams() {
   // Text mode would turn every LF written into CR LF and stop reading at

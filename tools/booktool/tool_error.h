@@ -1,5 +1,6 @@
 // The two kinds of failure the tool reports, each with its exit status:
-// a problem with a book or a file (1) and a misuse of the command line (2).
+// a problem with a book or a file (1) and a misuse of the command line (2),
+// and the one way they reach stderr.
 #ifndef MYBOOK_TOOLS_BOOKTOOL_TOOL_ERROR_H_
 #define MYBOOK_TOOLS_BOOKTOOL_TOOL_ERROR_H_
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "content/book_error.h"
+#include "tools/booktool/console.h"
 
 namespace mybook::booktool {
 
@@ -23,11 +25,24 @@ enum LintExitStatus { kExitLintErrors = 1, kExitLintTrouble = 2 };
 // an output file that cannot be written: the book work's own failure.
 using content::BookError;
 
-// Arguments the command line accepts but that cannot be used together.
+// Arguments the command line accepts but that cannot be used together, or
+// a run that lacks what it needs (a password); the message says what to do.
 class UsageError : public std::runtime_error {
  public:
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// A misuse of the command's arguments themselves: the message is followed
+// by a pointer to the command's help.
+class ArgumentError : public UsageError {
+ public:
+  using UsageError::UsageError;
+};
+
+// `message` as one error line on stderr: "booktool: " and the message with
+// every control character escaped, line ends too, so that no input (a key,
+// a path, a text) can drive the terminal or forge a line.
+void PrintError(const Console& console, const std::string& message);
 
 }  // namespace mybook::booktool
 

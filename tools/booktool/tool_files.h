@@ -2,14 +2,18 @@
 // output file is written as the library saves: into a temporary beside it
 // that replaces it only once complete, through a link to the file it names;
 // a device or pipe is written directly; nothing the user named is removed.
-// Every failure is a BookError naming the file and the system's reason.
+// Inputs are files or pipes, never directories or devices, and each kind is
+// read up to its limit. Paths are taken as the library takes them: a
+// backslash separates names as a slash does. Every failure is a BookError
+// naming the file and the system's reason.
 #ifndef MYBOOK_TOOLS_BOOKTOOL_TOOL_FILES_H_
 #define MYBOOK_TOOLS_BOOKTOOL_TOOL_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +32,14 @@ std::string ShownName(const std::string& path);
 // UsageError for a path that is not UTF-8.
 std::basic_string<MyBookChar> LibraryPath(const std::string& path);
 
-// "cannot open PATH: REASON" for the current errno.
-std::string OpenFailure(const std::string& path);
+// "cannot write stdout: REASON", for the reason `console` keeps of the
+// failure of its stdout.
+std::string StdoutFailure(const Console& console);
+
+// Throws BookError when writing `output` would write over one of `inputs`:
+// the same regular file, through any link, or "-" for stdin and stdout.
+void RefuseOutputOverInput(const std::string& output,
+                           const std::vector<std::string>& inputs);
 
 // Also a ByteSink, so that the library's writers format straight into it.
 class OutputFile final : public ByteSink {
@@ -48,6 +58,7 @@ class OutputFile final : public ByteSink {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Throws BookError once a write has failed.
   void Write(const void* data, std::size_t n);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   void Put(const unsigned char* bytes, std::size_t n) override { Write(bytes, n); }
@@ -58,30 +69,60 @@ class OutputFile final : public ByteSink {
 
  private:
   std::string path_;
+  const Console* console_ = nullptr;
   std::ostream* stream_ = nullptr;
   std::unique_ptr<OutputStream> file_;
 };
 
-// What a named input is: a regular file, with its size, or another kind
-// (a pipe, a device) that can only be read as a stream. Throws BookError
-// when it cannot be opened or is a directory.
+// The most the tool reads of one kind of input, and the input's name in
+// the message that refuses more.
+struct InputLimit {
+  std::uint64_t bytes;
+  const char* noun;  // "a book", "a password file"
+};
+extern const InputLimit kBookInput;      // the library's own limit
+extern const InputLimit kJsonInput;      // 4 GiB - 1, as the README says
+extern const InputLimit kTableInput;     // 4 GiB - 1, as for JSON
+extern const InputLimit kPasswordInput;  // 4 KiB
+
+// What a named input is: a regular file, with its size, or a pipe that can
+// only be read as a stream. Throws BookError when it cannot be opened, is
+// a directory or device, or a regular file beyond `limit`.
 struct InputKind {
   bool regular = false;
   std::uint64_t size = 0;
 };
-InputKind InspectInput(const std::string& path);
+InputKind InspectInput(const std::string& path, const InputLimit& limit);
 
-// The stream of `path` ("-": stdin), opened into `file` when it is not
-// stdin. Throws BookError.
-std::istream& OpenInput(const std::string& path, const Console& console,
-                        std::ifstream* file);
+// An input ("-": stdin) read as a stream, up to its limit. Throws
+// BookError when it cannot be opened; Check() throws when a read failed or
+// the input went on past its limit, where the stream itself just ended.
+class BoundedInput {
+ public:
+  BoundedInput(const std::string& path, const Console& console, const InputLimit& limit);
+  ~BoundedInput();
+  BoundedInput(const BoundedInput&) = delete;
+  BoundedInput& operator=(const BoundedInput&) = delete;
 
-// A regular file mapped into memory for reading, or nothing: a pipe, a
-// device or stdin cannot be mapped. Throws BookError when the file cannot
-// be opened.
+  std::istream& stream() { return stream_; }
+  // The first bytes of what is left to read, still left to read.
+  std::string_view Peek();
+  void Check() const;
+
+  class Buffer;  // also reads ReadWholeFile's input
+
+ private:
+  std::string path_;
+  InputLimit limit_;
+  std::unique_ptr<Buffer> buffer_;
+  std::istream stream_;
+};
+
+// A regular file mapped into memory for reading, or nothing: a pipe or
+// stdin cannot be mapped. Throws BookError as InspectInput does.
 class MappedFile {
  public:
-  explicit MappedFile(const std::string& path);
+  MappedFile(const std::string& path, const InputLimit& limit);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
@@ -96,9 +137,12 @@ class MappedFile {
   bool mapped_empty_ = false;
 };
 
-// The whole contents of `path` ("-": stdin). Throws BookError.
+// The whole contents of `path` ("-": stdin), up to `limit`. Throws
+// BookError, naming the file `shown` ("the password file X").
 std::vector<unsigned char> ReadWholeFile(const std::string& path,
-                                         const Console& console);
+                                         const Console& console,
+                                         const InputLimit& limit,
+                                         const std::string& shown);
 
 }  // namespace mybook::booktool
 

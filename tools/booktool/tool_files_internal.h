@@ -6,9 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "tools/booktool/tool_files.h"
 
 namespace mybook::booktool {
+
+// The error of an input that is a device: the tool reads files and pipes,
+// never a device, whose stream may not end (/dev/zero) or may be a terminal.
+constexpr int kDeviceError = -1;
 
 // The system's words for `error`; a failure without one is an I/O error.
 std::string Reason(int error);
@@ -16,19 +21,34 @@ std::string Reason(int error);
 // "cannot write PATH: REASON".
 std::string WriteFailure(const std::string& path, int error);
 
-// The bytes of the file `path` (never "-"). Throws BookError.
-std::vector<unsigned char> ReadFileBytes(const std::string& path);
+// The descriptor of the regular file `path` for MappedFile to map, with
+// its size; -1 for stdin or a pipe, which is read as a stream. Throws
+// BookError as InspectInput does.
+int OpenToMap(const std::string& path, const InputLimit& limit, std::uint64_t* size);
 
 // ---- Defined by each platform's tool_files_<platform>.cpp ---------------
-// The C library's descriptor of `path` opened for reading; a directory is
-// refused. Throws BookError with the reason.
-int OpenForReading(const std::string& path);
-// The size of the open file `fd` when it is a regular file, else 0.
-std::uint64_t RegularFileSize(int fd);
-// One read of at most `n` bytes: the count read, 0 at the end of the file,
-// negative with errno set on an error.
+// The descriptor of `path` (never "-") open for reading, or -1 with
+// `*error` set: the system's errno, EISDIR for a directory, kDeviceError
+// for a device. A pipe is opened without waiting for a writer when
+// `nonblocking`.
+int OpenForReading(const std::string& path, int* error, bool nonblocking = false);
+
+// Whether the open `fd` is a regular file, and then its size.
+bool IsRegularFile(int fd, std::uint64_t* size);
+
+// Up to `n` bytes from `fd`: the count, 0 at the end, -1 with errno set.
 long ReadSome(int fd, unsigned char* buffer, std::size_t n);
+
 void CloseFile(int fd);
+
+// Which file `path` names, through links ("-": stdin, or stdout when
+// `output`): false when there is none or it cannot be asked.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool regular = false;
+};
+bool IdentifyFile(const std::string& path, bool output, FileId* id);
 
 }  // namespace mybook::booktool
 

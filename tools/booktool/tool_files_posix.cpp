@@ -1,4 +1,6 @@
-// Tool files over POSIX calls, so that every failure has its errno.
+// Tool files over POSIX calls, so that every failure has its errno. Each
+// path is first made the file name the library would use for it: a
+// backslash separates names as a slash does.
 #include "tools/booktool/tool_files.h"
 
 #include <fcntl.h>
@@ -7,14 +9,22 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <istream>
 
+#include "platform/native_path_posix.h"
 #include "tools/booktool/tool_error.h"
 #include "tools/booktool/tool_files_internal.h"
 
 namespace mybook::booktool {
 
 namespace {
+
+std::string Native(const std::string& path) {
+  std::string native;
+  if (!ToNativePath(LibraryPath(path).c_str(), &native)) {
+    throw UsageError(path + ": the file name is not valid UTF-8");
+  }
+  return native;
+}
 
 // The file a dangling link names, which writing through the link creates;
 // `path` itself when it is no dangling link.
@@ -39,8 +49,9 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Why a file could not be created at `path`, when the platform's open did
-// not leave a reason: the target itself, else its directory.
+// Why a file could not be created at the native `path`, when the
+// platform's open did not leave a reason: the target itself, else its
+// directory.
 int CreateError(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
@@ -60,14 +71,15 @@ int CreateError(const std::string& path) {
 
 OutputFile::OutputFile(const std::string& path, const Console& console,
                        Kind kind)
-    : path_(path) {
+    : path_(path), console_(&console) {
   if (IsStandardStream(path)) {
     RefuseTerminal(path, console, kind);
     stream_ = console.out;
     return;
   }
+  const std::string native = Native(path);
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) throw BookError(WriteFailure(path, EISDIR));
     // A device or a pipe takes the bytes as they come; there is nothing to
     // replace.
@@ -76,61 +88,73 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
     return;
   }
   // A temporary renamed over a dangling link would replace the link.
-  const std::basic_string<MyBookChar> path16 = LibraryPath(ThroughDanglingLink(path));
+  const std::string target = ThroughDanglingLink(native);
   errno = 0;
-  file_ = OutputStream::OpenTemporaryFor(path16.c_str());
+  file_ = OutputStream::OpenTemporaryFor(LibraryPath(target).c_str());
   if (!file_) {
     const int error = errno;
     throw BookError(WriteFailure(
-        path, error != 0 && error != ENOENT ? error : CreateError(path)));
+        path, error != 0 && error != ENOENT ? error : CreateError(target)));
   }
 }
 
-// open(2) takes a directory, which is refused here.
-int OpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw BookError(OpenFailure(path));
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    throw BookError(OpenFailure(path));
+int OpenForReading(const std::string& path, int* error, bool nonblocking) {
+  const int fd = ::open(Native(path).c_str(),
+                        O_RDONLY | O_CLOEXEC | (nonblocking ? O_NONBLOCK : 0));
+  if (fd < 0) {
+    *error = errno;
+    return -1;
   }
-  return fd;
-}
-
-InputKind InspectInput(const std::string& path) {
-  // Without blocking, so that a pipe with no writer yet does not hang here.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw BookError(OpenFailure(path));
   struct stat st;
-  const bool known = ::fstat(fd, &st) == 0;
+  if (::fstat(fd, &st) != 0) {
+    *error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    *error = EISDIR;
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    *error = kDeviceError;
+  } else {
+    if (nonblocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
   ::close(fd);
-  if (known && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    throw BookError(OpenFailure(path));
-  }
-  InputKind kind;
-  kind.regular = known && S_ISREG(st.st_mode);
-  kind.size = known ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return kind;
+  return -1;
 }
 
-std::istream& OpenInput(const std::string& path, const Console& console,
-                        std::ifstream* file) {
-  if (IsStandardStream(path)) return *console.in;
-  ::close(OpenForReading(path));
-  file->open(path, std::ios::binary);
-  if (!*file) throw BookError(OpenFailure(path));
-  return *file;
-}
-
-MappedFile::MappedFile(const std::string& path) {
-  if (IsStandardStream(path)) return;
-  const int fd = OpenForReading(path);
+bool IsRegularFile(int fd, std::uint64_t* size) {
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    size_ = static_cast<std::size_t>(st.st_size);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+long ReadSome(int fd, unsigned char* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+void CloseFile(int fd) { ::close(fd); }
+
+bool IdentifyFile(const std::string& path, bool output, FileId* id) {
+  struct stat st;
+  const int known = IsStandardStream(path)
+                        ? ::fstat(output ? STDOUT_FILENO : STDIN_FILENO, &st)
+                        : ::stat(Native(path).c_str(), &st);
+  if (known != 0) return false;
+  id->device = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  id->regular = S_ISREG(st.st_mode);
+  return true;
+}
+
+MappedFile::MappedFile(const std::string& path, const InputLimit& limit) {
+  std::uint64_t size = 0;
+  const int fd = OpenToMap(path, limit, &size);
+  if (fd < 0) return;
+  if (size <= SIZE_MAX) {
+    size_ = static_cast<std::size_t>(size);
     if (size_ == 0) {
       mapped_empty_ = true;
     } else {
@@ -148,21 +172,5 @@ MappedFile::MappedFile(const std::string& path) {
 MappedFile::~MappedFile() {
   if (data_) ::munmap(data_, size_);
 }
-
-std::uint64_t RegularFileSize(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-long ReadSome(int fd, unsigned char* buffer, std::size_t n) {
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, n);
-    if (got < 0 && errno == EINTR) continue;
-    return static_cast<long>(got);
-  }
-}
-
-void CloseFile(int fd) { ::close(fd); }
 
 }  // namespace mybook::booktool

@@ -63,21 +63,9 @@ bool IsDeviceOrPipe(const std::wstring& path) {
 
 }  // namespace
 
-int OpenForReading(const std::string& path) {
-  const std::wstring wide = WidePath(path);
-  struct _stat64 st;
-  if (::_wstat64(wide.c_str(), &st) == 0 && IsDirectory(st.st_mode)) {
-    errno = EISDIR;
-    throw BookError(OpenFailure(path));
-  }
-  const int fd = ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) throw BookError(OpenFailure(path));
-  return fd;
-}
-
 OutputFile::OutputFile(const std::string& path, const Console& console,
                        Kind kind)
-    : path_(path) {
+    : path_(path), console_(&console) {
   if (IsStandardStream(path)) {
     RefuseTerminal(path, console, kind);
     stream_ = console.out;
@@ -98,33 +86,72 @@ OutputFile::OutputFile(const std::string& path, const Console& console,
   if (!file_) throw BookError(WriteFailure(path, CreateError(wide)));
 }
 
-InputKind InspectInput(const std::string& path) {
-  const int fd = OpenForReading(path);
+int OpenForReading(const std::string& path, int* error, bool) {
+  const std::wstring wide = WidePath(path);
   struct _stat64 st;
-  const bool known = ::_fstat64(fd, &st) == 0;
-  ::_close(fd);
-  InputKind kind;
-  kind.regular = known && IsRegular(st.st_mode);
-  kind.size = known ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return kind;
+  if (::_wstat64(wide.c_str(), &st) == 0 && IsDirectory(st.st_mode)) {
+    *error = EISDIR;
+    return -1;
+  }
+  errno = 0;
+  const int fd = ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) == FILE_TYPE_CHAR) {
+    ::_close(fd);
+    *error = kDeviceError;
+    return -1;
+  }
+  return fd;
 }
 
-std::istream& OpenInput(const std::string& path, const Console& console,
-                        std::ifstream* file) {
-  if (IsStandardStream(path)) return *console.in;
-  ::_close(OpenForReading(path));
-  file->open(WidePath(path).c_str(), std::ios::binary);
-  if (!*file) throw BookError(OpenFailure(path));
-  return *file;
+bool IsRegularFile(int fd, std::uint64_t* size) {
+  struct _stat64 st;
+  if (::_fstat64(fd, &st) != 0 || !IsRegular(st.st_mode)) return false;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
 }
 
-MappedFile::MappedFile(const std::string& path) {
-  if (IsStandardStream(path)) return;
-  const int fd = OpenForReading(path);
-  struct _stat64 st;
-  if (::_fstat64(fd, &st) == 0 && IsRegular(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) <= SIZE_MAX) {
-    size_ = static_cast<std::size_t>(st.st_size);
+long ReadSome(int fd, unsigned char* buffer, std::size_t n) {
+  const unsigned int chunk = n > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(n);
+  return ::_read(fd, buffer, chunk);
+}
+
+void CloseFile(int fd) { ::_close(fd); }
+
+bool IdentifyFile(const std::string& path, bool output, FileId* id) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool opened = false;
+  if (IsStandardStream(path)) {
+    handle = ::GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE);
+  } else {
+    // No access asked for, so that a file open elsewhere is still known;
+    // backup semantics let it name a directory too.
+    handle = ::CreateFileW(WidePath(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    opened = handle != INVALID_HANDLE_VALUE;
+  }
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = ::GetFileType(handle) == FILE_TYPE_DISK &&
+                     ::GetFileInformationByHandle(handle, &info) != 0;
+  if (opened) ::CloseHandle(handle);
+  if (!known) return false;
+  id->device = info.dwVolumeSerialNumber;
+  id->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  id->regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return true;
+}
+
+MappedFile::MappedFile(const std::string& path, const InputLimit& limit) {
+  std::uint64_t size = 0;
+  const int fd = OpenToMap(path, limit, &size);
+  if (fd < 0) return;
+  if (size <= SIZE_MAX) {
+    size_ = static_cast<std::size_t>(size);
     if (size_ == 0) {
       mapped_empty_ = true;
     } else {
@@ -145,17 +172,5 @@ MappedFile::MappedFile(const std::string& path) {
 MappedFile::~MappedFile() {
   if (data_) ::UnmapViewOfFile(data_);
 }
-
-std::uint64_t RegularFileSize(int fd) {
-  struct _stat64 st;
-  if (::_fstat64(fd, &st) != 0 || !IsRegular(st.st_mode)) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-long ReadSome(int fd, unsigned char* buffer, std::size_t n) {
-  return ::_read(fd, buffer, static_cast<unsigned>(n > 0x40000000u ? 0x40000000u : n));
-}
-
-void CloseFile(int fd) { ::_close(fd); }
 
 }  // namespace mybook::booktool

@@ -1,0 +1,30 @@
+# The manual page renders without a warning at 80 columns, has the sections
+# a manual has, and a section for each command 'booktool help' lists.
+# Usage: cmake -DTOOL=... -DEMULATOR=... -DPAGE=booktool.1 -P man_page_check.cmake
+execute_process(COMMAND man --warnings -l ${PAGE}
+  OUTPUT_VARIABLE page ERROR_VARIABLE warnings RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "man -l ${PAGE} exited ${status}:\n${warnings}")
+endif()
+foreach(section NAME SYNOPSIS DESCRIPTION COMMANDS "EXIT STATUS" ENVIRONMENT FILES
+                EXAMPLES "SEE ALSO")
+  if(NOT page MATCHES "\n${section}\n")
+    message(FATAL_ERROR "the manual page has no ${section} section")
+  endif()
+endforeach()
+if(NOT page MATCHES "MYBOOK_PASSWORD")
+  message(FATAL_ERROR "the manual page does not name MYBOOK_PASSWORD")
+endif()
+execute_process(COMMAND ${EMULATOR} ${TOOL} help OUTPUT_VARIABLE help)
+string(REGEX REPLACE ".*\nSubcommands:\n" "" help "${help}")
+string(REGEX REPLACE "\n\n.*" "" help "${help}")
+string(REPLACE "\n" ";" lines "${help}")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^  ([a-z]+) ")
+    continue()
+  endif()
+  set(command ${CMAKE_MATCH_1})
+  if(NOT page MATCHES "\n   ${command}\n")
+    message(FATAL_ERROR "the manual page has no section for the command ${command}")
+  endif()
+endforeach()

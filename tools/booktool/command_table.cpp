@@ -1,0 +1,382 @@
+// Each command's options, bound to its runner in commands.cpp. A password
+// is never an option: only --password-file, the environment or a prompt
+// carry it.
+#include "tools/booktool/command_table.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/booktool/commands.h"
+#include "tools/booktool/password.h"
+#include "tools/booktool/tool_error.h"
+
+namespace mybook::booktool {
+
+namespace {
+
+const char kPasswordHelp[] =
+    "file holding the password (else $MYBOOK_PASSWORD, else a prompt on a "
+    "terminal)";
+
+CLI::Option* AddPasswordFile(CLI::App* command, std::string* password_file) {
+  return command->add_option("--password-file", *password_file, kPasswordHelp)
+      ->type_name("FILE");
+}
+
+CLI::Option* AddOutput(CLI::App* command, std::string* output, const char* help) {
+  return command->add_option("-o,--output", *output, help)->type_name("FILE");
+}
+
+// BOOK and the options that say how to decrypt it.
+void AddBookSource(CLI::App* command, BookSource* source) {
+  command->add_option("BOOK", source->path, "book file, - for stdin")
+      ->required()
+      ->type_name("");
+  CLI::Option* encrypted = command->add_flag(
+      "-e,--encrypted", source->decryption.encrypted, "the book is encrypted");
+  AddPasswordFile(command, &source->decryption.password_file)->needs(encrypted);
+}
+
+void AddAllowEmpty(CLI::App* command, Encryption* encryption) {
+  command->add_flag("--allow-empty-password", encryption->allow_empty_password,
+                    "encrypt even with an empty password");
+}
+
+// A book and an output, stdout unless given: info, view, export, dump,
+// save, html, decrypt.
+struct OneBook {
+  BookSource source;
+  std::string output;
+  CommandFiles Files() const {
+    return {{source.path, source.decryption.password_file}, output.empty() ? "-" : output};
+  }
+};
+
+template <class State>
+BoundCommand Bind(std::shared_ptr<State> state,
+                  std::function<int(State&, const Console&)> run) {
+  BoundCommand bound;
+  bound.run = [state, run](const Console& console) { return run(*state, console); };
+  bound.files = [state] { return state->Files(); };
+  return bound;
+}
+
+BoundCommand SetUpInfo(CLI::App* command) {
+  struct State : OneBook {
+    bool json = false;
+  };
+  auto state = std::make_shared<State>();
+  AddBookSource(command, &state->source);
+  command->add_flag("--json", state->json, "print one JSON object");
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunInfo(s.source, s.json, console);
+  });
+}
+
+BoundCommand SetUpView(CLI::App* command) {
+  struct State : OneBook {
+    content::ViewOptions options;
+  };
+  auto state = std::make_shared<State>();
+  AddBookSource(command, &state->source);
+  command->add_option("--lesson", state->options.lesson, "only lesson N, counting from 1")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            const bool digits = !value.empty() &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && value.find_first_not_of('0') != std::string::npos &&
+                value.size() <= 10 && std::stoull(value) <= UINT32_MAX) {
+              return std::string();
+            }
+            return "counts from 1; '" + value + "' is no lesson number";
+          },
+          "", "lesson number"));
+  command->add_flag("--all", state->options.all,
+                    "also the ASR grammars, intervals and reserved numbers");
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunView(s.source, s.options, console);
+  });
+}
+
+BoundCommand SetUpExport(CLI::App* command) {
+  auto state = std::make_shared<OneBook>();
+  AddBookSource(command, &state->source);
+  AddOutput(command, &state->output, "JSON file (default: stdout)");
+  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
+    return RunExport(s.source, s.output, console);
+  });
+}
+
+BoundCommand SetUpBuild(CLI::App* command) {
+  struct State {
+    std::string json;
+    std::string output;
+    Encryption encryption;
+    CommandFiles Files() const { return {{json, encryption.password_file}, output}; }
+  };
+  auto state = std::make_shared<State>();
+  command->add_option("JSON", state->json, "JSON file, - for stdin")->required()->type_name("");
+  AddOutput(command, &state->output, "book file to write, - for stdout")->required();
+  CLI::Option* encrypt =
+      command->add_flag("--encrypt", state->encryption.encrypt, "write the book encrypted");
+  AddPasswordFile(command, &state->encryption.password_file)->needs(encrypt);
+  AddAllowEmpty(command, &state->encryption);
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunBuild(s.json, s.output, s.encryption, console);
+  });
+}
+
+BoundCommand SetUpCheck(CLI::App* command) {
+  struct State {
+    std::vector<std::string> books;
+    Decryption decryption;
+    bool json = false;
+    CommandFiles Files() const {
+      CommandFiles files{books, "-"};
+      files.inputs.push_back(decryption.password_file);
+      return files;
+    }
+  };
+  auto state = std::make_shared<State>();
+  command->add_option("BOOKS", state->books, "book files, - for stdin")
+      ->required()
+      ->type_name("");
+  CLI::Option* encrypted = command->add_flag(
+      "-e,--encrypted", state->decryption.encrypted, "the books are encrypted");
+  AddPasswordFile(command, &state->decryption.password_file)->needs(encrypted);
+  command->add_flag("--json", state->json, "print one JSON object per book, one a line");
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunCheck(s.books, s.decryption, s.json, console);
+  });
+}
+
+BoundCommand SetUpDump(CLI::App* command) {
+  struct State : OneBook {
+    bool utf8 = false;
+    bool utf16 = false;
+  };
+  auto state = std::make_shared<State>();
+  AddBookSource(command, &state->source);
+  AddOutput(command, &state->output, "report file (default: stdout)");
+  CLI::Option* utf8 = command->add_flag("--utf8", state->utf8, "write UTF-8");
+  command->add_flag("--utf16", state->utf16, "write the library's UTF-16LE bytes")
+      ->excludes(utf8);
+  return Bind<State>(state, [](State& s, const Console& console) {
+    const ReportEncoding encoding = s.utf8    ? ReportEncoding::kUtf8
+                                    : s.utf16 ? ReportEncoding::kUtf16
+                                              : ReportEncoding::kDefault;
+    return RunDump(s.source, s.output, encoding, console);
+  });
+}
+
+BoundCommand SetUpSave(CLI::App* command) {
+  auto state = std::make_shared<OneBook>();
+  AddBookSource(command, &state->source);
+  AddOutput(command, &state->output, "book file to write, - for stdout")->required();
+  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
+    return RunSave(s.source, s.output, console);
+  });
+}
+
+BoundCommand SetUpEncrypt(CLI::App* command) {
+  struct State {
+    std::string book;
+    std::string output;
+    Encryption encryption;
+    CommandFiles Files() const { return {{book, encryption.password_file}, output}; }
+  };
+  auto state = std::make_shared<State>();
+  command->add_option("BOOK", state->book, "plain book file, - for stdin")
+      ->required()
+      ->type_name("");
+  AddOutput(command, &state->output, "encrypted book to write, - for stdout")->required();
+  AddPasswordFile(command, &state->encryption.password_file);
+  AddAllowEmpty(command, &state->encryption);
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunEncrypt(s.book, s.output, s.encryption, console);
+  });
+}
+
+BoundCommand SetUpDecrypt(CLI::App* command) {
+  auto state = std::make_shared<OneBook>();
+  state->source.decryption.encrypted = true;
+  command->add_option("BOOK", state->source.path, "encrypted book file, - for stdin")
+      ->required()
+      ->type_name("");
+  AddOutput(command, &state->output, "plain book to write, - for stdout")->required();
+  AddPasswordFile(command, &state->source.decryption.password_file);
+  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
+    return RunSave(s.source, s.output, console);
+  });
+}
+
+BoundCommand SetUpHtml(CLI::App* command) {
+  auto state = std::make_shared<OneBook>();
+  AddBookSource(command, &state->source);
+  AddOutput(command, &state->output, "HTML file (default: stdout)");
+  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
+    return RunHtml(s.source, s.output, console);
+  });
+}
+
+BoundCommand SetUpDiff(CLI::App* command) {
+  struct State {
+    BookSource a, b;
+    bool both_encrypted = false;
+    bool json = false;
+    CommandFiles Files() const {
+      return {{a.path, b.path, a.decryption.password_file}, "-"};
+    }
+  };
+  auto state = std::make_shared<State>();
+  command->add_option("A", state->a.path, "the first book, - for stdin")
+      ->required()
+      ->type_name("");
+  command->add_option("B", state->b.path, "the second book")->required()->type_name("");
+  command->add_flag("-e,--encrypted", state->both_encrypted, "both books are encrypted");
+  command->add_flag("--encrypted-a", state->a.decryption.encrypted, "book A is encrypted");
+  command->add_flag("--encrypted-b", state->b.decryption.encrypted, "book B is encrypted");
+  AddPasswordFile(command, &state->a.decryption.password_file);
+  command->add_flag("--json", state->json, "the changes as JSON");
+  return Bind<State>(state, [](State& s, const Console& console) {
+    if (s.both_encrypted) s.a.decryption.encrypted = s.b.decryption.encrypted = true;
+    if (!s.a.decryption.password_file.empty() && !s.a.decryption.encrypted &&
+        !s.b.decryption.encrypted) {
+      throw ArgumentError("--password-file needs -e, --encrypted-a or --encrypted-b");
+    }
+    return RunDiff(s.a, s.b, s.json, console);
+  });
+}
+
+BoundCommand SetUpLint(CLI::App* command) {
+  struct State {
+    LintRequest request;
+    bool list = false;
+    CommandFiles Files() const {
+      CommandFiles files{request.paths, "-"};
+      files.inputs.push_back(request.decryption.password_file);
+      return files;
+    }
+  };
+  auto state = std::make_shared<State>();
+  LintRequest& r = state->request;
+  command->add_option("BOOKS", r.paths, "book files, - for stdin")->type_name("");
+  CLI::Option* encrypted =
+      command->add_flag("-e,--encrypted", r.decryption.encrypted, "the books are encrypted");
+  AddPasswordFile(command, &r.decryption.password_file)->needs(encrypted);
+  command->add_option("--media", r.media_dir,
+                      "directory of the wave files, looked up as Windows does: "
+                      "without regard to case")
+      ->type_name("DIR");
+  command->add_option("--enable", r.enable, "run only this rule (code or name; may be repeated)")
+      ->type_name("RULE")
+      ->allow_extra_args(false);
+  command->add_option("--disable", r.disable, "do not run this rule (code or name; may be repeated)")
+      ->type_name("RULE")
+      ->allow_extra_args(false);
+  command->add_option("--severity", r.severity,
+                      "report only findings of this severity or above: note, warning, error")
+      ->type_name("LEVEL");
+  command->add_flag("--json", r.json, "print one JSON object per book, one a line");
+  command->add_flag("--list", state->list, "list the rules: code, severity, name, what it finds");
+  return Bind<State>(state, [](State& s, const Console& console) {
+    if (s.list) return RunLintList(console);
+    if (s.request.paths.empty()) throw ArgumentError("lint needs a book, or --list");
+    return RunLint(s.request, console);
+  });
+}
+
+BoundCommand SetUpTable(CLI::App* command) {
+  struct State : OneBook {
+    std::string apply;
+    CommandFiles Files() const {
+      CommandFiles files = OneBook::Files();
+      if (!apply.empty()) files.inputs.push_back(apply);
+      return files;
+    }
+  };
+  auto state = std::make_shared<State>();
+  AddBookSource(command, &state->source);
+  command->add_option("--apply", state->apply,
+                      "the edited table (CSV) whose texts go into the book")
+      ->type_name("CSV");
+  AddOutput(command, &state->output, "CSV file (default: stdout); with --apply the book to write");
+  return Bind<State>(state, [](State& s, const Console& console) {
+    if (s.apply.empty()) return RunTableExport(s.source, s.output, console);
+    if (s.output.empty()) throw ArgumentError("table --apply needs -o FILE for the new book");
+    return RunTableApply(s.source, s.apply, s.output, console);
+  });
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {
+      {"info", "print the header, the counts and the sizes of a book",
+       {{"info book.dat", "the header, the counts and the sizes"},
+        {"info --json book.dat", "the same as one JSON object"},
+        {"info -e --password-file pw.txt book.enc", "of an encrypted book"}},
+       kExitBookProblem, SetUpInfo},
+      {"view", "print a book as readable text: titles and every sentence",
+       {{"view book.dat", "every title and sentence"},
+        {"view --lesson 2 book.dat", "lesson 2 alone"},
+        {"view --all book.dat | less", "with the grammars and numbers, a page at a time"}},
+       kExitBookProblem, SetUpView},
+      {"export", "write the whole book as JSON",
+       {{"export book.dat -o book.json", "the book as JSON, to edit"},
+        {"export -e book.enc > book.json", "an encrypted book, the password from $MYBOOK_PASSWORD"}},
+       kExitBookProblem, SetUpExport},
+      {"build", "compile JSON into a book file",
+       {{"build book.json -o book.dat", "the book the JSON describes"},
+        {"build book.json --encrypt -o book.enc", "encrypted, with a password typed twice"},
+        {"export old.dat | booktool build - -o new.dat", "rebuilt through a pipe"}},
+       kExitBookProblem, SetUpBuild},
+      {"check", "check books: their records and every string they refer to",
+       {{"check book.dat", "\"book.dat: ok\" or one line per fault"},
+        {"check --json *.dat", "one JSON line per book"},
+        {"check -e --password-file pw.txt a.enc b.enc", "encrypted books, one password"}},
+       kExitDiffTrouble, SetUpCheck},
+      {"dump", "write the text report of a book (UTF-8 on stdout, the "
+               "library's UTF-16LE in a file)",
+       {{"dump book.dat | less", "the report as UTF-8 text"},
+        {"dump book.dat -o report.txt", "the library's own UTF-16LE report"}},
+       kExitBookProblem, SetUpDump},
+      {"save", "save a book again as a plain book file (decrypts an encrypted one)",
+       {{"save book.dat -o tidy.dat", "the book as the library writes it"},
+        {"save -e book.enc -o book.dat", "an encrypted book saved plain"}},
+       kExitBookProblem, SetUpSave},
+      {"encrypt", "encrypt a plain book with a password",
+       {{"encrypt book.dat -o book.enc", "with a password typed twice"},
+        {"encrypt book.dat --password-file pw.txt -o book.enc", "with the password in a file"}},
+       kExitBookProblem, SetUpEncrypt},
+      {"decrypt", "decrypt an encrypted book into the plain book",
+       {{"decrypt book.enc -o book.dat", "with a password typed at the prompt"},
+        {"decrypt --password-file pw.txt - -o - < book.enc > book.dat", "as a filter"}},
+       kExitBookProblem, SetUpDecrypt},
+      {"html", "write a book as one HTML page to read and print in a browser",
+       {{"html book.dat -o book.html", "one page to open in a browser"},
+        {"html -e book.enc > book.html", "of an encrypted book"}},
+       kExitBookProblem, SetUpHtml},
+      {"diff", "show what changed from book A to book B, ignoring string offsets",
+       {{"diff old.dat new.dat", "each change, one a line; exit 1 when there is one"},
+        {"diff --json old.dat new.dat", "the changes as JSON"},
+        {"diff --encrypted-b old.dat new.enc", "a plain book against an encrypted one"}},
+       kExitDiffTrouble, SetUpDiff},
+      {"lint", "check what books say: empty or hidden texts, wave file names, "
+               "repeated ids, cut titles, unused pool bytes",
+       {{"lint book.dat", "each finding, one a line; exit 1 when one is an error"},
+        {"lint --media audio/ --severity warning *.dat", "wave files looked for, notes left out"},
+        {"lint --list", "the rules, with their codes"}},
+       kExitLintTrouble, SetUpLint},
+      {"table", "write a book's texts as a CSV table for a spreadsheet, or take an "
+                "edited table back (--apply)",
+       {{"table book.dat -o texts.csv", "the texts, one row per sentence"},
+        {"table --apply texts.csv book.dat -o new.dat", "the edited texts back into the book"}},
+       kExitBookProblem, SetUpTable},
+  };
+  return commands;
+}
+
+}  // namespace mybook::booktool
