@@ -289,6 +289,39 @@ constexpr std::size_t kFieldCount =
 template <class Record, std::size_t I>
 constexpr const auto& kFieldAt = std::get<I>(FieldList<Record>::kFields);
 
+template <class Member>
+struct MemberPointer;
+template <class Record, class T>
+struct MemberPointer<T Record::*> {
+  using RecordType = Record;
+  using Type = T;
+};
+
+template <class Record, class T, std::size_t... I>
+constexpr const char* NameOf(T Record::*member, std::index_sequence<I...>) {
+  const char* name = nullptr;
+  auto one = [&](const auto& field) {
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type,
+                                 T>) {
+      if (field.member == member) name = field.name;
+    }
+  };
+  (one(kFieldAt<Record, I>), ...);
+  return name;
+}
+
+template <auto kMember>
+struct MemberName {
+  using Record = typename MemberPointer<decltype(kMember)>::RecordType;
+  static constexpr const char* kName =
+      NameOf(kMember, std::make_index_sequence<kFieldCount<Record>>());
+  static_assert(kName != nullptr, "the member is not in its record's list");
+};
+
+// The name the field list gives a member: kNameOf<&tagLessonInfo::Dialogs>.
+template <auto kMember>
+constexpr const char* kNameOf = MemberName<kMember>::kName;
+
 template <class Descriptor, class F>
 struct HasView;
 template <class Descriptor, class Record, class T, class... Views>
