@@ -117,6 +117,7 @@ class Viewer {
       constexpr show::View view = Shown<show::View, Record, index>();
       if constexpr (view.where == show::View::kLine ||
                     view.where == show::View::kAll) {
+        static_assert(view.label != nullptr, "a view line has a label");
         if (view.where == show::View::kAll && !options_.all) return;
         auto line = [&](const char*, const auto& value) {
           if constexpr (std::is_same_v<FieldType<decltype(value)>, StringRef>) {

@@ -112,6 +112,16 @@ constexpr std::array<show::Column, sizeof...(J)> ColumnsInOrder(
 constexpr std::array<show::Column, kColumnCount> kColumns =
     ColumnsInOrder(std::make_index_sequence<kColumnCount>());
 
+constexpr bool ColumnsAreNamed() {
+  for (const show::Column& c : kColumns) {
+    if (c.head == nullptr || c.css_class == nullptr || c.width == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(ColumnsAreNamed(), "a column has a head, a class and a width");
+
 // Markup made at compile time: a fixed room, checked to hold it.
 struct Markup {
   char text[1024] = {};
