@@ -68,15 +68,12 @@ struct ReportLabel {
 };
 
 // A sentence's lines, in the order of their places.
-constexpr auto kSentenceLines = OrderBy<tagSentenceBinary>([](auto i) {
+constexpr auto kSentenceLinePlace = [](auto i) {
   return Shown<show::SentenceReport, tagSentenceBinary, decltype(i)::value>()
       .place;
-});
-static_assert(PlacesRunFromOne<tagSentenceBinary>([](auto i) {
-                return Shown<show::SentenceReport, tagSentenceBinary,
-                             decltype(i)::value>()
-                    .place;
-              }),
+};
+constexpr auto kSentenceLines = OrderBy<tagSentenceBinary>(kSentenceLinePlace);
+static_assert(PlacesRunFromOne<tagSentenceBinary>(kSentenceLinePlace),
               "a sentence's report lines have the places 1, 2, ... once each");
 
 // Each sentence is one block of the text, and so is the run of fixed lines

@@ -367,6 +367,16 @@ constexpr bool PickedFieldsAre(const char* const (&names)[N], Pick pick) {
                                  std::make_index_sequence<kFieldCount<Record>>());
 }
 
+// True when the fields of Record whose `Descriptor` has `where` kWhere are
+// `names`, in list order: a view checks the heading it writes by hand with
+// it.
+template <class Descriptor, class Record, auto kWhere, std::size_t N>
+constexpr bool FieldsShownAre(const char* const (&names)[N]) {
+  return PickedFieldsAre<Record>(names, [](auto i) {
+    return Shown<Descriptor, Record, decltype(i)::value>().where == kWhere;
+  });
+}
+
 // The indexes of Record's fields ordered by `place(index)`, those of place 0
 // (not shown) left out; the result's `count` says how many are shown.
 template <std::size_t N>

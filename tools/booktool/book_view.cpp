@@ -17,10 +17,7 @@ namespace {
 // hand; the field list gives every other field's line.
 template <class Record, std::size_t N>
 constexpr bool HeadingIs(const char* const (&names)[N]) {
-  return PickedFieldsAre<Record>(names, [](auto i) {
-    return Shown<show::View, Record, decltype(i)::value>().where ==
-           show::View::kHeading;
-  });
+  return FieldsShownAre<show::View, Record, show::View::kHeading>(names);
 }
 constexpr const char* kBookHeading[] = {"BookId", "BookName"};
 constexpr const char* kLessonHeading[] = {"LessonId", "LessonEn"};

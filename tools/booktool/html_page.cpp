@@ -74,10 +74,7 @@ constexpr char kPolicy[] =
 // the field list gives every other field's place.
 template <class Record, std::size_t N>
 constexpr bool HeadingIs(const char* const (&names)[N]) {
-  return PickedFieldsAre<Record>(names, [](auto i) {
-    return Shown<show::Page, Record, decltype(i)::value>().where ==
-           show::Page::kHeading;
-  });
+  return FieldsShownAre<show::Page, Record, show::Page::kHeading>(names);
 }
 constexpr const char* kBookHeading[] = {"BookName"};
 constexpr const char* kLessonHeading[] = {"LessonEn", "LessonCn"};
@@ -97,10 +94,11 @@ using S = tagSentenceBinary;
 template <std::size_t I>
 constexpr show::Column kColumnOf = Shown<show::Column, S, I>();
 
-constexpr auto kColumnOrder = OrderBy<S>(
-    [](auto i) { return kColumnOf<decltype(i)::value>.place; });
-static_assert(PlacesRunFromOne<S>(
-                  [](auto i) { return kColumnOf<decltype(i)::value>.place; }),
+constexpr auto kColumnPlace = [](auto i) {
+  return kColumnOf<decltype(i)::value>.place;
+};
+constexpr auto kColumnOrder = OrderBy<S>(kColumnPlace);
+static_assert(PlacesRunFromOne<S>(kColumnPlace),
               "the sentence columns have the places 1, 2, ... once each");
 constexpr std::size_t kColumnCount = kColumnOrder.count;
 
