@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -34,12 +35,6 @@ constexpr std::u16string_view kReadingSentenceRule =
 // A report label as code units, made from the field list at compile time:
 // the label the field's report descriptor gives, or the field's name, and
 // ':'. Each is a constant, so no line counts or converts anything.
-constexpr std::size_t TextSize(const char* text) {
-  std::size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 constexpr bool IsAscii(const char* text) {
   for (; *text != 0; ++text) {
     if (static_cast<unsigned char>(*text) >= 0x80) return false;
@@ -54,7 +49,8 @@ struct ReportLabel {
           ? Shown<Descriptor, Record, I>().label
           : kFieldAt<Record, I>.name;
   static_assert(IsAscii(kText), "report labels are ASCII");
-  static constexpr std::size_t kSize = TextSize(kText) + 1;
+  static constexpr std::size_t kSize =
+      std::char_traits<char>::length(kText) + 1;
   static constexpr std::array<char16_t, kSize> Units() {
     std::array<char16_t, kSize> units{};
     for (std::size_t i = 0; i + 1 < kSize; ++i) {
