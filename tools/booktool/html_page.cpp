@@ -368,6 +368,22 @@ void Items(PageWriter& w, const Record& record) {
   Items(w, record, std::make_index_sequence<kFieldCount<Record>>());
 }
 
+template <class Record, std::size_t... I>
+constexpr bool HasItems(std::index_sequence<I...>) {
+  return ((Shown<show::Page, Record, I>().where == show::Page::kItem) || ...);
+}
+
+// A section's own list of fields, for a record whose list gives it any.
+template <class Record>
+void ItemList(PageWriter& w, const Record& record) {
+  if constexpr (HasItems<Record>(
+                    std::make_index_sequence<kFieldCount<Record>>())) {
+    w.Raw("<ul class=\"fields\">");
+    Items(w, record);
+    w.Raw("</ul>\n");
+  }
+}
+
 // The cell of column j: a number, a role (empty for none) or a string; a
 // folded string that is empty shows as an empty cell rather than an empty
 // box.
@@ -426,6 +442,7 @@ void Article(PageWriter& w, const std::string& anchor,
       .Text(TitleText(article.ReadingTitleEn))
       .Raw("</span> <span class=\"rid\">ReadingArticleId ")
       .Int(article.ReadingArticleId).Raw("</span></h4>\n");
+  ItemList(w, article);
   if (article.Paragraphs.empty()) {
     w.Raw("<p class=\"none\">No paragraphs.</p></section>\n");
     return;
@@ -447,9 +464,8 @@ void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
   w.Raw("<section class=\"lesson\" id=\"").Raw(anchor).Raw("\"><h2>Lesson ")
       .Int(static_cast<long long>(number)).Raw(": <span lang=\"en\">")
       .Text(TitleText(lesson.LessonEn)).Raw("</span> <span lang=\"zh-CN\">")
-      .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n<ul class=\"fields\">");
-  Items(w, lesson);
-  w.Raw("</ul>\n");
+      .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n");
+  ItemList(w, lesson);
 
   w.Raw("<h3>Key sentences <span lang=\"zh-CN\">重点句子</span></h3>\n");
   SentenceTable(w, lesson.KeySentences, "No key sentences.");
@@ -462,6 +478,7 @@ void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
         .Int(static_cast<long long>(d + 1)).Raw("\"><h4>Dialog ")
         .Int(static_cast<long long>(d + 1)).Raw(" <span class=\"rid\">DialogId ")
         .Int(dialog.DialogId).Raw("</span></h4>\n");
+    ItemList(w, dialog);
     SentenceTable(w, dialog.Sentences, "No sentences.");
     w.Raw("</section>\n");
   }
