@@ -130,8 +130,10 @@ class Differ {
     const tagBookInfo& x = *a_.tree;
     const tagBookInfo& y = *b_.tree;
     Changed(ChangedFields(x, y));
-    List("Lessons", "lesson", x.Lessons, y.Lessons,
-         [this](const tagLessonInfo& l, const tagLessonInfo& m) { Lesson(l, m); });
+    List(kNameOf<&tagBookInfo::Lessons>, "lesson", x.Lessons, y.Lessons,
+         [this](const tagLessonInfo& l, const tagLessonInfo& m) {
+           Lesson(l, m);
+         });
   }
 
  private:
@@ -161,8 +163,9 @@ class Differ {
           fields.push_back(FieldChange{name, String(sx), String(sy)});
         }
         if (vx.Extra != vy.Extra) {
-          fields.push_back(FieldChange{std::string(name) + ".Extra",
-                                       Number(vx.Extra), Number(vy.Extra)});
+          fields.push_back(
+              FieldChange{std::string(name) + "." + kNameOf<&StringRef::Extra>,
+                          Number(vx.Extra), Number(vy.Extra)});
         }
       } else if constexpr (std::is_same_v<T, MyBookChar>) {
         Field(&fields, name, Role(vx), Role(vy));
@@ -295,27 +298,32 @@ class Differ {
 
   void Lesson(const tagLessonInfo& x, const tagLessonInfo& y) {
     Changed(ChangedFields(x, y));
-    Sentences("KeySentences", "key sentence", x.KeySentences, y.KeySentences);
-    List("Dialogs", "dialog", x.Dialogs, y.Dialogs,
+    Sentences(kNameOf<&tagLessonInfo::KeySentences>, "key sentence",
+              x.KeySentences, y.KeySentences);
+    List(kNameOf<&tagLessonInfo::Dialogs>, "dialog", x.Dialogs, y.Dialogs,
          [this](const tagDialogInfo& d, const tagDialogInfo& e) {
            Changed(ChangedFields(d, e));
-           Sentences("Sentences", "sentence", d.Sentences, e.Sentences);
+           Sentences(kNameOf<&tagDialogInfo::Sentences>, "sentence",
+                     d.Sentences, e.Sentences);
          });
-    Sentences("FreeDialog", "free dialog sentence", x.FreeDialog, y.FreeDialog);
-    List("ReadingArticles", "article", x.ReadingArticles, y.ReadingArticles,
-         [this](const tagReadingArticleInfo& a, const tagReadingArticleInfo& b) {
-           Article(a, b);
-         });
+    Sentences(kNameOf<&tagLessonInfo::FreeDialog>, "free dialog sentence",
+              x.FreeDialog, y.FreeDialog);
+    List(kNameOf<&tagLessonInfo::ReadingArticles>, "article", x.ReadingArticles,
+         y.ReadingArticles,
+         [this](const tagReadingArticleInfo& a,
+                const tagReadingArticleInfo& b) { Article(a, b); });
   }
 
   void Article(const tagReadingArticleInfo& x, const tagReadingArticleInfo& y) {
     Changed(ChangedFields(x, y));
-    List("Paragraphs", "paragraph", x.Paragraphs, y.Paragraphs,
-         [this](const std::vector<tagSentenceBinary>& p,
-                const std::vector<tagSentenceBinary>& q) {
-           Sentences("", "sentence", p, q);
-         },
-         /*has_id=*/false);
+    List(
+        kNameOf<&tagReadingArticleInfo::Paragraphs>, "paragraph", x.Paragraphs,
+        y.Paragraphs,
+        [this](const std::vector<tagSentenceBinary>& p,
+               const std::vector<tagSentenceBinary>& q) {
+          Sentences("", "sentence", p, q);
+        },
+        /*has_id=*/false);
   }
 
   void Sentences(const char* list, const char* noun,

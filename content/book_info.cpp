@@ -54,43 +54,26 @@ std::string InfoValue(const MyBookChar (&title)[kMyBookTitleUnits]) {
   return DisplayText(TitleText(title));
 }
 
-// The info labels of a record's fields, one per field of its field list in
-// the same order; an empty one leaves the field out, and fields of one label
-// share its line, their values apart by a space.
-template <class Record>
-struct InfoLabels;
-
-template <>
-struct InfoLabels<tagBookInfo> {
-  static constexpr const char* kLabels[] = {
-      "Book identifier", "Book name", "Grade",   "Reserved",
-      "Reserved",        "Reserved",  "Reserved", nullptr};
-};
-
-template <>
-struct InfoLabels<tagLessonInfo> {
-  static constexpr const char* kLabels[] = {
-      "Lesson identifier", "English title", "Chinese title", nullptr, nullptr,
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-};
+// A field's info label, from its field list: null leaves the field out,
+// and fields of one label share its line, their values apart by a space.
+template <class Record, std::size_t I>
+constexpr const char* kInfoLabel = Shown<show::Info, Record, I>().label;
 
 // Only numbers and titles have lines: a label on another field does not
 // compile.
 template <class Record, std::size_t... I>
 void PrintFields(std::ostream& out, const Record& record,
                  std::index_sequence<I...>) {
-  static_assert(std::size(InfoLabels<Record>::kLabels) == kFieldCount<Record>,
-                "every field has its label, or none");
   std::string label;
   std::string values;
   auto flush = [&] {
     if (!label.empty()) Line(out, label.c_str(), values);
   };
   auto add = [&](auto index) {
-    constexpr const char* next = InfoLabels<Record>::kLabels[index];
+    constexpr const char* next = kInfoLabel<Record, index>;
     if constexpr (next != nullptr) {
-      const std::string value = InfoValue(
-          record.*std::get<index>(FieldList<Record>::kFields).member);
+      const std::string value =
+          InfoValue(record.*kFieldAt<Record, index>.member);
       if (label == next) {
         values += " " + value;
       } else {
@@ -123,8 +106,8 @@ void PrintSections(std::ostream& out, const Counts& c) {
 template <class Record, std::size_t... I>
 void AddFields(Json* j, const Record& record, std::index_sequence<I...>) {
   auto add = [&](auto index) {
-    if constexpr (InfoLabels<Record>::kLabels[index] != nullptr) {
-      const auto& field = std::get<index>(FieldList<Record>::kFields);
+    if constexpr (kInfoLabel<Record, index> != nullptr) {
+      const auto& field = kFieldAt<Record, index>;
       (*j)[field.name] = JsonValue(record.*field.member);
     }
   };

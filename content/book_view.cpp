@@ -3,12 +3,34 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "content/image_strings.h"
+#include "image/record_fields.h"
 
 namespace mybook::content {
 
 namespace {
+
+// The fields each block's heading line names, which the view writes by
+// hand; the field list gives every other field's line.
+template <class Record, std::size_t N>
+constexpr bool HeadingIs(const char* const (&names)[N]) {
+  return FieldsShownAre<show::View, Record, show::View::kHeading>(names);
+}
+constexpr const char* kBookHeading[] = {"BookId", "BookName"};
+constexpr const char* kLessonHeading[] = {"LessonId", "LessonEn"};
+constexpr const char* kDialogHeading[] = {"DialogId"};
+constexpr const char* kArticleHeading[] = {"ReadingArticleId",
+                                           "ReadingTitleEn"};
+constexpr const char* kSentenceHeading[] = {"SentenceId", "Interval", "Role"};
+static_assert(HeadingIs<tagBookInfo>(kBookHeading) &&
+                  HeadingIs<tagLessonInfo>(kLessonHeading) &&
+                  HeadingIs<tagDialogInfo>(kDialogHeading) &&
+                  HeadingIs<tagReadingArticleInfo>(kArticleHeading) &&
+                  HeadingIs<tagSentenceBinary>(kSentenceHeading),
+              "a heading line of the view names the fields the list gives it");
 
 std::string Count(std::size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
@@ -21,17 +43,15 @@ class Viewer {
       : image_(image), length_(length), options_(options), out_(out) {}
 
   void Header(const tagBookInfo& book) {
-    out_ << "Book " << book.BookId << ": " << Title(book.BookName) << '\n'
-         << "  Grade: " << book.Grade << '\n';
-    if (options_.all) Reserves(book, "  ");
+    out_ << "Book " << book.BookId << ": " << Title(book.BookName) << '\n';
+    Lines(book, "  ");
     out_ << "  Lessons: " << book.Lessons.size() << '\n';
   }
 
   void Lesson(std::size_t number, const tagLessonInfo& lesson) {
     out_ << "\nLesson " << number << " (id " << lesson.LessonId << "): "
-         << Title(lesson.LessonEn) << '\n'
-         << "  Chinese title: " << Title(lesson.LessonCn) << '\n';
-    if (options_.all) Reserves(lesson, "  ");
+         << Title(lesson.LessonEn) << '\n';
+    Lines(lesson, "  ");
 
     out_ << "  Key sentences: " << lesson.KeySentences.size() << '\n';
     Sentences(lesson.KeySentences, "    ", 0);
@@ -41,6 +61,7 @@ class Viewer {
       const tagDialogInfo& dialog = lesson.Dialogs[d];
       out_ << "    Dialog " << d + 1 << " (id " << dialog.DialogId
            << "): " << Count(dialog.Sentences.size(), "sentence") << '\n';
+      Lines(dialog, "      ");
       Sentences(dialog.Sentences, "      ", kRole);
     }
 
@@ -52,6 +73,7 @@ class Viewer {
       const tagReadingArticleInfo& article = lesson.ReadingArticles[a];
       out_ << "    Article " << a + 1 << " (id " << article.ReadingArticleId
            << "): " << Title(article.ReadingTitleEn) << '\n';
+      Lines(article, "      ");
       for (std::size_t p = 0; p < article.Paragraphs.size(); ++p) {
         out_ << "      Paragraph " << p + 1 << ": "
              << Count(article.Paragraphs[p].size(), "sentence") << '\n';
@@ -72,15 +94,67 @@ class Viewer {
     return Show(std::u16string(title, end));
   }
 
+  // The lines the field list gives `record`'s fields, in list order; the
+  // numbers of one label share its line.
   template <class Record>
-  void Reserves(const Record& r, const char* indent) {
-    out_ << indent << "Reserved: " << r.Reserve1 << ' ' << r.Reserve2 << ' '
-         << r.Reserve3 << ' ' << r.Reserve4 << '\n';
+  void Lines(const Record& record, const std::string& indent) {
+    Lines(record, indent, std::make_index_sequence<kFieldCount<Record>>());
   }
 
-  void Text(const char* indent, const char* label, const StringRef& ref) {
+  template <class Record, std::size_t... I>
+  void Lines(const Record& record, const std::string& indent,
+             std::index_sequence<I...>) {
+    const char* label = nullptr;
+    std::string values;
+    auto flush = [&] {
+      if (label != nullptr) out_ << indent << label << ": " << values << '\n';
+      label = nullptr;
+    };
+    auto add = [&](auto index) {
+      constexpr show::View view = Shown<show::View, Record, index>();
+      if constexpr (view.where == show::View::kLine ||
+                    view.where == show::View::kAll) {
+        static_assert(view.label != nullptr, "a view line has a label");
+        if (view.where == show::View::kAll && !options_.all) return;
+        auto line = [&](const char*, const auto& value) {
+          if constexpr (std::is_same_v<FieldType<decltype(value)>, StringRef>) {
+            flush();
+            Text(indent, view.label, value);
+          } else {
+            const std::string text = ValueText(value);
+            if (label != nullptr && SameText(label, view.label)) {
+              values += ' ' + text;
+            } else {
+              flush();
+              label = view.label;
+              values = text;
+            }
+          }
+        };
+        VisitField(record, kFieldAt<Record, index>, line);
+      }
+    };
+    (add(std::integral_constant<std::size_t, I>()), ...);
+    flush();
+  }
+
+  // Only numbers, code units and titles have lines of values: another field
+  // does not compile.
+  template <class T>
+  std::string ValueText(const T& value) const {
+    if constexpr (std::is_same_v<T, MyBookChar>) {
+      return Show(std::u16string(1, static_cast<char16_t>(value)));
+    } else if constexpr (kIsTitle<T>) {
+      return Title(value);
+    } else {
+      static_assert(std::is_integral_v<T>, "a number");
+      return std::to_string(value);
+    }
+  }
+
+  void Text(const std::string& indent, const char* label, const StringRef& ref) {
     const ImageString text = ReadImageString(image_, length_, ref.Offset);
-    out_ << indent << label << Show(text.units);
+    out_ << indent << label << ": " << Show(text.units);
     if (!text.inside) {
       out_ << "(offset " << ref.Offset << " lies outside the image)";
     } else if (!text.terminated) {
@@ -101,12 +175,7 @@ class Viewer {
       }
       if (options_.all) out_ << ", interval " << s.Interval;
       out_ << '\n';
-      Text(inner.c_str(), "English: ", s.English);
-      Text(inner.c_str(), "Part English: ", s.PartEnglish);
-      Text(inner.c_str(), "Chinese: ", s.Chinese);
-      if (options_.all) Text(inner.c_str(), "ASR grammar: ", s.AsrBnf);
-      Text(inner.c_str(), "Wave file: ", s.WaveFileName);
-      if (options_.all) Reserves(s, inner.c_str());
+      Lines(s, inner);
     }
   }
 

@@ -3,9 +3,11 @@
 // (lesson-2-dialog-1), because a book's own ids may repeat.
 #include "content/html_page.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <utf8.h>
 
@@ -40,9 +42,10 @@ table { border-collapse: collapse; width: 100%; table-layout: fixed; margin: .3r
 th, td { border: 1px solid #c9d1da; padding: .25rem .4rem; text-align: left;
          vertical-align: top; overflow-wrap: anywhere; white-space: pre-wrap; }
 thead th { background: #e8eef5; font-weight: 600; }
-col.id { width: 6rem; } col.role { width: 4.5rem; } col.en, col.cn { width: 29%; }
-col.part { width: 14%; } col.wave { width: 8rem; } col.asr { width: 7rem; }
-tbody.paragraph { border-top: 3px solid #3d5a80; }
+)css";
+
+// After the widths of the sentence tables' columns.
+constexpr char kStyleRest[] = R"css(tbody.paragraph { border-top: 3px solid #3d5a80; }
 tr.para th { background: #f4f6f8; font-weight: normal; font-style: italic; }
 td.cn { font-size: 1.05em; }
 details summary { cursor: pointer; color: #5c6670; }
@@ -67,12 +70,136 @@ constexpr char kPolicy[] =
     "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
     "form-action 'none'";
 
-constexpr char kSentenceHead[] =
-    "<colgroup><col class=\"id\"><col class=\"role\"><col class=\"en\">"
-    "<col class=\"cn\"><col class=\"part\"><col class=\"wave\"><col class=\"asr\">"
-    "</colgroup><thead><tr><th>Id</th><th>Role</th><th>English</th>"
-    "<th>Chinese</th><th>Part English</th><th>Wave file</th><th>ASR</th>"
-    "</tr></thead>";
+// The fields each section's heading names, which the page writes by hand;
+// the field list gives every other field's place.
+template <class Record, std::size_t N>
+constexpr bool HeadingIs(const char* const (&names)[N]) {
+  return FieldsShownAre<show::Page, Record, show::Page::kHeading>(names);
+}
+constexpr const char* kBookHeading[] = {"BookName"};
+constexpr const char* kLessonHeading[] = {"LessonEn", "LessonCn"};
+constexpr const char* kDialogHeading[] = {"DialogId"};
+constexpr const char* kArticleHeading[] = {"ReadingArticleId",
+                                           "ReadingTitleEn"};
+static_assert(HeadingIs<tagBookInfo>(kBookHeading) &&
+                  HeadingIs<tagLessonInfo>(kLessonHeading) &&
+                  HeadingIs<tagDialogInfo>(kDialogHeading) &&
+                  HeadingIs<tagReadingArticleInfo>(kArticleHeading),
+              "a section's heading names the fields the list gives it");
+
+// ---- The sentence tables' columns, from the field list --------------------
+
+using S = tagSentenceBinary;
+
+template <std::size_t I>
+constexpr show::Column kColumnOf = Shown<show::Column, S, I>();
+
+constexpr auto kColumnPlace = [](auto i) {
+  return kColumnOf<decltype(i)::value>.place;
+};
+constexpr auto kColumnOrder = OrderBy<S>(kColumnPlace);
+static_assert(PlacesRunFromOne<S>(kColumnPlace),
+              "the sentence columns have the places 1, 2, ... once each");
+constexpr std::size_t kColumnCount = kColumnOrder.count;
+
+template <std::size_t... J>
+constexpr std::array<show::Column, sizeof...(J)> ColumnsInOrder(
+    std::index_sequence<J...>) {
+  return {kColumnOf<kColumnOrder.index[J]>...};
+}
+constexpr std::array<show::Column, kColumnCount> kColumns =
+    ColumnsInOrder(std::make_index_sequence<kColumnCount>());
+
+constexpr bool ColumnsAreNamed() {
+  for (const show::Column& c : kColumns) {
+    if (c.head == nullptr || c.css_class == nullptr || c.width == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(ColumnsAreNamed(), "a column has a head, a class and a width");
+
+// Markup made at compile time: a fixed room, checked to hold it.
+struct Markup {
+  char text[1024] = {};
+  std::size_t size = 0;
+  bool fits = true;
+
+  constexpr Markup& Add(const char* s) {
+    for (; *s != 0; ++s) {
+      if (size + 1 < sizeof text) text[size++] = *s;
+      else fits = false;
+    }
+    return *this;
+  }
+  constexpr Markup& Add(std::size_t n) {
+    char digits[20] = {};
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (count > 0) {
+      const char one[2] = {digits[--count], 0};
+      Add(one);
+    }
+    return *this;
+  }
+  constexpr std::string_view View() const { return {text, size}; }
+};
+
+// Columns of one width share a rule.
+constexpr Markup ColumnStyle() {
+  Markup m;
+  for (std::size_t j = 0; j < kColumnCount; ++j) {
+    m.Add("col.").Add(kColumns[j].css_class);
+    if (j + 1 < kColumnCount && SameText(kColumns[j].width, kColumns[j + 1].width)) {
+      m.Add(", ");
+      continue;
+    }
+    m.Add(" { width: ").Add(kColumns[j].width).Add("; }\n");
+  }
+  return m;
+}
+
+constexpr Markup SentenceHead() {
+  Markup m;
+  m.Add("<colgroup>");
+  for (const show::Column& c : kColumns) m.Add("<col class=\"").Add(c.css_class).Add("\">");
+  m.Add("</colgroup><thead><tr>");
+  for (const show::Column& c : kColumns) m.Add("<th>").Add(c.head).Add("</th>");
+  return m.Add("</tr></thead>");
+}
+
+// What comes before the cell of column j of a sentence's row.
+constexpr Markup BeforeCell(std::size_t j) {
+  Markup m;
+  m.Add(j == 0 ? "<tr class=\"sentence\">" : "</td>");
+  m.Add("<td class=\"").Add(kColumns[j].css_class).Add("\"");
+  if (kColumns[j].lang != nullptr) m.Add(" lang=\"").Add(kColumns[j].lang).Add("\"");
+  return m.Add(">");
+}
+
+template <std::size_t... J>
+constexpr std::array<Markup, sizeof...(J)> BeforeCells(std::index_sequence<J...>) {
+  return {BeforeCell(J)...};
+}
+
+constexpr Markup ParagraphHead() {
+  Markup m;
+  return m.Add("<tbody class=\"paragraph\"><tr class=\"para\"><th colspan=\"")
+      .Add(kColumnCount)
+      .Add("\">Paragraph ");
+}
+
+constexpr Markup kColumnStyle = ColumnStyle();
+constexpr Markup kSentenceHead = SentenceHead();
+constexpr std::array<Markup, kColumnCount> kBeforeCell =
+    BeforeCells(std::make_index_sequence<kColumnCount>());
+constexpr Markup kParagraphHead = ParagraphHead();
+static_assert(kColumnStyle.fits && kSentenceHead.fits && kParagraphHead.fits,
+              "the sentence tables' markup fits its room");
 
 constexpr std::size_t kFlushAt = 256 * 1024;
 
@@ -233,34 +360,84 @@ void Field(PageWriter& w, const char* name, const std::string& value) {
   w.Raw("<li><span class=\"name\">").Raw(name).Raw("</span>").Raw(value).Raw("</li>");
 }
 
-// The numbers of a record, as its field list names them; its titles head
-// its block and its lists follow it.
-template <class Record>
-void Numbers(PageWriter& w, const Record& record) {
-  VisitFields(record, [&](const char* name, const auto& value) {
-    using T = FieldType<decltype(value)>;
-    if constexpr (std::is_integral_v<T>) {
-      Field(w, name, sizeof(T) == 8 ? HexText(static_cast<std::uint64_t>(value))
-                                    : std::to_string(value));
+// The fields of a record its field list puts in its section's list, under
+// their names; only numbers go there (8-byte ones in hex).
+template <class Record, std::size_t... I>
+void Items(PageWriter& w, const Record& record, std::index_sequence<I...>) {
+  auto add = [&](auto index) {
+    if constexpr (Shown<show::Page, Record, index>().where ==
+                  show::Page::kItem) {
+      const auto& field = kFieldAt<Record, index>;
+      using T = typename std::decay_t<decltype(field)>::Type;
+      static_assert(std::is_integral_v<T>, "a page item is a number");
+      const T value = record.*field.member;
+      Field(w, field.name,
+            sizeof(T) == 8 ? HexText(static_cast<std::uint64_t>(value))
+                           : std::to_string(value));
     }
-  });
+  };
+  (add(std::integral_constant<std::size_t, I>()), ...);
+}
+
+template <class Record>
+void Items(PageWriter& w, const Record& record) {
+  Items(w, record, std::make_index_sequence<kFieldCount<Record>>());
+}
+
+template <class Record, std::size_t... I>
+constexpr bool HasItems(std::index_sequence<I...>) {
+  return ((Shown<show::Page, Record, I>().where == show::Page::kItem) || ...);
+}
+
+// A section's own list of fields, for a record whose list gives it any.
+template <class Record>
+void ItemList(PageWriter& w, const Record& record) {
+  if constexpr (HasItems<Record>(
+                    std::make_index_sequence<kFieldCount<Record>>())) {
+    w.Raw("<ul class=\"fields\">");
+    Items(w, record);
+    w.Raw("</ul>\n");
+  }
+}
+
+// The cell of column j: a number, a role (empty for none) or a string; a
+// folded string that is empty shows as an empty cell rather than an empty
+// box.
+template <std::size_t J>
+void Cell(PageWriter& w, const tagSentenceBinary& s) {
+  constexpr std::size_t kIndex = kColumnOrder.index[J];
+  w.Raw(kBeforeCell[J].View());
+  auto cell = [&](const char*, const auto& value) {
+    using T = FieldType<decltype(value)>;
+    if constexpr (std::is_same_v<T, StringRef>) {
+      if constexpr (kColumnOf<kIndex>.folded != nullptr) {
+        const ImageStringBytes text = w.Find(value);
+        if (!text.inside || text.size != 0) {
+          w.Raw("<details><summary>").Raw(kColumnOf<kIndex>.folded)
+              .Raw("</summary>").String(value).Raw("</details>");
+        }
+      } else {
+        w.String(value);
+      }
+    } else if constexpr (std::is_same_v<T, MyBookChar>) {
+      if (value != 0) w.Text(std::u16string(1, static_cast<char16_t>(value)));
+    } else {
+      static_assert(std::is_integral_v<T>, "a column shows a number");
+      w.Int(value);
+    }
+  };
+  VisitField(s, kFieldAt<tagSentenceBinary, kIndex>, cell);
+}
+
+template <std::size_t... J>
+void Sentence(PageWriter& w, const tagSentenceBinary& s,
+              std::index_sequence<J...>) {
+  (Cell<J>(w, s), ...);
+  w.Raw("</td></tr>\n");
 }
 
 void Sentence(PageWriter& w, const tagSentenceBinary& s) {
-  w.Raw("<tr class=\"sentence\"><td class=\"id\">").Int(s.SentenceId)
-      .Raw("</td><td class=\"role\">");
-  if (s.Role != 0) w.Text(std::u16string(1, static_cast<char16_t>(s.Role)));
-  w.Raw("</td><td class=\"en\" lang=\"en\">").String(s.English)
-      .Raw("</td><td class=\"cn\" lang=\"zh-CN\">").String(s.Chinese)
-      .Raw("</td><td class=\"part\" lang=\"en\">").String(s.PartEnglish)
-      .Raw("</td><td class=\"wave\">").String(s.WaveFileName)
-      .Raw("</td><td class=\"asr\">");
-  // An empty grammar shows as an empty cell rather than an empty box.
-  const ImageStringBytes grammar = w.Find(s.AsrBnf);
-  if (!grammar.inside || grammar.size != 0) {
-    w.Raw("<details><summary>grammar</summary>").String(s.AsrBnf).Raw("</details>");
-  }
-  w.Raw("</td></tr>\n");
+  Sentence(w, s, std::make_index_sequence<kColumnCount>());
 }
 
 void SentenceTable(PageWriter& w, const std::vector<tagSentenceBinary>& list,
@@ -269,7 +446,7 @@ void SentenceTable(PageWriter& w, const std::vector<tagSentenceBinary>& list,
     w.Raw("<p class=\"none\">").Raw(none).Raw("</p>\n");
     return;
   }
-  w.Raw("<table>").Raw(kSentenceHead).Raw("<tbody>\n");
+  w.Raw("<table>").Raw(kSentenceHead.View()).Raw("<tbody>\n");
   for (const tagSentenceBinary& s : list) Sentence(w, s);
   w.Raw("</tbody></table>\n");
 }
@@ -281,16 +458,15 @@ void Article(PageWriter& w, const std::string& anchor,
       .Text(TitleText(article.ReadingTitleEn))
       .Raw("</span> <span class=\"rid\">ReadingArticleId ")
       .Int(article.ReadingArticleId).Raw("</span></h4>\n");
+  ItemList(w, article);
   if (article.Paragraphs.empty()) {
     w.Raw("<p class=\"none\">No paragraphs.</p></section>\n");
     return;
   }
-  w.Raw("<table>").Raw(kSentenceHead);
+  w.Raw("<table>").Raw(kSentenceHead.View());
   for (std::size_t p = 0; p < article.Paragraphs.size(); ++p) {
     const auto& paragraph = article.Paragraphs[p];
-    w.Raw("<tbody class=\"paragraph\"><tr class=\"para\"><th colspan=\"7\">"
-          "Paragraph ")
-        .Int(static_cast<long long>(p + 1));
+    w.Raw(kParagraphHead.View()).Int(static_cast<long long>(p + 1));
     if (paragraph.empty()) w.Raw(" (no sentences)");
     w.Raw("</th></tr>\n");
     for (const tagSentenceBinary& s : paragraph) Sentence(w, s);
@@ -304,9 +480,8 @@ void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
   w.Raw("<section class=\"lesson\" id=\"").Raw(anchor).Raw("\"><h2>Lesson ")
       .Int(static_cast<long long>(number)).Raw(": <span lang=\"en\">")
       .Text(TitleText(lesson.LessonEn)).Raw("</span> <span lang=\"zh-CN\">")
-      .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n<ul class=\"fields\">");
-  Numbers(w, lesson);
-  w.Raw("</ul>\n");
+      .Text(TitleText(lesson.LessonCn)).Raw("</span></h2>\n");
+  ItemList(w, lesson);
 
   w.Raw("<h3>Key sentences <span lang=\"zh-CN\">重点句子</span></h3>\n");
   SentenceTable(w, lesson.KeySentences, "No key sentences.");
@@ -319,6 +494,7 @@ void Lesson(PageWriter& w, const tagLessonInfo& lesson, std::size_t number) {
         .Int(static_cast<long long>(d + 1)).Raw("\"><h4>Dialog ")
         .Int(static_cast<long long>(d + 1)).Raw(" <span class=\"rid\">DialogId ")
         .Int(dialog.DialogId).Raw("</span></h4>\n");
+    ItemList(w, dialog);
     SentenceTable(w, dialog.Sentences, "No sentences.");
     w.Raw("</section>\n");
   }
@@ -351,11 +527,11 @@ void WriteHtmlPage(const tagBookInfo& book, const unsigned char* image,
            "initial-scale=1\">\n<title>")
       .PlainText(name);
   if (name.empty()) w.Raw("(a book without a name)");
-  w.Raw("</title>\n<style>").Raw(kStyle)
+  w.Raw("</title>\n<style>").Raw(kStyle).Raw(kColumnStyle.View()).Raw(kStyleRest)
       .Raw("</style>\n</head>\n<body>\n<header>\n<h1>").Text(name);
   if (name.empty()) w.Raw("<span class=\"none\">(a book without a name)</span>");
   w.Raw("</h1>\n<ul class=\"fields\">");
-  Numbers(w, book);
+  Items(w, book);
   Field(w, "Lessons", std::to_string(book.Lessons.size()));
   Field(w, "Sentences", std::to_string(sentences));
   Field(w, "Image size", std::to_string(length) + " bytes");

@@ -3,6 +3,9 @@
 // nothing else is written between them.
 #include "dump/book_report.h"
 
+#include <array>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -29,49 +32,45 @@ constexpr std::u16string_view kSentenceRule = u"-----------------------\r\n";
 constexpr std::u16string_view kReadingSentenceRule =
     u"---------------------\r\n";
 
-// The labels of the lines a record's block opens with, one per field of its
-// field list in the same order; an empty label leaves the field out (the
-// lesson's Aux fields, and the lists, which have sections of their own).
-// A sentence's lines come in an order of their own and are written below.
-template <class Record>
-struct ReportLabels;
+// A report label as code units, made from the field list at compile time:
+// the label the field's report descriptor gives, or the field's name, and
+// ':'. Each is a constant, so no line counts or converts anything.
+constexpr bool IsAscii(const char* text) {
+  for (; *text != 0; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  }
+  return true;
+}
 
-template <>
-struct ReportLabels<tagBookInfo> {
-  static constexpr std::u16string_view kLabels[] = {
-      u"BookId:",   u"BookName:", u"Grade:",    u"Reserve1:",
-      u"Reserve2:", u"Reserve3:", u"Reserve4:", {}};
+template <class Record, std::size_t I, class Descriptor>
+struct ReportLabel {
+  static constexpr const char* kText =
+      Shown<Descriptor, Record, I>().label != nullptr
+          ? Shown<Descriptor, Record, I>().label
+          : kFieldAt<Record, I>.name;
+  static_assert(IsAscii(kText), "report labels are ASCII");
+  static constexpr std::size_t kSize =
+      std::char_traits<char>::length(kText) + 1;
+  static constexpr std::array<char16_t, kSize> Units() {
+    std::array<char16_t, kSize> units{};
+    for (std::size_t i = 0; i + 1 < kSize; ++i) {
+      units[i] = static_cast<char16_t>(kText[i]);
+    }
+    units[kSize - 1] = u':';
+    return units;
+  }
+  static constexpr std::array<char16_t, kSize> kUnits = Units();
+  static constexpr std::u16string_view kLabel{kUnits.data(), kSize};
 };
 
-template <>
-struct ReportLabels<tagLessonInfo> {
-  static constexpr std::u16string_view kLabels[] = {
-      u"LessonId:", u"LessonEn:", u"LessonCn:", {}, {}, u"Reserve1:",
-      u"Reserve2:", u"Reserve3:", u"Reserve4:", {}, {}, {}, {}};
+// A sentence's lines, in the order of their places.
+constexpr auto kSentenceLinePlace = [](auto i) {
+  return Shown<show::SentenceReport, tagSentenceBinary, decltype(i)::value>()
+      .place;
 };
-
-template <>
-struct ReportLabels<tagDialogInfo> {
-  static constexpr std::u16string_view kLabels[] = {u"DialogId:", {}};
-};
-
-template <>
-struct ReportLabels<tagReadingArticleInfo> {
-  static constexpr std::u16string_view kLabels[] = {u"ReadingArticleId:",
-                                                    u"ReadingTitleEn:", {}};
-};
-
-template <class Record>
-constexpr bool kOneLabelPerField =
-    std::size(ReportLabels<Record>::kLabels) == kFieldCount<Record>;
-static_assert(kOneLabelPerField<tagBookInfo> &&
-                  kOneLabelPerField<tagLessonInfo> &&
-                  kOneLabelPerField<tagDialogInfo> &&
-                  kOneLabelPerField<tagReadingArticleInfo>,
-              "every field of a record has its label, or an empty one");
-
-// The four sentence blocks; each one's lines are written by Sentence<kind>.
-enum class SentenceKind { kKey, kDialog, kFreeDialog, kReading };
+constexpr auto kSentenceLines = OrderBy<tagSentenceBinary>(kSentenceLinePlace);
+static_assert(PlacesRunFromOne<tagSentenceBinary>(kSentenceLinePlace),
+              "a sentence's report lines have the places 1, 2, ... once each");
 
 // Each sentence is one block of the text, and so is the run of fixed lines
 // between two lists.
@@ -102,7 +101,7 @@ class ReportFormatter {
       Heading(b, kKeySentencesHeading);
     }
     for (const tagSentenceBinary& s : lesson.KeySentences) {
-      Sentence<SentenceKind::kKey>(s);
+      Sentence<show::kKeyBlock>(s);
     }
     {
       Block b(out_);
@@ -117,7 +116,7 @@ class ReportFormatter {
         b.Append(u"----------------------\r\n"sv);
       }
       for (const tagSentenceBinary& s : dialog.Sentences) {
-        Sentence<SentenceKind::kDialog>(s);
+        Sentence<show::kDialogBlock>(s);
       }
       Block(out_).Append(u"\r\n"sv);
     }
@@ -127,7 +126,7 @@ class ReportFormatter {
       Heading(b, kFreeDialogHeading);
     }
     for (const tagSentenceBinary& s : lesson.FreeDialog) {
-      Sentence<SentenceKind::kFreeDialog>(s);
+      Sentence<show::kFreeDialogBlock>(s);
     }
     {
       Block b(out_);
@@ -143,7 +142,7 @@ class ReportFormatter {
       for (const std::vector<tagSentenceBinary>& paragraph :
            article.Paragraphs) {
         for (const tagSentenceBinary& s : paragraph) {
-          Sentence<SentenceKind::kReading>(s);
+          Sentence<show::kReadingBlock>(s);
         }
         Block(out_).Append(u"\r\n\r\n"sv);
       }
@@ -151,43 +150,47 @@ class ReportFormatter {
     }
   }
 
-  // One block, so that the sentence's lines have one test for room. Only
-  // key and dialog sentences print SentenceId, Interval and the reserves; a
-  // dialog sentence prints Role between SentenceId and Interval, a free
-  // dialog sentence Role alone. Only key sentences print PartEnglish, and
-  // they print it after Chinese. Reading sentences close with a shorter
-  // rule. Each kind is written from one loop, into which all of this
-  // compiles, the block's place kept in a register.
-  template <SentenceKind kKind>
+  // One block, so that the sentence's lines have one test for room. The
+  // field list says which lines each kind prints, in which order and under
+  // which label; reading sentences close with a shorter rule. Each kind is
+  // written from one loop, into which all of this compiles, the block's
+  // place kept in a register.
+  template <unsigned kBlock>
   void Sentence(const tagSentenceBinary& s) {
-    constexpr bool kNumbered =
-        kKind == SentenceKind::kKey || kKind == SentenceKind::kDialog;
-    constexpr bool kWithRole =
-        kKind == SentenceKind::kDialog || kKind == SentenceKind::kFreeDialog;
     Block b(out_);
-    if constexpr (kNumbered) {
-      b.Line(u"SentenceId:"sv, Utf16Text::Decimal{s.SentenceId});
+    SentenceLines<kBlock>(b, s,
+                          std::make_index_sequence<kSentenceLines.count>());
+    b.Append(kBlock == show::kReadingBlock ? kReadingSentenceRule
+                                           : kSentenceRule);
+  }
+
+  template <unsigned kBlock, std::size_t... J>
+  void SentenceLines(Block& b, const tagSentenceBinary& s,
+                     std::index_sequence<J...>) {
+    (SentenceLine<kBlock, kSentenceLines.index[J]>(b, s), ...);
+  }
+
+  template <unsigned kBlock, std::size_t I>
+  void SentenceLine(Block& b, const tagSentenceBinary& s) {
+    if constexpr ((Shown<show::SentenceReport, tagSentenceBinary, I>().blocks &
+                   kBlock) != 0) {
+      // The sentence is packed: its field is copied out, not referred to.
+      using T = typename std::decay_t<decltype(kFieldAt<tagSentenceBinary, I>)>::Type;
+      T value;
+      std::memcpy(&value, &(s.*kFieldAt<tagSentenceBinary, I>.member),
+                  sizeof value);
+      b.Line(ReportLabel<tagSentenceBinary, I, show::SentenceReport>::kLabel,
+             SentenceValue(value));
     }
-    if constexpr (kWithRole) {
-      // Exactly one unit, whatever the role, 0 included.
-      b.Line(u"Role:"sv, Utf16Text::Unit{static_cast<std::uint16_t>(s.Role)});
-    }
-    if constexpr (kNumbered) {
-      b.Line(u"Interval:"sv, Utf16Text::Decimal{s.Interval});
-      b.Line(u"Reserve1:"sv, Utf16Text::Decimal{s.Reserve1});
-      b.Line(u"Reserve2:"sv, Utf16Text::Decimal{s.Reserve2});
-      b.Line(u"Reserve3:"sv, Utf16Text::Decimal{s.Reserve3});
-      b.Line(u"Reserve4:"sv, Utf16Text::Decimal{s.Reserve4});
-    }
-    String(b, u"English sentence:"sv, s.English.Offset);
-    String(b, u"Chinese sentence:"sv, s.Chinese.Offset);
-    if constexpr (kKind == SentenceKind::kKey) {
-      String(b, u"PartEnglish sentence:"sv, s.PartEnglish.Offset);
-    }
-    String(b, u"AsrBnf sentence:"sv, s.AsrBnf.Offset);
-    String(b, u"WaveFileName:"sv, s.WaveFileName.Offset);
-    b.Append(kKind == SentenceKind::kReading ? kReadingSentenceRule
-                                             : kSentenceRule);
+  }
+
+  static Utf16Text::Decimal SentenceValue(std::int32_t value) { return {value}; }
+  // Exactly one unit, whatever the role, 0 included.
+  static Utf16Text::Unit SentenceValue(MyBookChar unit) {
+    return {static_cast<std::uint16_t>(unit)};
+  }
+  Utf16Text::PoolString SentenceValue(const StringRef& ref) const {
+    return {image_, image_len_, ref.Offset};
   }
 
   // The labelled lines of `record`'s fields, in field list order.
@@ -206,9 +209,9 @@ class ReportFormatter {
   // compile.
   template <class Record, std::size_t I>
   static void LabelledField(Block& b, const Record& record) {
-    constexpr std::u16string_view label = ReportLabels<Record>::kLabels[I];
-    if constexpr (!label.empty()) {
-      b.Line(label, Value(record.*std::get<I>(FieldList<Record>::kFields).member));
+    if constexpr (Shown<show::Report, Record, I>().shown) {
+      b.Line(ReportLabel<Record, I, show::Report>::kLabel,
+             Value(record.*kFieldAt<Record, I>.member));
     }
   }
 
@@ -222,10 +225,6 @@ class ReportFormatter {
     b.Append(u"\r\n"sv);
     b.Append(heading);
     b.Append(u"\r\n"sv);
-  }
-
-  void String(Block& b, std::u16string_view label, std::uint32_t offset) {
-    b.Line(label, Utf16Text::PoolString{image_, image_len_, offset});
   }
 
   const unsigned char* image_;

@@ -1,8 +1,9 @@
 // The one description of every record of the book image: its fields in
 // image order, each with its name and, through its type, its image size.
 // Reading, skipping, sizing, writing, comparing, the report and the tool's
-// JSON all walk these lists; adding a field to a record is adding it to the
-// public struct and to its list here.
+// JSON, info, view, page and diff all walk these lists, and each field says
+// beside it how every view that shows its record shows it; adding a field
+// to a record is adding it to the public struct and to its list here.
 //
 // A field's image size follows from its type: 32-bit integers take 4 bytes,
 // a 64-bit one 8, a code unit 2, a title 2 per unit, a record the sum of its
@@ -22,20 +23,114 @@
 
 namespace mybook {
 
-// One field of `Record`: its name (the record's member name) and member.
-template <class Record, class T>
+// ---- How each view shows a field -----------------------------------------
+//
+// Beside every field stands, for each view that shows its record, how that
+// view shows it: the text report (Report, or SentenceReport for a
+// sentence), booktool's info (Info), its view (View) and its page (Page, or
+// Column for a sentence). A view reads a field's descriptor with Shown<>,
+// which does not compile for a field that lacks it; what a view writes by
+// hand (the headings) is checked against the list by the view's own
+// static_asserts. Labels are ASCII.
+namespace show {
+
+// The report: a line `label:value` in the record's block, or none. The label
+// is the field's name unless given.
+struct Report {
+  bool shown;
+  const char* label;
+};
+constexpr Report kReportLine{true, nullptr};
+constexpr Report kReportNone{false, nullptr};  // a list has a section instead
+constexpr Report ReportAs(const char* label) { return {true, label}; }
+
+// The sentence blocks of the report, by section.
+enum SentenceBlocks : unsigned {
+  kKeyBlock = 1,
+  kDialogBlock = 2,
+  kFreeDialogBlock = 4,
+  kReadingBlock = 8,
+  kEveryBlock = 15,
+};
+
+// A sentence's report line: its place among the sentence's lines (from 1;
+// 0 for none), the blocks that print it, and its label (the field's name
+// unless given). A string's line shows the pool string it refers to.
+struct SentenceReport {
+  int place;
+  unsigned blocks;
+  const char* label;
+};
+constexpr SentenceReport kSentenceReportNone{0, 0, nullptr};
+
+// booktool info: the label of the field's line, or null for none; fields of
+// one label share its line.
+struct Info {
+  const char* label;
+};
+constexpr Info kInfoNone{nullptr};
+
+// booktool view: in the heading line of the record's block (written by the
+// view), on a line of its own, on one only with --all, or not at all.
+// Numbers of one label share its line.
+struct View {
+  enum Where { kNone, kHeading, kLine, kAll };
+  Where where;
+  const char* label;
+};
+constexpr View kViewNone{View::kNone, nullptr};
+constexpr View kViewHeading{View::kHeading, nullptr};
+constexpr View ViewLine(const char* label) { return {View::kLine, label}; }
+constexpr View ViewAll(const char* label) { return {View::kAll, label}; }
+
+// booktool page: in the heading of the record's section (written by the
+// page), in the section's list of fields under the field's name, or not at
+// all.
+struct Page {
+  enum Where { kNone, kHeading, kItem };
+  Where where;
+};
+constexpr Page kPageNone{Page::kNone};
+constexpr Page kPageHeading{Page::kHeading};
+constexpr Page kPageItem{Page::kItem};
+
+// booktool page, a sentence: a column of the sentence tables (place from 1,
+// 0 for none), with its head, class, width and the language of its text; a
+// folded column shows a non-empty string under a <details> of that summary.
+struct Column {
+  int place;
+  const char* head;
+  const char* css_class;
+  const char* width;
+  const char* lang;     // null: none given
+  const char* folded;   // null: shown open
+};
+constexpr Column kColumnNone{0, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace show
+
+// One field of `Record`: its name (the record's member name), its member
+// and how each view shows it.
+template <class Record, class T, class... Views>
 struct Field {
   using Type = T;
   const char* name;
   T Record::*member;
+  std::tuple<Views...> views;
 };
 
-template <class Record, class T>
-constexpr Field<Record, T> MakeField(const char* name, T Record::*member) {
-  return {name, member};
+template <class Record, class T, class... Views>
+constexpr Field<Record, T, Views...> MakeField(const char* name,
+                                               T Record::*member,
+                                               Views... views) {
+  return {name, member, std::tuple<Views...>(views...)};
 }
 
-// FieldList<R>::kFields: the fields of R in image order.
+// FieldList<R>::kFields: the fields of R in image order. Each field of the
+// header and of a lesson says how the report, info, view and page show it;
+// of a dialog and an article, the report, view and page; of a sentence, its
+// report line, view and column. StringRef's carry none: the views show a
+// reference as its string.
 template <class Record>
 struct FieldList;
 
@@ -49,22 +144,61 @@ struct FieldList<StringRef> {
 template <>
 struct FieldList<tagSentenceBinary> {
   using S = tagSentenceBinary;
+  static constexpr unsigned kNumbered = show::kKeyBlock | show::kDialogBlock;
+  static constexpr unsigned kSpoken =
+      show::kDialogBlock | show::kFreeDialogBlock;
   static constexpr auto kFields = std::make_tuple(
-      MakeField("SentenceId", &S::SentenceId),
-      MakeField("Interval", &S::Interval), MakeField("Role", &S::Role),
-      MakeField("English", &S::English),
-      MakeField("PartEnglish", &S::PartEnglish),
-      MakeField("Chinese", &S::Chinese), MakeField("AsrBnf", &S::AsrBnf),
-      MakeField("WaveFileName", &S::WaveFileName),
-      MakeField("Reserve1", &S::Reserve1), MakeField("Reserve2", &S::Reserve2),
-      MakeField("Reserve3", &S::Reserve3), MakeField("Reserve4", &S::Reserve4));
+      MakeField("SentenceId", &S::SentenceId,
+                show::SentenceReport{1, kNumbered, nullptr}, show::kViewHeading,
+                show::Column{1, "Id", "id", "6rem", nullptr, nullptr}),
+      MakeField("Interval", &S::Interval,
+                show::SentenceReport{3, kNumbered, nullptr}, show::kViewHeading,
+                show::kColumnNone),
+      MakeField("Role", &S::Role, show::SentenceReport{2, kSpoken, nullptr},
+                show::kViewHeading,
+                show::Column{2, "Role", "role", "4.5rem", nullptr, nullptr}),
+      MakeField("English", &S::English,
+                show::SentenceReport{8, show::kEveryBlock, "English sentence"},
+                show::ViewLine("English"),
+                show::Column{3, "English", "en", "29%", "en", nullptr}),
+      MakeField("PartEnglish", &S::PartEnglish,
+                show::SentenceReport{10, show::kKeyBlock, "PartEnglish sentence"},
+                show::ViewLine("Part English"),
+                show::Column{5, "Part English", "part", "14%", "en", nullptr}),
+      MakeField("Chinese", &S::Chinese,
+                show::SentenceReport{9, show::kEveryBlock, "Chinese sentence"},
+                show::ViewLine("Chinese"),
+                show::Column{4, "Chinese", "cn", "29%", "zh-CN", nullptr}),
+      MakeField("AsrBnf", &S::AsrBnf,
+                show::SentenceReport{11, show::kEveryBlock, "AsrBnf sentence"},
+                show::ViewAll("ASR grammar"),
+                show::Column{7, "ASR", "asr", "7rem", nullptr, "grammar"}),
+      MakeField("WaveFileName", &S::WaveFileName,
+                show::SentenceReport{12, show::kEveryBlock, nullptr},
+                show::ViewLine("Wave file"),
+                show::Column{6, "Wave file", "wave", "8rem", nullptr, nullptr}),
+      MakeField("Reserve1", &S::Reserve1,
+                show::SentenceReport{4, kNumbered, nullptr},
+                show::ViewAll("Reserved"), show::kColumnNone),
+      MakeField("Reserve2", &S::Reserve2,
+                show::SentenceReport{5, kNumbered, nullptr},
+                show::ViewAll("Reserved"), show::kColumnNone),
+      MakeField("Reserve3", &S::Reserve3,
+                show::SentenceReport{6, kNumbered, nullptr},
+                show::ViewAll("Reserved"), show::kColumnNone),
+      MakeField("Reserve4", &S::Reserve4,
+                show::SentenceReport{7, kNumbered, nullptr},
+                show::ViewAll("Reserved"), show::kColumnNone));
 };
 
 template <>
 struct FieldList<tagDialogInfo> {
-  static constexpr auto kFields =
-      std::make_tuple(MakeField("DialogId", &tagDialogInfo::DialogId),
-                      MakeField("Sentences", &tagDialogInfo::Sentences));
+  using D = tagDialogInfo;
+  static constexpr auto kFields = std::make_tuple(
+      MakeField("DialogId", &D::DialogId, show::kReportLine,
+                show::kViewHeading, show::kPageHeading),
+      MakeField("Sentences", &D::Sentences, show::kReportNone,
+                show::kViewNone, show::kPageNone));
 };
 
 // A paragraph is a list of sentences; it has no record of its own.
@@ -72,34 +206,75 @@ template <>
 struct FieldList<tagReadingArticleInfo> {
   using A = tagReadingArticleInfo;
   static constexpr auto kFields = std::make_tuple(
-      MakeField("ReadingArticleId", &A::ReadingArticleId),
-      MakeField("ReadingTitleEn", &A::ReadingTitleEn),
-      MakeField("Paragraphs", &A::Paragraphs));
+      MakeField("ReadingArticleId", &A::ReadingArticleId, show::kReportLine,
+                show::kViewHeading, show::kPageHeading),
+      MakeField("ReadingTitleEn", &A::ReadingTitleEn, show::kReportLine,
+                show::kViewHeading, show::kPageHeading),
+      MakeField("Paragraphs", &A::Paragraphs, show::kReportNone,
+                show::kViewNone, show::kPageNone));
 };
 
 template <>
 struct FieldList<tagLessonInfo> {
   using L = tagLessonInfo;
   static constexpr auto kFields = std::make_tuple(
-      MakeField("LessonId", &L::LessonId), MakeField("LessonEn", &L::LessonEn),
-      MakeField("LessonCn", &L::LessonCn), MakeField("Aux1", &L::Aux1),
-      MakeField("Aux2", &L::Aux2), MakeField("Reserve1", &L::Reserve1),
-      MakeField("Reserve2", &L::Reserve2), MakeField("Reserve3", &L::Reserve3),
-      MakeField("Reserve4", &L::Reserve4),
-      MakeField("KeySentences", &L::KeySentences),
-      MakeField("Dialogs", &L::Dialogs),
-      MakeField("FreeDialog", &L::FreeDialog),
-      MakeField("ReadingArticles", &L::ReadingArticles));
+      MakeField("LessonId", &L::LessonId, show::kReportLine,
+                show::Info{"Lesson identifier"}, show::kViewHeading,
+                show::kPageItem),
+      MakeField("LessonEn", &L::LessonEn, show::kReportLine,
+                show::Info{"English title"}, show::kViewHeading,
+                show::kPageHeading),
+      MakeField("LessonCn", &L::LessonCn, show::kReportLine,
+                show::Info{"Chinese title"}, show::ViewLine("Chinese title"),
+                show::kPageHeading),
+      MakeField("Aux1", &L::Aux1, show::kReportNone, show::kInfoNone,
+                show::kViewNone, show::kPageItem),
+      MakeField("Aux2", &L::Aux2, show::kReportNone, show::kInfoNone,
+                show::kViewNone, show::kPageItem),
+      MakeField("Reserve1", &L::Reserve1, show::kReportLine, show::kInfoNone,
+                show::ViewAll("Reserved"), show::kPageItem),
+      MakeField("Reserve2", &L::Reserve2, show::kReportLine, show::kInfoNone,
+                show::ViewAll("Reserved"), show::kPageItem),
+      MakeField("Reserve3", &L::Reserve3, show::kReportLine, show::kInfoNone,
+                show::ViewAll("Reserved"), show::kPageItem),
+      MakeField("Reserve4", &L::Reserve4, show::kReportLine, show::kInfoNone,
+                show::ViewAll("Reserved"), show::kPageItem),
+      MakeField("KeySentences", &L::KeySentences, show::kReportNone,
+                show::kInfoNone, show::kViewNone, show::kPageNone),
+      MakeField("Dialogs", &L::Dialogs, show::kReportNone, show::kInfoNone,
+                show::kViewNone, show::kPageNone),
+      MakeField("FreeDialog", &L::FreeDialog, show::kReportNone,
+                show::kInfoNone, show::kViewNone, show::kPageNone),
+      MakeField("ReadingArticles", &L::ReadingArticles, show::kReportNone,
+                show::kInfoNone, show::kViewNone, show::kPageNone));
 };
 
 template <>
 struct FieldList<tagBookInfo> {
   using B = tagBookInfo;
   static constexpr auto kFields = std::make_tuple(
-      MakeField("BookId", &B::BookId), MakeField("BookName", &B::BookName),
-      MakeField("Grade", &B::Grade), MakeField("Reserve1", &B::Reserve1),
-      MakeField("Reserve2", &B::Reserve2), MakeField("Reserve3", &B::Reserve3),
-      MakeField("Reserve4", &B::Reserve4), MakeField("Lessons", &B::Lessons));
+      MakeField("BookId", &B::BookId, show::kReportLine,
+                show::Info{"Book identifier"}, show::kViewHeading,
+                show::kPageItem),
+      MakeField("BookName", &B::BookName, show::kReportLine,
+                show::Info{"Book name"}, show::kViewHeading,
+                show::kPageHeading),
+      MakeField("Grade", &B::Grade, show::kReportLine, show::Info{"Grade"},
+                show::ViewLine("Grade"), show::kPageItem),
+      MakeField("Reserve1", &B::Reserve1, show::kReportLine,
+                show::Info{"Reserved"}, show::ViewAll("Reserved"),
+                show::kPageItem),
+      MakeField("Reserve2", &B::Reserve2, show::kReportLine,
+                show::Info{"Reserved"}, show::ViewAll("Reserved"),
+                show::kPageItem),
+      MakeField("Reserve3", &B::Reserve3, show::kReportLine,
+                show::Info{"Reserved"}, show::ViewAll("Reserved"),
+                show::kPageItem),
+      MakeField("Reserve4", &B::Reserve4, show::kReportLine,
+                show::Info{"Reserved"}, show::ViewAll("Reserved"),
+                show::kPageItem),
+      MakeField("Lessons", &B::Lessons, show::kReportNone, show::kInfoNone,
+                show::kViewNone, show::kPageNone));
 };
 
 // The type of a field as a visitor receives it: `FieldType<decltype(value)>`.
@@ -109,6 +284,153 @@ using FieldType = std::remove_cv_t<std::remove_reference_t<Value>>;
 template <class Record>
 constexpr std::size_t kFieldCount =
     std::tuple_size_v<std::decay_t<decltype(FieldList<Record>::kFields)>>;
+
+// Field I of Record's list, usable in constant expressions.
+template <class Record, std::size_t I>
+constexpr const auto& kFieldAt = std::get<I>(FieldList<Record>::kFields);
+
+template <class Member>
+struct MemberPointer;
+template <class Record, class T>
+struct MemberPointer<T Record::*> {
+  using RecordType = Record;
+  using Type = T;
+};
+
+template <class Record, class T, std::size_t... I>
+constexpr const char* NameOf(T Record::*member, std::index_sequence<I...>) {
+  const char* name = nullptr;
+  auto one = [&](const auto& field) {
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type,
+                                 T>) {
+      if (field.member == member) name = field.name;
+    }
+  };
+  (one(kFieldAt<Record, I>), ...);
+  return name;
+}
+
+template <auto kMember>
+struct MemberName {
+  using Record = typename MemberPointer<decltype(kMember)>::RecordType;
+  static constexpr const char* kName =
+      NameOf(kMember, std::make_index_sequence<kFieldCount<Record>>());
+  static_assert(kName != nullptr, "the member is not in its record's list");
+};
+
+// The name the field list gives a member: kNameOf<&tagLessonInfo::Dialogs>.
+template <auto kMember>
+constexpr const char* kNameOf = MemberName<kMember>::kName;
+
+template <class Descriptor, class F>
+struct HasView;
+template <class Descriptor, class Record, class T, class... Views>
+struct HasView<Descriptor, Field<Record, T, Views...>>
+    : std::disjunction<std::is_same<Descriptor, Views>...> {};
+
+// How field I of Record is shown by the view whose descriptor is
+// `Descriptor`.
+template <class Descriptor, class Record, std::size_t I>
+constexpr Descriptor Shown() {
+  using F = std::decay_t<decltype(kFieldAt<Record, I>)>;
+  static_assert(HasView<Descriptor, F>::value,
+                "a field of this record does not say how this view shows it");
+  return std::get<Descriptor>(kFieldAt<Record, I>.views);
+}
+
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// True when the fields of Record that `pick(index)` picks are `names`, in
+// list order: a view checks the fields it writes by hand with it.
+template <class Record, std::size_t N, class Pick, std::size_t... I>
+constexpr bool PickedFieldsAre(const char* const (&names)[N], Pick pick,
+                               std::index_sequence<I...>) {
+  const char* picked[sizeof...(I) + 1] = {};
+  std::size_t count = 0;
+  ((pick(std::integral_constant<std::size_t, I>())
+        ? void(picked[count++] = kFieldAt<Record, I>.name)
+        : void()),
+   ...);
+  if (count != N) return false;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!SameText(picked[i], names[i])) return false;
+  }
+  return true;
+}
+
+template <class Record, std::size_t N, class Pick>
+constexpr bool PickedFieldsAre(const char* const (&names)[N], Pick pick) {
+  return PickedFieldsAre<Record>(names, pick,
+                                 std::make_index_sequence<kFieldCount<Record>>());
+}
+
+// True when the fields of Record whose `Descriptor` has `where` kWhere are
+// `names`, in list order: a view checks the heading it writes by hand with
+// it.
+template <class Descriptor, class Record, auto kWhere, std::size_t N>
+constexpr bool FieldsShownAre(const char* const (&names)[N]) {
+  return PickedFieldsAre<Record>(names, [](auto i) {
+    return Shown<Descriptor, Record, decltype(i)::value>().where == kWhere;
+  });
+}
+
+// The indexes of Record's fields ordered by `place(index)`, those of place 0
+// (not shown) left out; the result's `count` says how many are shown.
+template <std::size_t N>
+struct FieldOrder {
+  std::size_t index[N > 0 ? N : 1];
+  std::size_t count;
+};
+
+template <class Record, class Place, std::size_t... I>
+constexpr FieldOrder<sizeof...(I)> OrderBy(Place place,
+                                           std::index_sequence<I...>) {
+  constexpr std::size_t kN = sizeof...(I);
+  const int places[kN > 0 ? kN : 1] = {
+      place(std::integral_constant<std::size_t, I>())...};
+  FieldOrder<kN> order{};
+  for (std::size_t i = 0; i < kN; ++i) {
+    if (places[i] == 0) continue;
+    std::size_t at = order.count++;
+    while (at > 0 && places[order.index[at - 1]] > places[i]) {
+      order.index[at] = order.index[at - 1];
+      --at;
+    }
+    order.index[at] = i;
+  }
+  return order;
+}
+
+template <class Record, class Place>
+constexpr FieldOrder<kFieldCount<Record>> OrderBy(Place place) {
+  return OrderBy<Record>(place,
+                         std::make_index_sequence<kFieldCount<Record>>());
+}
+
+// True when the places `place(index)` gives Record's fields are 1, 2, ...,
+// each once, with 0 for the fields not shown.
+template <class Record, class Place, std::size_t... I>
+constexpr bool PlacesRunFromOne(Place place, std::index_sequence<I...>) {
+  const int places[sizeof...(I) + 1] = {
+      place(std::integral_constant<std::size_t, I>())...};
+  int shown = 0;
+  for (std::size_t i = 0; i < sizeof...(I); ++i) shown += places[i] != 0;
+  for (int want = 1; want <= shown; ++want) {
+    int found = 0;
+    for (std::size_t i = 0; i < sizeof...(I); ++i) found += places[i] == want;
+    if (found != 1) return false;
+  }
+  return true;
+}
+
+template <class Record, class Place>
+constexpr bool PlacesRunFromOne(Place place) {
+  return PlacesRunFromOne<Record>(
+      place, std::make_index_sequence<kFieldCount<Record>>());
+}
 
 // ---- Kinds and image sizes ----------------------------------------------
 
@@ -209,10 +531,7 @@ constexpr std::uint32_t ImageOffsetOf(const char* name) {
   std::uint32_t at = 0;
   std::uint32_t found = 0xFFFFFFFFu;
   auto add = [&](auto field) {
-    const char* a = field.name;
-    const char* b = name;
-    while (*a && *a == *b) ++a, ++b;
-    if (*a == *b && found == 0xFFFFFFFFu) found = at;
+    if (SameText(field.name, name) && found == 0xFFFFFFFFu) found = at;
     at += ImageSize<typename decltype(field)::Type>();
   };
   std::apply([&](const auto&... field) { (add(field), ...); },
