@@ -1,5 +1,6 @@
 """The installed module: `cmake --install` into a scratch prefix, then a
-clean interpreter outside the build tree (no PYTHONPATH, no library path)
+clean interpreter outside the build tree (no PYTHONPATH, no library path;
+only a sanitizer runtime preloaded)
 imports it from the prefix, finds libmybook there and reads a book."""
 import os
 import pathlib
@@ -24,6 +25,9 @@ def test_installed_module_imports_from_a_clean_interpreter(small, tmp_path):
         "libs = {l.split()[-1] for l in maps.splitlines() if 'libmybook' in l}\n"
         "print(mybook.__file__, book.book_id, *libs)\n")
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    for sanitizer in ["LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS"]:  # the sanitize preset's
+        if sanitizer in os.environ:
+            env[sanitizer] = os.environ[sanitizer]
     out = subprocess.run([sys.executable, "-I", "-c", f"import sys; sys.path.insert(0, {str(site)!r})\n" + code,
                           small.plain], cwd=tmp_path, env=env, capture_output=True, text=True,
                          check=True).stdout.split()
