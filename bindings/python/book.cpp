@@ -226,8 +226,9 @@ void LoadFile(Loaded* out, const BookPath& path, const std::optional<std::string
     return;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    out->error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || S_ISDIR(st.st_mode)) {
+    out->error = known ? EISDIR : errno;
     ::close(fd);
     return;
   }

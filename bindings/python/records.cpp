@@ -27,9 +27,9 @@ using Paragraph = std::vector<tagSentenceBinary>;
 
 // Names and docs handed to Python live as long as the module.
 const char* Keep(std::string text) {
-  static std::deque<std::string> kept;
-  kept.push_back(std::move(text));
-  return kept.back().c_str();
+  static auto* kept = new std::deque<std::string>;  // never destroyed
+  kept->push_back(std::move(text));
+  return kept->back().c_str();
 }
 
 // ---- The classes' names ------------------------------------------------
@@ -675,14 +675,14 @@ void AddRecordClasses(py::module_& m, py::class_<BookNode, std::shared_ptr<BookN
   AddRecordMembers(sentence);
 
   // A paragraph is its own list of sentences.
-  static const SelfSlot<Sentence> paragraph_slot;
+  static const auto* paragraph_slot = new SelfSlot<Sentence>;  // lives as the module
   AddSequence<Sentence>(paragraph, [](ElementNode<Paragraph>& self) {
-    return ListView<Sentence>{self.shared_from_this(), &paragraph_slot};
+    return ListView<Sentence>{self.shared_from_this(), paragraph_slot};
   });
   AddConstructor<Paragraph>(paragraph);
   paragraph.def("__repr__", [](ElementNode<Paragraph>& self) {
     const std::string list =
-        ListRepr(ListView<Sentence>{self.shared_from_this(), &paragraph_slot});
+        ListRepr(ListView<Sentence>{self.shared_from_this(), paragraph_slot});
     return "<Paragraph" + list.substr(list.find(" of "));
   });
   paragraph.def_property_readonly(

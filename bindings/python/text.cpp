@@ -74,7 +74,7 @@ BookPath ToBookPath(const py::handle& path) {
   if (p.native.find('\0') != std::string::npos) {
     throw py::value_error("embedded null byte in the path");
   }
-  if (p.native.empty()) throw py::value_error("the path is empty");
+  if (p.native.empty()) ThrowOsError(ENOENT, p.shown);  // as open("") does
   PyObject* decoded = PyUnicode_DecodeUTF8(p.native.data(),
                                            static_cast<Py_ssize_t>(p.native.size()),
                                            "strict");

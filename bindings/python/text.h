@@ -34,7 +34,8 @@ struct BookPath {
   std::u16string units;           // as the library takes it
 };
 // Throws TypeError for a value that names no path, ValueError for one with
-// a NUL or whose bytes are not UTF-8 (the library names files in UTF-16).
+// a NUL or whose bytes are not UTF-8 (the library names files in UTF-16),
+// FileNotFoundError for an empty one, as open("") does.
 BookPath ToBookPath(const py::handle& path);
 
 // A password argument: str (taken as UTF-8) or bytes; no NUL inside.

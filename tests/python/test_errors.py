@@ -28,7 +28,8 @@ def test_files_that_cannot_be_read(tmp_path):
     assert e.value.filename == str(tmp_path / "file" / "book.dat")
     with pytest.raises(IsADirectoryError):
         mybook.Book().dump(tmp_path)
-    for bad, error in [(3, TypeError), (None, TypeError), ("a\0b", ValueError), (b"\xff.dat", ValueError)]:
+    for bad, error in [(3, TypeError), (None, TypeError), ("a\0b", ValueError), (b"\xff.dat", ValueError),
+                       ("", FileNotFoundError)]:
         with pytest.raises(error):
             mybook.load(bad)
 
