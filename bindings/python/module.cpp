@@ -1,6 +1,7 @@
 // The `mybook` extension module: its classes, its errors and its version.
 // The errors are Python classes, so that they carry their fields as
-// attributes; they are defined here in Python itself.
+// attributes, and the lists' index, count and remove are Python's own
+// loops: both are defined here in Python itself.
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
@@ -50,6 +51,33 @@ class Fault(_collections.namedtuple("Fault", "place message offset needed")):
 
     def __str__(self):
         return self.message if self.place is None else self.place + ": " + self.message
+
+
+def _index(self, value, start=0, stop=None):
+    """The first index of value (the same element) from start to stop; ValueError if none."""
+    n = len(self)
+    stop = n if stop is None else stop
+    for i in range(*slice(start, stop).indices(n)):
+        if self[i] is value or self[i] == value:
+            return i
+    raise ValueError(f"{value!r} is not in the list")
+
+
+def _count(self, value):
+    """How many times value (the same element) stands in the list."""
+    return sum(1 for element in self if element is value or element == value)
+
+
+def _remove(self, value):
+    """Removes the first occurrence of value; its view keeps a copy, outside the book."""
+    del self[self.index(value)]
+
+
+def _sequences(*classes):
+    import collections.abc
+    for cls in classes:
+        cls.index, cls.count, cls.remove = _index, _count, _remove
+        collections.abc.Sequence.register(cls)
 )";
 
 }  // namespace
@@ -78,4 +106,7 @@ PYBIND11_MODULE(mybook, m) {
       "(lessons, sentences, lists, references) keeps it alive and edits it in place.");
   mybook::python::AddRecordClasses(m, book);
   mybook::python::AddBook(m, book);
+  m.attr("_sequences")(m.attr("LessonList"), m.attr("DialogList"),
+                       m.attr("ReadingArticleList"), m.attr("ParagraphList"),
+                       m.attr("SentenceList"), m.attr("Paragraph"));
 }

@@ -1,6 +1,7 @@
 """Reading: the tree and every text of plain and encrypted books against
 booktool's JSON export of the same book, the sequence protocol of the
 lists, and the image."""
+import collections.abc
 import os
 import pathlib
 import re
@@ -101,6 +102,9 @@ def test_lists_are_sequences(small):
     assert dialogs[5:] == []
     assert lesson is book.lessons[0]  # one element, one object
     assert dialogs[0] in dialogs and dialogs[0] not in book.lessons[1].dialogs
+    assert dialogs.index(dialogs[1]) == 1 and dialogs.count(dialogs[0]) == 1
+    assert isinstance(dialogs, collections.abc.Sequence)
+    assert [d.dialog_id for d in reversed(dialogs)] == [3, 2]
     paragraphs = lesson.reading_articles[0].paragraphs
     assert [len(p) for p in paragraphs] == [0, 1]
     assert paragraphs[1][0].english == "The sky is blue."

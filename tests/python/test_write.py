@@ -99,6 +99,8 @@ def test_views_follow_their_elements(small):
     assert dialogs[0].sentences[1].sentence_id == 5
     dialogs[:] = reversed(list(dialogs))
     assert [d.dialog_id for d in dialogs] == [3, 2]
+    dialogs.remove(dialogs[0])
+    dialogs.insert(0, mybook.Dialog(dialog_id=9))
     del dialogs[::2]
     assert [d.dialog_id for d in dialogs] == [2]
     dialogs.clear()
