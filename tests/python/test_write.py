@@ -191,3 +191,49 @@ def test_edits_wait_while_the_book_is_written(small, tmp_path):
     assert refused and not writer.is_alive()
     assert report.decode("utf-16-le", "surrogatepass") == book.report()
     book.book_id = 2
+
+
+def test_views_against_a_list_model(small):
+    """Random edits of one list, each mirrored on a Python list of the views:
+    after every step each held view is the element at its place, and views
+    of removed elements keep their values."""
+    import random
+    rng = random.Random(23)
+    book = mybook.load(small.plain)
+    lst = book.lessons[1].key_sentences
+    model = []  # (view, id) in list order
+    gone = []
+    next_id = 0
+    for step in range(400):
+        op = rng.choice(["append", "insert", "pop", "del", "set", "slice"]) if model else "append"
+        if op in ("append", "insert"):
+            next_id += 1
+            at = len(model) if op == "append" else rng.randrange(len(model) + 1)
+            lst.insert(at, mybook.Sentence(sentence_id=next_id))
+            model.insert(at, (lst[at], next_id))
+        elif op == "pop":
+            at = rng.randrange(len(model))
+            assert lst.pop(at) is model[at][0]
+            gone.append(model.pop(at))
+        elif op == "del":
+            a, b = sorted(rng.randrange(len(model) + 1) for _ in range(2))
+            del lst[a:b]
+            gone.extend(model[a:b])
+            del model[a:b]
+        elif op == "set":
+            at = rng.randrange(len(model))
+            next_id += 1
+            lst[at] = mybook.Sentence(sentence_id=next_id)
+            gone.append(model[at])
+            model[at] = (lst[at], next_id)
+        else:
+            a, b = sorted(rng.randrange(len(model) + 1) for _ in range(2))
+            fresh = [mybook.Sentence(sentence_id=next_id + 1 + i) for i in range(rng.randrange(3))]
+            next_id += len(fresh)
+            lst[a:b] = fresh
+            gone.extend(model[a:b])
+            model[a:b] = [(lst[a + i], s.sentence_id) for i, s in enumerate(fresh)]
+        assert len(lst) == len(model), step
+        for i, (view, sentence_id) in enumerate(model):
+            assert lst[i] is view and view.sentence_id == sentence_id and view.in_book, step
+    assert all(v.sentence_id == i and not v.in_book for v, i in gone)
