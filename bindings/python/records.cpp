@@ -5,13 +5,13 @@
 // list a sequence view that edits the tree in place.
 #include "bindings/python/records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <algorithm>
 #include <deque>
 #include <functional>
-#include <map>
 #include <limits>
+#include <map>
 #include <type_traits>
 #include <vector>
 
