@@ -5,6 +5,7 @@ import gc
 import json
 import os
 import threading
+import time
 
 import pytest
 
@@ -178,12 +179,12 @@ def test_edits_wait_while_the_book_is_written(small, tmp_path):
     writer = threading.Thread(target=book.dump, args=(fifo,))
     writer.start()
     refused = False
-    for _ in range(100000):
+    deadline = time.monotonic() + 60  # the writer gets the GIL within a switch interval
+    while not refused and time.monotonic() < deadline:
         try:
             book.book_id = 1
         except RuntimeError:
             refused = True
-            break
     assert book.lessons[0].key_sentences[0].english == "Red."
     with open(fifo, "rb") as reader:
         report = reader.read()
