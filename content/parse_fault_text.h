@@ -21,6 +21,9 @@ bool IsCutShort(const ParseFault& fault);
 // "the file ends at byte 800 inside lesson 1, dialog 1's sentences".
 std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length);
 
+// The fault's place as a path of the JSON export: Lessons[0].Dialogs[1].Sentences.
+std::string ParseFaultPath(const ParseFault& fault);
+
 }  // namespace mybook::content
 
 #endif  // MYBOOK_CONTENT_PARSE_FAULT_TEXT_H_

@@ -86,17 +86,6 @@ class UnparsedBook : public BookError {
   std::uint32_t length;
 };
 
-// The fault's place as a path of the JSON export: Lessons[0].Dialogs[1].Sentences.
-std::string FaultPath(const ParseFault& fault) {
-  std::string path;
-  for (const ParseFault::Step& step : fault.place) {
-    if (*step.list) path += (path.empty() ? "" : ".") + std::string(step.list);
-    path += "[" + std::to_string(step.index) + "]";
-  }
-  if (*fault.field) path += (path.empty() ? "" : ".") + std::string(fault.field);
-  return path;
-}
-
 // Whether `bytes` begin as a JSON document does: an object or an array,
 // after white space and a byte order mark.
 bool LooksLikeJson(const unsigned char* bytes, std::size_t n) {
@@ -323,7 +312,7 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
       }
     } catch (const UnparsedBook& e) {
       problems.push_back(e.what());
-      faults.push_back({{"Place", FaultPath(e.fault)},
+      faults.push_back({{"Place", content::ParseFaultPath(e.fault)},
                         {"Offset", e.fault.offset},
                         {"Needed", e.fault.needed},
                         {"Message", content::DescribeParseFault(e.fault, e.length)}});
