@@ -79,4 +79,14 @@ std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length) {
   return text;
 }
 
+std::string DescribeFaultPlace(const ParseFault& fault) {
+  std::string path;
+  for (const ParseFault::Step& step : fault.place) {
+    if (*step.list) path += (path.empty() ? "" : ".") + std::string(step.list);
+    path += "[" + std::to_string(step.index) + "]";
+  }
+  if (*fault.field) path += (path.empty() ? "" : ".") + std::string(fault.field);
+  return path;
+}
+
 }  // namespace mybook::content

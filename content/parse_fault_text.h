@@ -15,6 +15,10 @@ namespace mybook::content {
 // `fault` of an image of `length` bytes.
 std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length);
 
+// The fault's place as a path of the JSON export:
+// Lessons[0].Dialogs[1].Sentences ("" for the book header itself).
+std::string DescribeFaultPlace(const ParseFault& fault);
+
 }  // namespace mybook::content
 
 #endif  // MYBOOK_CONTENT_PARSE_FAULT_TEXT_H_

@@ -80,17 +80,6 @@ class UnparsedBook : public BookError {
   std::uint32_t length;
 };
 
-// The fault's place as a path of the JSON export: Lessons[0].Dialogs[1].Sentences.
-std::string FaultPath(const ParseFault& fault) {
-  std::string path;
-  for (const ParseFault::Step& step : fault.place) {
-    if (*step.list) path += (path.empty() ? "" : ".") + std::string(step.list);
-    path += "[" + std::to_string(step.index) + "]";
-  }
-  if (*fault.field) path += (path.empty() ? "" : ".") + std::string(fault.field);
-  return path;
-}
-
 // Why the image that `book` holds after a failed Load does not parse, from
 // the library's parser itself.
 [[noreturn]] void ThrowParseFault(const std::string& name, CMyBook& book,
@@ -278,7 +267,7 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
       }
     } catch (const UnparsedBook& e) {
       problems.push_back(e.what());
-      faults.push_back({{"Place", FaultPath(e.fault)},
+      faults.push_back({{"Place", content::DescribeFaultPlace(e.fault)},
                         {"Offset", e.fault.offset},
                         {"Needed", e.fault.needed},
                         {"Message", content::DescribeParseFault(e.fault, e.length)}});
