@@ -218,7 +218,7 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_load_memory(mybook_book* book,
 
 /* Where the last load into `book` found the bytes not to be a book, in the
    words booktool uses: `*place` the record, as the path booktool's JSON
-   gives it ("Lessons[0].Dialogs[1].Sentences"; "" for the book header),
+   gives it ("Lessons[0].Dialogs[1].Sentences", "BookId"),
    `*offset` the first byte that does not fit, `*message` the sentence
    ("lesson 1, dialog 2: 40 sentences need 2640 bytes from byte 0x1234, but
    the file ends 1200 bytes later"), all UTF-8. The strings are the book's
