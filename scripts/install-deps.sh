@@ -16,7 +16,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libssl-dev libutfcpp-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev doxygen help2man "$@")
+          nlohmann-json3-dev doxygen help2man python3 "$@")
 
 missing=()
 for p in "${packages[@]}"; do
