@@ -61,6 +61,29 @@ if(TARGET booktool AND NOT WIN32 AND NOT APPLE)
     INSTALL_RPATH "$ORIGIN/${booktool_libdir}")
 endif()
 
+# The C interface: the library for programs (component runtime); its
+# header, the .def file from which Microsoft's lib.exe makes an import
+# library, the link-time names and the .pc file for developers (component
+# development).
+if(TARGET mybook_c)
+  if(NOT WIN32 AND NOT APPLE)
+    set_target_properties(mybook_c PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  target_include_directories(mybook_c PUBLIC
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  install(TARGETS mybook_c EXPORT mybookTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+      NAMELINK_COMPONENT development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(FILES include/mybook.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT development)
+  install(FILES ${MYBOOK_C_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  configure_file(cmake/mybook_c.pc.in ${PROJECT_BINARY_DIR}/mybook_c.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/mybook_c.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endif()
+
 install(FILES docs/host-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/list_lessons.cpp examples/sample_book.json
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
