@@ -74,13 +74,21 @@
 #define MYBOOK_C_API
 #endif
 
+/* In C++ the enums below take int as their fixed type, so that every int a
+   host passes is one of their values, as it is in C. */
+#ifdef __cplusplus
+#define MYBOOK_ENUM(name) enum name : int
+#else
+#define MYBOOK_ENUM(name) enum name
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* What a call did. MYBOOK_OK is 0; the others keep their values in every
    later version, and new ones are added at the end. */
-typedef enum mybook_status {
+typedef MYBOOK_ENUM(mybook_status) {
   MYBOOK_OK = 0,
   MYBOOK_E_INVALID = 1,    /* a NULL, a field of another record, a value the
                               field cannot hold, text that is not UTF-8 */
@@ -101,7 +109,7 @@ typedef enum mybook_status {
 } mybook_status;
 
 /* The four sections of a lesson. */
-typedef enum mybook_section {
+typedef MYBOOK_ENUM(mybook_section) {
   MYBOOK_KEY_SENTENCES = 1, /* sentences */
   MYBOOK_DIALOGS = 2,       /* dialogs, each a list of sentences */
   MYBOOK_FREE_DIALOG = 3,   /* sentences */
@@ -114,7 +122,7 @@ typedef enum mybook_section {
    Role (one UTF-16 unit), 0..4294967295 for a string's offset and Extra,
    any value for Aux2. A string field's number is its byte offset into the
    book file. Titles (100 units each) are read and set as text. */
-typedef enum mybook_field {
+typedef MYBOOK_ENUM(mybook_field) {
   MYBOOK_BOOK_ID = 0x100,
   MYBOOK_BOOK_GRADE,
   MYBOOK_BOOK_RESERVE1,
