@@ -12,7 +12,9 @@ for wanted in bin/mybook.dll bin/fileop.dll bin/booktool.exe bin/libstdc++-6.dll
               bin/libwinpthread-1.dll lib/libmybook.dll.a lib/libfileop.dll.a \
               include/book/MyBook.h lib/cmake/mybook/mybookConfig.cmake \
               lib/cmake/mybook/mybookConfigVersion.cmake lib/cmake/mybook/mybookTargets.cmake \
-              lib/pkgconfig/mybook.pc share/doc/mybook/host-guide.md; do
+              lib/pkgconfig/mybook.pc share/doc/mybook/host-guide.md \
+              bin/mybook_c.dll lib/libmybook_c.dll.a lib/mybook_c.def include/mybook.h \
+              lib/pkgconfig/mybook_c.pc; do
   if grep -q "^mybook-[^/]*/$wanted$" <<<"$contents"; then
     passes=$((passes + 1))
   else
