@@ -77,7 +77,12 @@ mybook_status LoadFile(mybook_book* book, const Path& path, const char* password
     RecordFault(book, nullptr, 0);
     return MYBOOK_E_DAMAGED;
   }
-  if (!image) return MYBOOK_E_IO;  // nothing was read: the file went away
+  if (!image) {
+    // Nothing was read: the file went away, or there was no memory for it.
+    std::uint64_t now = 0;
+    const mybook_status again = ProbeBookFile(path.c_str(), &now);
+    return again == MYBOOK_OK ? MYBOOK_E_NOMEM : again;
+  }
   if (password) {
     if (length > 0) RecordFault(book, image, length);
     return MYBOOK_E_PASSWORD;
