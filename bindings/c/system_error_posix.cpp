@@ -29,8 +29,6 @@ mybook_status StatusOf(int error) {
       return MYBOOK_E_ACCESS;
     case ENOMEM:
       return MYBOOK_E_NOMEM;
-    case EFBIG:
-      return MYBOOK_E_TOO_LARGE;
     default:
       return MYBOOK_E_IO;
   }

@@ -33,8 +33,6 @@ mybook_status StatusOf(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return MYBOOK_E_NOMEM;
-    case ERROR_FILE_TOO_LARGE:
-      return MYBOOK_E_TOO_LARGE;
     default:
       return MYBOOK_E_IO;
   }
