@@ -1,10 +1,14 @@
-// The C interface running out of memory at each allocation of a call, one
-// after another: the call answers MYBOOK_E_NOMEM, no exception leaves it,
-// nothing leaks, and the book is as it was. Linux only: inside a DLL the
-// library's allocations do not reach the program's operator new.
+// The C interface when the system fails it: running out of memory at each
+// allocation of a call, one after another (the call answers MYBOOK_E_NOMEM,
+// no exception leaves it, nothing leaks, the book is as it was), and a disk
+// that takes no more bytes (MYBOOK_E_IO, the old file kept). Linux only:
+// inside a DLL the library's allocations do not reach the program's
+// operator new, and Windows has no file size limit.
 #include "mybook.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +42,7 @@ std::string Summary(const mybook_book* book) {
   return summary;
 }
 
-class CApiOutOfMemoryTest : public ::testing::Test {
+class CApiFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.File("book.dat");
@@ -75,7 +79,7 @@ class CApiOutOfMemoryTest : public ::testing::Test {
   mybook_status last_ = MYBOOK_OK;
 };
 
-TEST_F(CApiOutOfMemoryTest, EveryCallReportsItAndChangesNothing) {
+TEST_F(CApiFaultsTest, EveryCallReportsItAndChangesNothing) {
   Exhaust("open", [&] {
     mybook_book* book = nullptr;
     const mybook_status s = mybook_open(path_.c_str(), nullptr, &book);
@@ -125,6 +129,41 @@ TEST_F(CApiOutOfMemoryTest, EveryCallReportsItAndChangesNothing) {
     mybook_builder_free(builder);
     return s;
   });
+}
+
+// Writes past `bytes` fail with EFBIG, as on a full disk, while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
+    handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*handler_)(int) = nullptr;
+};
+
+TEST_F(CApiFaultsTest, AFullDiskIsAnIoErrorAndKeepsTheOldFile) {
+  const std::string saved = dir_.File("saved.dat");
+  const std::vector<unsigned char> old_bytes = {1, 2, 3};
+  test::WriteFileBytes(saved, old_bytes);
+  ASSERT_GT(sample_.image.size(), 1000u);
+  {
+    const FileSizeLimit limit(1000);
+    EXPECT_EQ(mybook_save(book_, saved.c_str()), MYBOOK_E_IO);
+    EXPECT_EQ(mybook_save_encrypted(book_, saved.c_str(), "pw"), MYBOOK_E_IO);
+    EXPECT_EQ(mybook_dump(book_, dir_.File("report.txt").c_str()), MYBOOK_E_IO);
+  }
+  EXPECT_EQ(test::ReadFileBytes(saved), old_bytes);
+  EXPECT_EQ(mybook_save(book_, saved.c_str()), MYBOOK_OK);
 }
 
 }  // namespace
