@@ -22,7 +22,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 bash scripts/install-deps.sh g++-mingw-w64-i686-posix wine wine32 dpkg-dev \
-  googletest make perl patch
+  googletest make perl patch llvm
 
 cxx=$host-g++-posix
 toolchain_id=$host-gcc-$("$cxx" -dumpfullversion)
