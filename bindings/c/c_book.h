@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "content/book_error.h"
 #include "content/pool_layout.h"
 #include "mybook.h"
 
@@ -43,11 +44,14 @@ struct mybook_builder {
 
 namespace mybook::c_api {
 
-// Runs `fn`, which returns a status; an exception becomes one.
+// Runs `fn`, which returns a status; an exception becomes one. The book
+// work throws BookError only for texts or records too large for a book.
 template <class Fn>
 mybook_status Guard(Fn&& fn) noexcept {
   try {
     return fn();
+  } catch (const content::BookError&) {
+    return MYBOOK_E_TOO_LARGE;
   } catch (const std::bad_alloc&) {
     return MYBOOK_E_NOMEM;
   } catch (const std::length_error&) {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "bindings/c/c_book.h"
-#include "content/book_error.h"
 #include "content/pool_layout.h"
 #include "crypto/encrypt_image.h"
 #include "crypto/wipe.h"
@@ -207,11 +206,7 @@ mybook_status mybook_build(const mybook_builder* builder, const mybook_book* rec
     tagBookInfo& tree = built->tree();
     tree = records->tree();
     mybook::content::PoolStrings strings = builder->strings;
-    try {
-      built->memory = mybook::content::LayOutBook(&tree, &strings);
-    } catch (const mybook::content::BookError&) {
-      return MYBOOK_E_TOO_LARGE;
-    }
+    built->memory = mybook::content::LayOutBook(&tree, &strings);
     built->image = built->memory.data();
     built->length = static_cast<std::uint32_t>(built->memory.size());
     *out = built.release();
