@@ -16,7 +16,6 @@
  * platform's C convention elsewhere. mybook_c.def lists the exports, so that
  * Microsoft's tools make an import library with
  *   lib /def:mybook_c.def /machine:x86 /out:mybook_c.lib
- * A host that links the library's objects itself defines MYBOOK_C_STATIC.
  *
  * Results
  * -------
@@ -61,7 +60,7 @@
 
 #if defined(_WIN32)
 #define MYBOOK_C_CALL __cdecl
-#if defined(MYBOOK_C_STATIC) || defined(MYBOOK_C_BUILDING)
+#if defined(MYBOOK_C_BUILDING) /* the .def names the exports */
 #define MYBOOK_C_API
 #else
 #define MYBOOK_C_API __declspec(dllimport)
