@@ -97,6 +97,29 @@ if(TARGET booktool AND NOT WIN32 AND NOT APPLE AND NOT MYBOOK_LIBDIR_IS_SYSTEM)
     INSTALL_RPATH "$ORIGIN/${booktool_libdir}")
 endif()
 
+# The C interface: the library for programs (component runtime); its
+# header, the .def file from which Microsoft's lib.exe makes an import
+# library, the link-time names and the .pc file for developers (component
+# development).
+if(TARGET mybook_c)
+  if(NOT WIN32 AND NOT APPLE AND NOT MYBOOK_LIBDIR_IS_SYSTEM)
+    set_target_properties(mybook_c PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  target_include_directories(mybook_c PUBLIC
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  install(TARGETS mybook_c EXPORT mybookTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${MYBOOK_RUNTIME_COMPONENT}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${MYBOOK_RUNTIME_COMPONENT}
+      NAMELINK_COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
+  install(FILES include/mybook.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
+  install(FILES ${MYBOOK_C_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
+  configure_file(cmake/mybook_c.pc.in ${PROJECT_BINARY_DIR}/mybook_c.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/mybook_c.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
+endif()
+
 install(FILES docs/host-guide.md DESTINATION ${MYBOOK_DEV_DOCDIR}
   COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 install(FILES examples/list_lessons.cpp examples/sample_book.json

@@ -21,7 +21,9 @@ bool IsCutShort(const ParseFault& fault);
 // "the file ends at byte 800 inside lesson 1, dialog 1's sentences".
 std::string DescribeParseFault(const ParseFault& fault, std::uint32_t length);
 
-// The fault's place as a path of the JSON export: Lessons[0].Dialogs[1].Sentences.
+// The fault's place as a path of the JSON export:
+// Lessons[0].Dialogs[1].Sentences, or the field alone (BookId) in the
+// book header.
 std::string ParseFaultPath(const ParseFault& fault);
 
 }  // namespace mybook::content

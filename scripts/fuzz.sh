@@ -23,7 +23,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 status=0
 # Each target with its seed set: "name plain" or "name encrypted".
 mapfile -t targets < <(sed -n \
-  's/^mybook_fuzzer(\([a-z_]*\) [^ )]*\( SEEDS \([a-z]*\)\)\{0,1\}).*/\1 \3/p' \
+  's/^[[:space:]]*mybook_fuzzer(\([a-z_]*\) [^ )]*\( SEEDS \([a-z]*\)\)\{0,1\}).*/\1 \3/p' \
   fuzz/CMakeLists.txt)
 for line in "${targets[@]}"; do
   read -r target seeds <<<"$line"

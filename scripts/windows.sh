@@ -24,7 +24,7 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 
 # --- what this does to the machine, said before it is done -----------------
-win_packages=(g++-mingw-w64-i686-posix wine wine32 dpkg-dev googletest make perl patch)
+win_packages=(g++-mingw-w64-i686-posix wine wine32 dpkg-dev googletest make perl patch llvm)
 add_i386=""
 dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1
 missing=()

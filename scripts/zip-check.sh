@@ -27,7 +27,9 @@ for wanted in LICENSE NOTICE THIRD-PARTY-NOTICES CHANGELOG.md \
               share/doc/mybook/host-guide.md share/doc/mybook/third-party/GPL-3 \
               share/doc/mybook/third-party/VERSIONS \
               share/doc/mybook/third-party/gcc-mingw-w64-i686-posix-runtime.copyright \
-              share/doc/mybook/third-party/mingw-w64-i686-dev.copyright; do
+              share/doc/mybook/third-party/mingw-w64-i686-dev.copyright \
+              bin/mybook_c.dll lib/libmybook_c.dll.a lib/mybook_c.def include/mybook.h \
+              lib/pkgconfig/mybook_c.pc; do
   check "the .zip lacks $wanted" grep -q "^mybook-[^/]*/$wanted$" <<<"$contents"
 done
 check "the .zip holds the stand-in fileop: $(grep -i fileop <<<"$contents" | paste -sd ' ')" \

@@ -3,15 +3,8 @@
 # listed with nm; a DLL's export table with OBJDUMP -p, demangled with
 # CXXFILT. Usage: cmake -DLIBRARY=<file> [-DOBJDUMP=<objdump> -DCXXFILT=<c++filt>] -P this file.
 if(OBJDUMP)
-  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY}
-                  OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "objdump failed on ${LIBRARY}")
-  endif()
-  # The names of the export table: "[   n] name" lines after its heading.
-  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)*" table "${dump}")
-  string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" entries "${table}")
-  list(TRANSFORM entries REPLACE "^\\[ *[0-9]+\\] " "")
+  include(${CMAKE_CURRENT_LIST_DIR}/pe_exports.cmake)
+  mybook_pe_exports(${OBJDUMP} ${LIBRARY} entries)
   list(JOIN entries "\n" mangled)
   set(names_file ${CMAKE_CURRENT_BINARY_DIR}/exports_test_names.txt)
   file(WRITE ${names_file} "${mangled}\n")

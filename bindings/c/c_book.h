@@ -1,0 +1,94 @@
+// What the C interface's functions share: the objects behind its opaque
+// handles, the guard that turns every C++ exception into a status, and the
+// text and file helpers. Private to bindings/c.
+#ifndef MYBOOK_BINDINGS_C_C_BOOK_H_
+#define MYBOOK_BINDINGS_C_C_BOOK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "book/MyBook.h"
+#include "content/book_error.h"
+#include "content/pool_layout.h"
+#include "mybook.h"
+
+// A book: the records live in a CMyBook, and so does the image of a file
+// that CMyBook::Load read. An image from memory or from the builder is held
+// here instead. `image` and `length` name whichever holds it.
+struct mybook_book {
+  std::unique_ptr<CMyBook> book = std::make_unique<CMyBook>();
+  std::vector<unsigned char> memory;
+  const unsigned char* image = nullptr;
+  std::uint32_t length = 0;
+
+  // The last load's refused image, in booktool's words.
+  bool has_fault = false;
+  std::string fault_place;
+  std::string fault_message;
+  std::uint32_t fault_offset = 0;
+
+  tagBookInfo& tree() { return *book->GetBookForFriend(); }
+  const tagBookInfo& tree() const { return *book->GetBook(); }
+};
+
+struct mybook_builder {
+  mybook::content::PoolStrings strings;
+  std::uint32_t count = 0;
+};
+
+namespace mybook::c_api {
+
+// Runs `fn`, which returns a status; an exception becomes one. The book
+// work throws BookError only for texts or records too large for a book.
+template <class Fn>
+mybook_status Guard(Fn&& fn) noexcept {
+  try {
+    return fn();
+  } catch (const content::BookError&) {
+    return MYBOOK_E_TOO_LARGE;
+  } catch (const std::bad_alloc&) {
+    return MYBOOK_E_NOMEM;
+  } catch (const std::length_error&) {
+    return MYBOOK_E_NOMEM;
+  } catch (...) {
+    return MYBOOK_E_INTERNAL;
+  }
+}
+
+using Path = std::basic_string<MyBookChar>;
+
+// The library's form of a NUL-terminated UTF-8 path; false when it is not
+// UTF-8.
+bool PathFromUtf8(const char* utf8, Path* path);
+// The library's form of a NUL-terminated UTF-16 path.
+Path PathFromUtf16(const std::uint16_t* utf16);
+
+// `units` as UTF-8, each lone surrogate as U+FFFD.
+std::string ToUtf8(std::u16string_view units);
+// `utf8` as UTF-16 units; false when it is not UTF-8.
+bool FromUtf8(std::string_view utf8, std::u16string* units);
+
+// Copies `text` into `buffer` as snprintf would, cut at a character.
+void CopyOut(const std::string& text, char* buffer, std::size_t capacity,
+             std::size_t* needed);
+
+// ---- The system's side, per platform (system_error_<platform>.cpp) -----
+
+// What opening `path` for reading says before the library reads it:
+// MYBOOK_OK with its size, or why it cannot be read.
+mybook_status ProbeBookFile(const MyBookChar* path, std::uint64_t* size);
+// Forgets the calling thread's last system error.
+void ClearSystemError();
+// The calling thread's last system error as a status; MYBOOK_E_IO when
+// there is none or it has no status of its own.
+mybook_status LastSystemError();
+
+}  // namespace mybook::c_api
+
+#endif  // MYBOOK_BINDINGS_C_C_BOOK_H_

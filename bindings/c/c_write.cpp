@@ -1,0 +1,217 @@
+// Saving, encrypting and reporting a book through the C interface, and the
+// building of new books. Unlike CMyBook's BinToFile and Dump, which report
+// nothing, these open the platform's output stream themselves and turn the
+// system's error of the call that failed into a status.
+#include <iterator>
+#include <memory>
+
+#include "bindings/c/c_book.h"
+#include "content/pool_layout.h"
+#include "crypto/encrypt_image.h"
+#include "crypto/wipe.h"
+#include "dump/book_report.h"
+#include "dump/utf16_text.h"
+#include "image/book_writer.h"
+#include "image/sentence_walk.h"
+#include "platform/output_stream.h"
+
+using namespace mybook::c_api;
+
+namespace {
+
+class StreamSink final : public mybook::ByteSink {
+ public:
+  explicit StreamSink(mybook::OutputStream* stream) : stream_(stream) {}
+  void Put(const unsigned char* bytes, std::size_t n) override { stream_->Write(bytes, n); }
+
+ private:
+  mybook::OutputStream* stream_;
+};
+
+struct VectorSink final : public mybook::ByteSink {
+  std::vector<unsigned char>* out;
+  explicit VectorSink(std::vector<unsigned char>* bytes) : out(bytes) {}
+  void Put(const unsigned char* bytes, std::size_t n) override {
+    out->insert(out->end(), bytes, bytes + n);
+  }
+};
+
+// Opens the save of `path`, has `write` put the file's bytes, and commits.
+// The status is that of the system call that failed, read at once.
+template <class Write>
+mybook_status SaveThrough(const Path& path, Write&& write) {
+  CMyBook::MyCreateDirectoryWithFileName(path.c_str());
+  ClearSystemError();
+  const std::unique_ptr<mybook::OutputStream> stream =
+      mybook::OutputStream::OpenTemporaryFor(path.c_str());
+  if (!stream) return LastSystemError();
+  ClearSystemError();  // what the open met on its way and got past
+  StreamSink sink(stream.get());
+  write(sink);
+  if (!stream->ok() || !stream->Commit()) return LastSystemError();
+  return MYBOOK_OK;
+}
+
+mybook_status Save(const mybook_book* book, const Path& path, const char* password) {
+  if (path.empty()) return MYBOOK_E_INVALID;
+  const tagBookInfo& tree = book->tree();
+  mybook::BookFileLayout layout;
+  if (!mybook::LayOutBookFile(tree, book->image, book->length, &layout)) {
+    return MYBOOK_E_TOO_LARGE;
+  }
+  if (!password) {
+    return SaveThrough(path, [&](mybook::ByteSink& sink) {
+      mybook::WriteBookFile(tree, book->image, book->length, layout, sink);
+    });
+  }
+  std::vector<unsigned char> plain;
+  VectorSink into(&plain);
+  mybook::WriteBookFile(tree, book->image, book->length, layout, into);
+  const std::vector<unsigned char> cipher =
+      mybook::EncryptImage(plain, reinterpret_cast<const unsigned char*>(password));
+  mybook::Wipe(plain.data(), plain.size());
+  if (cipher.empty()) return MYBOOK_E_UNSUPPORTED;
+  return SaveThrough(path, [&](mybook::ByteSink& sink) {
+    sink.Put(cipher.data(), cipher.size());
+  });
+}
+
+mybook_status Dump(const mybook_book* book, const Path& path) {
+  if (path.empty()) return MYBOOK_E_INVALID;
+  ClearSystemError();
+  const std::unique_ptr<mybook::OutputStream> stream = mybook::OutputStream::Open(path.c_str());
+  if (!stream) return LastSystemError();
+  ClearSystemError();
+  StreamSink sink(stream.get());
+  mybook::Utf16Text text(&sink);
+  mybook::FormatBookReport(book->tree(), book->image, book->length, &text);
+  text.Drain();
+  if (!stream->ok() || !stream->Commit()) return LastSystemError();
+  return MYBOOK_OK;
+}
+
+template <class MakePath>
+mybook_status WithPath(MakePath&& make, mybook_status (*run)(const mybook_book*, const Path&,
+                                                            const char*),
+                       const mybook_book* book, const char* password) {
+  return Guard([&] {
+    Path path;
+    if (!make(&path)) return MYBOOK_E_INVALID;
+    return run(book, path, password);
+  });
+}
+
+mybook_status DumpIgnoringPassword(const mybook_book* book, const Path& path, const char*) {
+  return Dump(book, path);
+}
+
+auto Utf8Path(const char* utf8) {
+  return [utf8](Path* path) { return PathFromUtf8(utf8, path); };
+}
+
+auto Utf16Path(const uint16_t* utf16) {
+  return [utf16](Path* path) {
+    *path = PathFromUtf16(utf16);
+    return true;
+  };
+}
+
+// Whether every string field of `tree` holds a handle below `count`.
+bool HoldsHandles(const tagBookInfo& tree, std::uint32_t count) {
+  bool ok = true;
+  mybook::ForEachSentence(tree, [&](const tagSentenceBinary& s) {
+    mybook::ForEachStringRef(s, [&](const StringRef& ref) {
+      if (ref.Offset >= count) ok = false;
+    });
+  });
+  return ok;
+}
+
+mybook_status AddUnits(mybook_builder* builder, const std::u16string& units,
+                       std::uint32_t* handle) {
+  if (builder->count == UINT32_MAX) return MYBOOK_E_TOO_LARGE;
+  *handle = builder->strings.Add(units, false, 0);
+  ++builder->count;
+  return MYBOOK_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+mybook_status mybook_save(mybook_book* book, const char* path_utf8) {
+  if (!book || !path_utf8) return MYBOOK_E_INVALID;
+  return WithPath(Utf8Path(path_utf8), Save, book, nullptr);
+}
+
+mybook_status mybook_save_w(mybook_book* book, const uint16_t* path_utf16) {
+  if (!book || !path_utf16) return MYBOOK_E_INVALID;
+  return WithPath(Utf16Path(path_utf16), Save, book, nullptr);
+}
+
+mybook_status mybook_save_encrypted(mybook_book* book, const char* path_utf8,
+                                    const char* password) {
+  if (!book || !path_utf8 || !password) return MYBOOK_E_INVALID;
+  return WithPath(Utf8Path(path_utf8), Save, book, password);
+}
+
+mybook_status mybook_save_encrypted_w(mybook_book* book, const uint16_t* path_utf16,
+                                      const char* password) {
+  if (!book || !path_utf16 || !password) return MYBOOK_E_INVALID;
+  return WithPath(Utf16Path(path_utf16), Save, book, password);
+}
+
+mybook_status mybook_dump(mybook_book* book, const char* path_utf8) {
+  if (!book || !path_utf8) return MYBOOK_E_INVALID;
+  return WithPath(Utf8Path(path_utf8), DumpIgnoringPassword, book, nullptr);
+}
+
+mybook_status mybook_dump_w(mybook_book* book, const uint16_t* path_utf16) {
+  if (!book || !path_utf16) return MYBOOK_E_INVALID;
+  return WithPath(Utf16Path(path_utf16), DumpIgnoringPassword, book, nullptr);
+}
+
+mybook_status mybook_builder_new(mybook_builder** out) {
+  if (!out) return MYBOOK_E_INVALID;
+  return Guard([&] {
+    *out = new mybook_builder();
+    return MYBOOK_OK;
+  });
+}
+
+void mybook_builder_free(mybook_builder* builder) { delete builder; }
+
+mybook_status mybook_builder_add_utf8(mybook_builder* builder, const char* text,
+                                      uint32_t* handle) {
+  if (!builder || !text || !handle) return MYBOOK_E_INVALID;
+  return Guard([&] {
+    std::u16string units;
+    if (!FromUtf8(text, &units)) return MYBOOK_E_INVALID;
+    return AddUnits(builder, units, handle);
+  });
+}
+
+mybook_status mybook_builder_add16(mybook_builder* builder, const uint16_t* units,
+                                   uint32_t count, uint32_t* handle) {
+  if (!builder || (!units && count > 0) || !handle) return MYBOOK_E_INVALID;
+  return Guard([&] { return AddUnits(builder, std::u16string(units, units + count), handle); });
+}
+
+mybook_status mybook_build(const mybook_builder* builder, const mybook_book* records,
+                           mybook_book** out) {
+  if (!builder || !records || !out) return MYBOOK_E_INVALID;
+  return Guard([&] {
+    if (!HoldsHandles(records->tree(), builder->count)) return MYBOOK_E_INVALID;
+    auto built = std::make_unique<mybook_book>();
+    tagBookInfo& tree = built->tree();
+    tree = records->tree();
+    mybook::content::PoolStrings strings = builder->strings;
+    built->memory = mybook::content::LayOutBook(&tree, &strings);
+    built->image = built->memory.data();
+    built->length = static_cast<std::uint32_t>(built->memory.size());
+    *out = built.release();
+    return MYBOOK_OK;
+  });
+}
+
+}  // extern "C"

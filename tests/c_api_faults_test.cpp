@@ -1,0 +1,170 @@
+// The C interface when the system fails it: running out of memory at each
+// allocation of a call, one after another (the call answers MYBOOK_E_NOMEM,
+// no exception leaves it, nothing leaks, the book is as it was), and a disk
+// that takes no more bytes (MYBOOK_E_IO, the old file kept). Linux only:
+// inside a DLL the library's allocations do not reach the program's
+// operator new, and Windows has no file size limit.
+#include "mybook.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/sample_books.h"
+#include "testing/scratch_dir.h"
+#include "testing/text.h"
+#include "tests/support/failing_allocator.h"
+
+namespace mybook {
+namespace {
+
+using test::ForEachAllocationFailure;
+using test::Outcome;
+
+// What a book holds, as far as the calls below can change it.
+std::string Summary(const mybook_book* book) {
+  std::uint32_t lessons = 0;
+  EXPECT_EQ(mybook_lesson_count(book, &lessons), MYBOOK_OK);
+  std::string summary = std::to_string(lessons);
+  char text[128];
+  std::size_t needed = 0;
+  mybook_title_utf8(book, 0, 0, MYBOOK_BOOK_NAME, text, sizeof text, &needed);
+  summary += std::string("|") + text;
+  if (mybook_string_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0, MYBOOK_SENTENCE_ENGLISH,
+                         text, sizeof text, &needed) == MYBOOK_OK) {
+    summary += std::string("|") + text;
+  }
+  return summary;
+}
+
+class CApiFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("book.dat");
+    test::WriteFileBytes(path_, sample_.image);
+    ASSERT_EQ(mybook_open(path_.c_str(), nullptr, &book_), MYBOOK_OK);
+  }
+  void TearDown() override { mybook_close(book_); }
+
+  // Runs `call` with each of its allocations failing in turn.
+  void Exhaust(const char* what, const std::function<mybook_status()>& call) {
+    const std::string before = Summary(book_);
+    const long live = test::LiveAllocations();
+    const long runs = ForEachAllocationFailure(
+        [&] {
+          const mybook_status s = call();
+          EXPECT_TRUE(s == MYBOOK_E_NOMEM || s == MYBOOK_OK) << what << ": "
+                                                             << mybook_status_name(s);
+          last_ = s;
+        },
+        [&](Outcome outcome) {
+          EXPECT_EQ(outcome, Outcome::kFailedQuietly) << what << ": an exception left";
+          if (last_ == MYBOOK_E_NOMEM) {
+            EXPECT_EQ(Summary(book_), before) << what;
+          }
+          EXPECT_EQ(test::LiveAllocations(), live) << what << ": a leak";
+        });
+    EXPECT_GT(runs, 0) << what << " allocates nothing";
+  }
+
+  test::ScratchDir dir_;
+  test::SampleBook sample_ = test::VariedBook();
+  std::string path_;
+  mybook_book* book_ = nullptr;
+  mybook_status last_ = MYBOOK_OK;
+};
+
+TEST_F(CApiFaultsTest, EveryCallReportsItAndChangesNothing) {
+  Exhaust("open", [&] {
+    mybook_book* book = nullptr;
+    const mybook_status s = mybook_open(path_.c_str(), nullptr, &book);
+    mybook_close(book);
+    return s;
+  });
+  Exhaust("load", [&] { return mybook_load(book_, path_.c_str(), nullptr); });
+  Exhaust("load memory", [&] {
+    return mybook_load_memory(book_, sample_.image.data(), sample_.image.size(), nullptr);
+  });
+  // Each insertion that succeeded is taken back, so the next run starts
+  // from the same book.
+  Exhaust("insert and remove", [&] {
+    const mybook_status s = mybook_insert_lesson(book_, 1);
+    if (s == MYBOOK_OK) mybook_remove_lesson(book_, 1);
+    return s;
+  });
+  Exhaust("title", [&] {
+    return mybook_set_title_utf8(book_, 0, 0, MYBOOK_BOOK_NAME,
+                                 "a title past the short-string room");
+  });
+  Exhaust("string", [&] {
+    char text[8];
+    std::size_t needed = 0;
+    return mybook_string_utf8(book_, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                              MYBOOK_SENTENCE_ENGLISH, text, sizeof text, &needed);
+  });
+  const std::string saved = dir_.File("saved.dat");
+  const std::string encrypted = dir_.File("saved.enc");
+  const std::string report = dir_.File("report.txt");
+  Exhaust("save", [&] { return mybook_save(book_, saved.c_str()); });
+  Exhaust("encrypted save", [&] { return mybook_save_encrypted(book_, encrypted.c_str(), "pw"); });
+  Exhaust("dump", [&] { return mybook_dump(book_, report.c_str()); });
+  Exhaust("build", [&] {
+    mybook_builder* builder = nullptr;
+    mybook_book* records = nullptr;
+    mybook_book* built = nullptr;
+    std::uint32_t handle = 0;
+    mybook_status s = mybook_builder_new(&builder);
+    if (s == MYBOOK_OK) s = mybook_builder_add_utf8(builder, "text", &handle);
+    if (s == MYBOOK_OK) s = mybook_new(&records);
+    if (s == MYBOOK_OK) s = mybook_insert_lesson(records, 0);
+    if (s == MYBOOK_OK) s = mybook_insert_sentence(records, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0);
+    if (s == MYBOOK_OK) s = mybook_build(builder, records, &built);
+    mybook_close(built);
+    mybook_close(records);
+    mybook_builder_free(builder);
+    return s;
+  });
+}
+
+// Writes past `bytes` fail with EFBIG, as on a full disk, while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
+    handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*handler_)(int) = nullptr;
+};
+
+TEST_F(CApiFaultsTest, AFullDiskIsAnIoErrorAndKeepsTheOldFile) {
+  const std::string saved = dir_.File("saved.dat");
+  const std::vector<unsigned char> old_bytes = {1, 2, 3};
+  test::WriteFileBytes(saved, old_bytes);
+  ASSERT_GT(sample_.image.size(), 1000u);
+  {
+    const FileSizeLimit limit(1000);
+    EXPECT_EQ(mybook_save(book_, saved.c_str()), MYBOOK_E_IO);
+    EXPECT_EQ(mybook_save_encrypted(book_, saved.c_str(), "pw"), MYBOOK_E_IO);
+    EXPECT_EQ(mybook_dump(book_, dir_.File("report.txt").c_str()), MYBOOK_E_IO);
+  }
+  EXPECT_EQ(test::ReadFileBytes(saved), old_bytes);
+  EXPECT_EQ(mybook_save(book_, saved.c_str()), MYBOOK_OK);
+}
+
+}  // namespace
+}  // namespace mybook
