@@ -23,8 +23,6 @@
 
 namespace mybook::content {
 
-namespace {
-
 // ---- Export ----
 
 Json TitleToJson(const MyBookChar* title) {
@@ -42,58 +40,14 @@ Json TitleToJson(const MyBookChar* title) {
   return Json{{"Text", text}, {"Tail", tail}};
 }
 
+namespace {
+
 Json Aux2ToJson(std::int64_t aux2) {
   return Json(HexText(static_cast<std::uint64_t>(aux2)));
 }
 
-// Every record becomes an object keyed by its field list's names, in image
-// order; a reference adds its Text.
-class Exporter {
- public:
-  Exporter(const unsigned char* image, std::uint32_t length)
-      : image_(image), length_(length) {}
-
-  Json Value(std::int32_t v) const { return Json(v); }
-  Json Value(std::uint32_t v) const { return Json(v); }
-  Json Value(std::int64_t v) const { return Aux2ToJson(v); }
-  Json Value(MyBookChar unit) const { return Json(static_cast<unsigned>(unit)); }
-  Json Value(const MyBookChar (&title)[kMyBookTitleUnits]) const {
-    return TitleToJson(title);
-  }
-
-  Json Value(const StringRef& ref) const {
-    Json j = Fields(ref);
-    j["Text"] = TextToJson(ReadImageString(image_, length_, ref.Offset).units);
-    return j;
-  }
-
-  template <class T>
-  Json Value(const std::vector<T>& list) const {
-    Json j = Json::array();
-    for (const T& element : list) j.push_back(Value(element));
-    return j;
-  }
-
-  template <class Record>
-  Json Value(const Record& record) const {
-    return Fields(record);
-  }
-
- private:
-  template <class Record>
-  Json Fields(const Record& record) const {
-    Json j = Json::object();
-    VisitFields(record, [&](const char* name, const auto& value) {
-      j[name] = Value(value);
-    });
-    return j;
-  }
-
-  const unsigned char* image_;
-  std::uint32_t length_;
-};
-
-// Writes the same text as Exporter's tree dumped with an indent of 2,
+// Writes the JSON text of the book, indented by 2 as nlohmann's dump(2)
+// writes a tree,
 // straight from the records, so that no tree of the whole book is built.
 // The text goes to the sink in blocks.
 class JsonTextWriter {
@@ -770,11 +724,6 @@ class Importer final : public JsonEvents {
 };
 
 }  // namespace
-
-Json ExportBook(const tagBookInfo& book, const unsigned char* image,
-                std::uint32_t length) {
-  return Exporter(image, length).Value(book);
-}
 
 void WriteBookJson(const tagBookInfo& book, const unsigned char* image,
                    std::uint32_t length, ByteSink* out,

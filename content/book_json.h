@@ -21,14 +21,15 @@
 
 namespace mybook::content {
 
-// The tree of the `length`-byte `image` it was parsed from, with the text
-// of each reference read from the image.
-Json ExportBook(const tagBookInfo& book, const unsigned char* image,
-                std::uint32_t length);
+// A title as the JSON holds it: its text up to the first 0 unit, or
+// {"Text", "Tail"} when other units follow that 0 (Tail: the units behind
+// it, trailing zeros dropped).
+Json TitleToJson(const MyBookChar* title);
 
-// ExportBook's tree as text, indented by 2, and a line end: written to
-// `out` in blocks straight from the records, so that the memory it takes
-// stays small whatever the size of the book.
+// The tree of the `length`-byte `image` it was parsed from, with the text
+// of each reference read from the image, as JSON text indented by 2 and a
+// line end: written to `out` in blocks straight from the records, so that
+// the memory it takes stays small whatever the size of the book.
 // `progress(done, total)` hears of each lesson written.
 using LessonProgress = std::function<void(std::size_t, std::size_t)>;
 void WriteBookJson(const tagBookInfo& book, const unsigned char* image,

@@ -29,6 +29,7 @@
 #include "crypto/encrypt_image.h"
 #include "image/book_builder.h"
 #include "image/record_region.h"
+#include "testing/json_tree.h"
 #include "testing/memory_sink.h"
 #include "testing/record_equal.h"
 #include "testing/sample_books.h"
@@ -182,7 +183,7 @@ TEST_F(BookToolTest, StreamedExportIsTheDumpOfTheTree) {
     MemorySink sink(&text);
     content::WriteBookJson(tree, image, length, &sink);
     EXPECT_EQ(std::string(text.begin(), text.end()),
-              content::ExportBook(tree, image, length)
+              test::JsonTree(tree, image, length)
                       .dump(2, ' ', /*ensure_ascii=*/false) + "\n");
   };
   for (const test::SampleBook& sample :
