@@ -92,11 +92,13 @@ TEST(TextTableTest, EditedTextsComeBackAndNothingElseMoves) {
   // and every reference not edited keeps its offset.
   const std::size_t region = book.region_size;
   EXPECT_TRUE(std::equal(book.image.begin() + region, book.image.end(), image.begin() + region));
+  // (A packed field is copied out to be compared.)
+  const auto offset = [](const StringRef& ref) { return std::uint32_t{ref.Offset}; };
   const tagSentenceBinary& old_key = book.tree.Lessons[0].KeySentences[0];
-  EXPECT_EQ(key.PartEnglish.Offset, old_key.PartEnglish.Offset);
-  EXPECT_EQ(key.WaveFileName.Offset, old_key.WaveFileName.Offset);
-  EXPECT_EQ(tree.Lessons[0].Dialogs[0].Sentences[0].English.Offset,
-            book.tree.Lessons[0].Dialogs[0].Sentences[0].English.Offset);
+  EXPECT_EQ(offset(key.PartEnglish), offset(old_key.PartEnglish));
+  EXPECT_EQ(offset(key.WaveFileName), offset(old_key.WaveFileName));
+  EXPECT_EQ(offset(tree.Lessons[0].Dialogs[0].Sentences[0].English),
+            offset(book.tree.Lessons[0].Dialogs[0].Sentences[0].English));
 }
 
 TEST(TextTableTest, RefusesBadRowsWithTheirPlace) {
