@@ -42,13 +42,19 @@ std::size_t SizeOf(const std::string& path) {
 }
 
 // The books of 40, 2000 and 7400 lessons (about 1, 54 and 200 MB), the first
-// two also encrypted, and the report of each, made by a child process.
+// two also encrypted, a book of 2600 lessons of short strings (about 53 MB,
+// its report 2.6 times that), and the report of each, made by a child
+// process.
 std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
   const struct {
     const char* name;
     int lessons;
     bool encrypt;
-  } specs[] = {{"1MB", 40, true}, {"54MB", 2000, true}, {"200MB", 7400, false}};
+    BenchStrings strings;
+  } specs[] = {{"1MB", 40, true, BenchStrings::kTypical},
+               {"54MB", 2000, true, BenchStrings::kTypical},
+               {"200MB", 7400, false, BenchStrings::kTypical},
+               {"short53MB", 2600, false, BenchStrings::kShort}};
   std::vector<Book> books;
   for (const auto& spec : specs) {
     Book b;
@@ -64,7 +70,7 @@ std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
   if (child == 0) {
     ::close(pipe_fds[0]);
     for (std::size_t i = 0; i < books.size(); ++i) {
-      const BenchBook made = MakeBenchBook(books[i].name, specs[i].lessons, disk.dir);
+      const BenchBook made = MakeBenchBook(books[i].name, specs[i].lessons, disk.dir, specs[i].strings);
       if (specs[i].encrypt) {
         test::WriteFileBytes(books[i].encrypted.path, EncryptImage(made.image, kPassword));
       }
@@ -177,6 +183,7 @@ int main(int argc, char** argv) {
   const Book& small = books[0];
   const Book& large = books[1];
   const Book& huge = books[2];
+  const Book& short_strings = books[3];
   std::printf("books: ");
   for (const Book& b : books) {
     std::printf("%s = %.2f MB, %llu sentences, report %.1f MB; ", b.name.c_str(),
@@ -220,6 +227,16 @@ int main(int argc, char** argv) {
   Register("ReadLimit/200MB", ReadLimit, &huge);
   Register("Dump/200MB/disk", Dump, &huge, &disk);
   reporter.PairLimit("Dump/200MB/disk", "WriteLimit/200MB/disk");
+  {
+    const std::string n = "/" + short_strings.name;
+    Register("Format" + n, Format, &short_strings);
+    Register("FormatLimit" + n, FormatLimit, &short_strings);
+    for (const Place* place : {&disk, &tmpfs}) {
+      const std::string where = n + "/" + place->label;
+      Register("Dump" + where, Dump, &short_strings, place);
+      reporter.PairLimit("Dump" + where, "WriteLimit" + where);
+    }
+  }
   Register("LoadInTurn/1MB", LoadInTurn, &small);
   Register("DumpInTurn/1MB/disk", DumpInTurn, &small, &disk);
 
@@ -247,6 +264,17 @@ int main(int argc, char** argv) {
          "DurableWriteTreeLimit" + n + "/tmpfs", 1.1},
         {"BinToFile, pool moved, disk" + in, "BinToFileGrowth" + n + "/disk",
          "DurableWriteTreeLimit" + n + "/disk, beside the growth", 1.1},
+    });
+  }
+  {
+    // Many strings of 1 to 10 units: the report's fixed text and the
+    // strings' ends weigh more than their units.
+    const std::string n = "/" + short_strings.name;
+    const std::string in = " (" + short_strings.name + ")";
+    targets.insert(targets.end(), {
+        {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, 0},
+        {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.6},
+        {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.6},
     });
   }
   bool met = reporter.PrintTargets(targets);
