@@ -35,13 +35,15 @@ class OutputStream {
 
   // Opens a save of `path`: a new, empty temporary file in its directory
   // that Commit renames over it, and that is removed again unless Commit
-  // succeeds. An existing target keeps its permissions, owner and group;
-  // the temporary is readable by its owner alone until Commit gives it the
-  // target's permissions. A link is followed, so the file it names is
-  // replaced and the link stays. Where the replacement cannot be made (the
-  // directory may not be written, the temporary's name would be too long)
-  // or would lose what writing into the file keeps (an owner or group the
-  // process cannot give the temporary, other hard links to the file), the
+  // succeeds. An existing target keeps its permissions, owner, group,
+  // extended attributes and ACL; the temporary is readable by its owner
+  // alone until Commit gives it the target's permissions. A link is
+  // followed, so the file it names is replaced and the link stays. Where the
+  // replacement cannot be made (the directory may not be written, the
+  // temporary's name would be too long) or would lose what writing into the
+  // file keeps (an owner or group the process cannot give the temporary,
+  // extended attributes or an ACL it cannot read or set, other hard links
+  // to the file), the
   // stream writes the target itself, truncated as "wb" does, and a failed
   // write then leaves it short. Null when the path could not be opened
   // with "wb" (a null or empty path, a directory, a file that may not be
