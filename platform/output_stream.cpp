@@ -2,7 +2,10 @@
 // underneath is the platform's (output_stream_<platform>.cpp).
 #include "platform/output_stream.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "crypto/wipe.h"
 
 namespace mybook {
 
@@ -28,6 +31,7 @@ OutputStream::OutputStream(FilePtr file)
 
 OutputStream::~OutputStream() {
   if (file_) Flush();
+  Wipe(buffer_.get(), std::max(most_used_, used_));
 }
 
 // The buffer's last page is completed from `data` and the buffer written
@@ -56,6 +60,7 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
 }
 
 bool OutputStream::Flush() {
+  most_used_ = std::max(most_used_, used_);
   if (!ok_ || !file_) return ok_ = false;
   if (used_ > 0 && !WriteFile(*file_, buffer_.get(), used_)) ok_ = false;
   used_ = 0;

@@ -16,7 +16,8 @@ namespace mybook {
 // Writes go into a buffer and reach the file in large blocks. The stream
 // remembers its first failure: once a call has failed, later calls do
 // nothing and ok() is false. A stream destroyed without Commit writes out
-// its buffer and closes the file, and a temporary is then removed.
+// its buffer and closes the file, and a temporary is then removed. What the
+// buffer held (a book, a report: plaintext) is wiped before it is released.
 class OutputStream {
  public:
   // The buffer's size: writes reach the file in blocks of up to this many
@@ -100,6 +101,7 @@ class OutputStream {
   FilePtr file_;  // null once closed
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t most_used_ = 0;  // of the buffer, before used_: what to wipe
   bool ok_ = true;
 };
 
