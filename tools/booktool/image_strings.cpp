@@ -66,7 +66,9 @@ std::vector<std::string> FindStringProblems(const tagBookInfo& book,
     ForEachNamedStringRef(s, [&](const char* field, const StringRef& ref) {
       const std::string name = path + "." + field;
       const std::uint32_t offset = ref.Offset;
-      const ImageString text = ReadImageString(image, length, offset);
+      // Found, not copied: a copy of a decrypted book's text would be left
+      // in freed memory.
+      const ImageStringBytes text = FindImageString(image, length, offset);
       if (!text.inside) {
         problems.push_back(name + ": offset " + std::to_string(offset) +
                            " lies outside the image (" +
