@@ -206,6 +206,8 @@ int main(int argc, char** argv) {
     Register("Copy" + n, Copy, b);
     reporter.PairLimit("Copy" + n, "CopyFreshTreeLimit" + n);
     Register("CopyFreshLimit" + n, CopyFreshLimit, b);
+    Register("Unload" + n, Unload, b);
+    reporter.PairLimit("Unload" + n, "FreeTreeLimit" + n);
     Register("LoadEncrypted" + n, LoadEncrypted, b);
     reporter.PairLimit("LoadEncrypted" + n, "DecryptLimit" + n);
     Register("Format" + n, Format, b);
@@ -255,6 +257,8 @@ int main(int argc, char** argv) {
         {"plain Load, new object" + in, "LoadNew" + n, "ReadFreshTreeLimit" + n, 1.2},
         {"copy construction" + in, "Copy" + n, "CopyFreshTreeLimit" + n, 1.2},
         {"encrypted Load" + in, "LoadEncrypted" + n, "DecryptLimit" + n, 1.05},
+        // The titles' wipe, beside the frees of the tree.
+        {"Unload" + in, "Unload" + n, "FreeTreeLimit" + n, 0},
         {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, format_target},
         {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.6},
         {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.6},

@@ -18,6 +18,7 @@ void LoadNew(benchmark::State& state, const Book* b);  // beside ReadFreshTreeLi
 void ReadFreshLimit(benchmark::State& state, const Book* b);
 void LoadInTurn(benchmark::State& state, const Book* b);
 void LoadEncrypted(benchmark::State& state, const Book* b);  // beside DecryptLimit
+void Unload(benchmark::State& state, const Book* b);  // beside FreeTreeLimit
 
 // copy_cases.cpp
 void Copy(benchmark::State& state, const Book* b);  // beside CopyFreshTreeLimit

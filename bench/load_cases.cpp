@@ -107,6 +107,31 @@ void LoadNew(benchmark::State& state, const Book* b) {
   SetBytes(state, b->plain.size);
 }
 
+// Unload's limit: a tree of the book's shape, built as a Load builds it,
+// freed. What Unload has beyond it is the wipe of the tree's titles.
+class FreeTreeLimitRound {
+ public:
+  explicit FreeTreeLimitRound(const Book* b) : trees_(b, Tree::kLoaded) { trees_.Build(); }
+  void Run() { trees_.Release(); }
+  void Release() { trees_.Build(); }
+
+ private:
+  TreeCopies trees_;
+};
+
+void Unload(benchmark::State& state, const Book* b) {
+  CMyBook book;
+  WarmUp(book, b->plain, 0);
+  if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
+  FreeTreeLimitRound limit(b);
+  RunBesideLimit(
+      state, limit, [&] { book.Unload(); },
+      [&] {
+        if (!book.Load(P(b->plain.path16), 0, nullptr)) state.SkipWithError("load failed");
+      });
+  SetBytes(state, b->plain.size);
+}
+
 // Loads of the 1 MB book from kCopies files into kCopies objects in turn.
 void LoadInTurn(benchmark::State& state, const Book* b) {
   const std::vector<File> copies = CopiesOf(*b);
