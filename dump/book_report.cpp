@@ -81,7 +81,7 @@ enum class SentenceKind { kKey, kDialog, kFreeDialog, kReading };
 // they would keep the formatter waiting on memory for most of its time.
 class StringPrefetch {
  public:
-  static constexpr int kAhead = 8;
+  static constexpr int kAhead = 16;
 
   StringPrefetch(const tagBookInfo& book, const unsigned char* image,
                  std::uint32_t image_len)
@@ -98,10 +98,10 @@ class StringPrefetch {
       if (!NextList()) return;
     }
     const tagSentenceBinary& s = *at_++;
-    for (const StringRef* ref : {&s.English, &s.Chinese, &s.PartEnglish,
-                                 &s.AsrBnf, &s.WaveFileName}) {
+    for (const StringRef* ref : {&s.English, &s.Chinese, &s.AsrBnf, &s.WaveFileName}) {
       Fetch(ref->Offset);
     }
+    if (key_) Fetch(s.PartEnglish.Offset);  // only key sentences print it
   }
 
  private:
@@ -115,7 +115,8 @@ class StringPrefetch {
 #endif
   }
 
-  void Start(const std::vector<tagSentenceBinary>& list) {
+  void Start(const std::vector<tagSentenceBinary>& list, bool key = false) {
+    key_ = key;
     at_ = list.data();
     end_ = at_ + list.size();
   }
@@ -126,7 +127,7 @@ class StringPrefetch {
       const tagLessonInfo& l = *lesson_;
       switch (stage_) {
         case Stage::kKey:
-          Start(l.KeySentences);
+          Start(l.KeySentences, true);
           stage_ = Stage::kDialogs;
           index_ = 0;
           return true;
@@ -169,6 +170,7 @@ class StringPrefetch {
   std::size_t paragraph_ = 0;  // of the article
   const tagSentenceBinary* at_ = nullptr;
   const tagSentenceBinary* end_ = nullptr;
+  bool key_ = false;  // the list is a lesson's key sentences
   const unsigned char* image_;
   std::uint32_t image_len_;
 };
