@@ -61,10 +61,18 @@ bool ReadFileAttributes(const std::string& path, FileAttributes* out) {
 
 bool WriteFileAttributes(int fd, const FileAttributes& attributes) {
   for (std::size_t i = 0; i < attributes.names.size(); ++i) {
+    const char* name = attributes.names[i].c_str();
     const std::string& value = attributes.values[i];
-    if (::fsetxattr(fd, attributes.names[i].c_str(), value.data(), value.size(), 0) != 0) {
-      return false;
+    // One the new file has already, as a security label it took from its
+    // directory, is left alone: setting it may need a permission that
+    // having it does not.
+    std::string has;
+    if (ReadSized([&](char* into, std::size_t n) { return ::fgetxattr(fd, name, into, n); },
+                  &has) &&
+        has == value) {
+      continue;
     }
+    if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) return false;
   }
   if (!attributes.has_acl && ::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA &&
       !Unsupported(errno)) {
