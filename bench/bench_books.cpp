@@ -18,7 +18,30 @@ namespace {
 
 std::u16string Ascii(const std::string& s) { return {s.begin(), s.end()}; }
 
-tagSentenceBinary Sentence(BookImageBuilder& b, std::int32_t id) {
+// `n` units (1 to 10) of letters, different from one string to the next.
+std::u16string ShortText(std::int32_t id, int field) {
+  // A multiplicative hash, so that no short cycle of lengths repeats.
+  const std::uint32_t hash =
+      (static_cast<std::uint32_t>(id) * 5u + static_cast<std::uint32_t>(field)) * 2654435761u;
+  const int n = 1 + static_cast<int>((hash >> 16) % 10);
+  std::u16string text(static_cast<std::size_t>(n), u'a');
+  for (int i = 0; i < n; ++i) text[i] = static_cast<char16_t>(u'a' + (id + field + i) % 26);
+  return text;
+}
+
+tagSentenceBinary Sentence(BookImageBuilder& b, std::int32_t id, BenchStrings strings) {
+  if (strings == BenchStrings::kShort) {
+    tagSentenceBinary s;
+    s.SentenceId = id;
+    s.Interval = 500 + id % 1000;
+    s.Role = static_cast<MyBookChar>(u'A' + id % 2);
+    s.English.Offset = b.AddString(ShortText(id, 0));
+    s.PartEnglish.Offset = b.AddString(ShortText(id, 1));
+    s.Chinese.Offset = b.AddString(ShortText(id, 2));
+    s.AsrBnf.Offset = b.AddString(ShortText(id, 3));
+    s.WaveFileName.Offset = b.AddString(ShortText(id, 4));
+    return s;
+  }
   tagSentenceBinary s;
   s.SentenceId = id;
   s.Interval = 500 + id % 1000;
@@ -32,6 +55,39 @@ tagSentenceBinary Sentence(BookImageBuilder& b, std::int32_t id) {
   return s;
 }
 
+// Every sentence of `book` takes the strings of another, far from it in the
+// book, so that the report reads the pool in no order of its own: as in a
+// book whose pool was laid out by another tool, or whose sentences share
+// strings.
+void ScatterStrings(tagBookInfo* book) {
+  std::vector<tagSentenceBinary*> all;
+  auto take = [&all](std::vector<tagSentenceBinary>& list) {
+    for (tagSentenceBinary& s : list) all.push_back(&s);
+  };
+  for (tagLessonInfo& lesson : book->Lessons) {
+    take(lesson.KeySentences);
+    for (tagDialogInfo& d : lesson.Dialogs) take(d.Sentences);
+    take(lesson.FreeDialog);
+    for (tagReadingArticleInfo& a : lesson.ReadingArticles) {
+      for (auto& paragraph : a.Paragraphs) take(paragraph);
+    }
+  }
+  std::vector<tagSentenceBinary> before;
+  for (const tagSentenceBinary* s : all) before.push_back(*s);
+  const std::uint64_t n = all.size();
+  for (std::uint64_t i = 0; i < n; ++i) {
+    // 1000003 is prime, so i -> i * 1000003 mod n is a permutation unless n
+    // is a multiple of it.
+    const tagSentenceBinary& from = before[i * 1000003u % n];
+    tagSentenceBinary& to = *all[i];
+    to.English = from.English;
+    to.PartEnglish = from.PartEnglish;
+    to.Chinese = from.Chinese;
+    to.AsrBnf = from.AsrBnf;
+    to.WaveFileName = from.WaveFileName;
+  }
+}
+
 }  // namespace
 
 void KeepFreedMemory() {
@@ -40,7 +96,7 @@ void KeepFreedMemory() {
 }
 
 BenchBook MakeBenchBook(const std::string& name, int lessons,
-                        const std::string& dir) {
+                        const std::string& dir, BenchStrings strings) {
   BookImageBuilder b;
   tagBookInfo book;
   book.BookId = 1;
@@ -48,7 +104,7 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
   std::int32_t id = 0;
   auto list = [&](int n) {
     std::vector<tagSentenceBinary> v;
-    for (int i = 0; i < n; ++i) v.push_back(Sentence(b, ++id));
+    for (int i = 0; i < n; ++i) v.push_back(Sentence(b, ++id, strings));
     return v;
   };
   BenchBook out;
@@ -67,6 +123,7 @@ BenchBook MakeBenchBook(const std::string& name, int lessons,
       article.Paragraphs = {list(10), list(10)};
     }
   }
+  if (strings == BenchStrings::kShort) ScatterStrings(&book);
   out.name = name;
   out.sentences = static_cast<std::uint64_t>(id);
   out.region_size = static_cast<std::uint32_t>(RecordRegionSize(book));

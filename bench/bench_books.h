@@ -20,12 +20,20 @@ struct BenchBook {
   std::u16string path16;             // the same, for the library
 };
 
+// The strings of a benchmark book's sentences: a typical book's (an English
+// sentence, shared by PartEnglish and AsrBnf, a Chinese one and a wave
+// file's name), or five strings of 1 to 10 units each, another sentence's,
+// so that the report reads the pool in no order (its report is about 2.6
+// times the book).
+enum class BenchStrings { kTypical, kShort };
+
 // `lessons` lessons of 150 sentences each (40 key sentences, 4 dialogs of 10,
 // 30 free-dialog sentences, 2 articles of 2 paragraphs of 10), every sentence
-// with its own English, Chinese and wave-file strings. 40 lessons make the
-// typical book of about 1 MB.
+// with strings of its own. 40 lessons of typical strings make the typical
+// book of about 1 MB.
 BenchBook MakeBenchBook(const std::string& name, int lessons,
-                        const std::string& dir);
+                        const std::string& dir,
+                        BenchStrings strings = BenchStrings::kTypical);
 
 // Keeps freed memory in the heap: by default glibc returns the tree of a
 // large book to the system at Unload and takes it back, page by page, at the

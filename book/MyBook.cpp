@@ -7,12 +7,17 @@
 // the kernel's copy into a buffer that does not runs several times slower.
 //
 // The image may be a decrypted one, so none of it survives its buffer being
-// released or taking another file; that is the only place plaintext lives
-// (the raw buffer holds ciphertext, or nothing written). Nothing records
-// where an image came from, so every image is treated so. A plain file is
-// read straight into the image's buffer: the read overwrites the old image
-// over the new file's size, only the rest of it is wiped beforehand, and a
-// read that falls short zeroes the whole size.
+// released or taking another file (the raw buffer holds ciphertext, or
+// nothing written). Nothing records where an image came from, so every
+// image is treated so. A plain file is read straight into the image's
+// buffer: the read overwrites the old image over the new file's size, only
+// the rest of it is wiped beforehand, and a read that falls short zeroes
+// the whole size. Plaintext lives in the image and, copied from it, in the
+// tree's titles (wiped at destruction, Unload and in the parser), in the
+// output stream's buffer while BinToFile or Dump writes (wiped when the
+// stream goes) and in the report's buffer while Dump formats (wiped when
+// the report goes). The tree's numbers, offsets and roles are not wiped; a
+// copy of the tree that the host makes is the host's.
 #include "book/MyBook.h"
 
 #include <algorithm>
@@ -27,6 +32,7 @@
 #include "crypto/wipe.h"
 #include "image/book_parser.h"
 #include "image/image_layout.h"
+#include "image/tree_wipe.h"
 #include "platform/fileop.h"
 #include "platform/large_buffer.h"
 
@@ -111,7 +117,10 @@ CMyBook::CMyBook(const CMyBook& other)
   m_bufSize = other.m_bufSize;
 }
 
-CMyBook::~CMyBook() { ReleaseBuffers(m_pData, m_pFileBuf, m_dataLen, m_bufSize); }
+CMyBook::~CMyBook() {
+  mybook::WipeTitles(m_bookInfo);
+  ReleaseBuffers(m_pData, m_pFileBuf, m_dataLen, m_bufSize);
+}
 
 CMyBook& CMyBook::operator=(const CMyBook& other) {
   if (this == &other) return *this;
@@ -166,10 +175,11 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
 
 // Every field of a new header is zero and a new list is empty, so taking a
 // new header empties the tree and zeroes every field there is. The lessons'
-// memory goes with the old list.
+// memory goes with the old list, their titles wiped first.
 void CMyBook::Unload() {
   static_assert(std::is_nothrow_move_assignable_v<tagBookInfo>,
                 "Unload cannot fail");
+  mybook::WipeTitles(m_bookInfo);
   m_bookInfo = tagBookInfo();
 }
 

@@ -19,7 +19,9 @@ namespace {
 #if OPENSSL_VERSION_NUMBER >= 0x30000000L
 
 BookCipherSuite MakeSuite() {
-  OpenSslErrorScope errors;  // a missing legacy module is no error of the host's
+  // A missing legacy module is no error of the host's, and reports several
+  // entries: the host's are taken aside, so that none is pushed out.
+  HostErrorsAside errors;
   BookCipherSuite suite;
   // Owned by the suite's ciphers for the rest of the process; see BookCiphers.
   OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();

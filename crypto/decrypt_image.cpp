@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 
 #include "crypto/book_cipher.h"
+#include "crypto/cipher_provider.h"
 #include "crypto/openssl_errors.h"
 
 namespace mybook {
@@ -33,7 +34,10 @@ std::int32_t StripPadding(const unsigned char* plain, std::int32_t total) {
 
 std::int32_t DecryptImage(unsigned char* out, const unsigned char* password,
                           const unsigned char* in, std::int32_t in_len) {
-  OpenSslErrorScope errors;  // a provider that cannot be had is no error of the host's
+  // The suite is made (once) before the mark: making it takes the host's
+  // entries aside, and their marks with them.
+  BookCiphers();
+  OpenSslErrorScope errors;  // a failed call is no error of the host's
   std::int32_t total = 0;
   // The one allocation: OpenSSL's cipher context is opaque.
   const CipherContext ctx = NewCipherContext();

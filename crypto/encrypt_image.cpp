@@ -4,12 +4,14 @@
 #include <climits>
 
 #include "crypto/book_cipher.h"
+#include "crypto/cipher_provider.h"
 #include "crypto/openssl_errors.h"
 
 namespace mybook {
 
 std::vector<unsigned char> EncryptImage(const std::vector<unsigned char>& image,
                                         const unsigned char* password) {
+  BookCiphers();  // before the mark, as DecryptImage makes it
   OpenSslErrorScope errors;
   if (image.size() > static_cast<std::size_t>(INT_MAX - kDesBlockSize)) return {};
   const CipherContext ctx = NewCipherContext();

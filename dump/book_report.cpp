@@ -72,15 +72,118 @@ constexpr auto kSentenceLines = OrderBy<tagSentenceBinary>(kSentenceLinePlace);
 static_assert(PlacesRunFromOne<tagSentenceBinary>(kSentenceLinePlace),
               "a sentence's report lines have the places 1, 2, ... once each");
 
+// Walks the sentences in the report's order, kAhead sentences in front of
+// the formatter, and asks the processor for the image's bytes where their
+// strings start. The strings of a book may lie anywhere in the pool, in no
+// order of the sentences', and short ones cost little more to copy than
+// to wait for: fetched one after the other, as the copy comes to each,
+// they would keep the formatter waiting on memory for most of its time.
+class StringPrefetch {
+ public:
+  static constexpr int kAhead = 16;
+
+  StringPrefetch(const tagBookInfo& book, const unsigned char* image,
+                 std::uint32_t image_len)
+      : lesson_(book.Lessons.data()),
+        lessons_end_(book.Lessons.data() + book.Lessons.size()),
+        image_(image),
+        image_len_(image_len) {
+    for (int i = 0; i < kAhead; ++i) Next();
+  }
+
+  // Asks for the strings of the next sentence of the walk, if any is left.
+  void Next() {
+    while (at_ == end_) {
+      if (!NextList()) return;
+    }
+    const tagSentenceBinary& s = *at_++;
+    for (const StringRef* ref : {&s.English, &s.Chinese, &s.AsrBnf, &s.WaveFileName}) {
+      Fetch(ref->Offset);
+    }
+    if (key_) Fetch(s.PartEnglish.Offset);  // only key sentences print it
+  }
+
+ private:
+  enum class Stage { kKey, kDialogs, kFree, kArticles };
+
+  void Fetch(std::uint32_t offset) const {
+#if defined(__GNUC__)
+    if (image_ && offset < image_len_) __builtin_prefetch(image_ + offset);
+#else
+    static_cast<void>(offset);
+#endif
+  }
+
+  void Start(const std::vector<tagSentenceBinary>& list, bool key = false) {
+    key_ = key;
+    at_ = list.data();
+    end_ = at_ + list.size();
+  }
+
+  // Moves to the next list in the report's order; false past the last.
+  bool NextList() {
+    while (lesson_ != lessons_end_) {
+      const tagLessonInfo& l = *lesson_;
+      switch (stage_) {
+        case Stage::kKey:
+          Start(l.KeySentences, true);
+          stage_ = Stage::kDialogs;
+          index_ = 0;
+          return true;
+        case Stage::kDialogs:
+          if (index_ < l.Dialogs.size()) {
+            Start(l.Dialogs[index_++].Sentences);
+            return true;
+          }
+          stage_ = Stage::kFree;
+          break;
+        case Stage::kFree:
+          Start(l.FreeDialog);
+          stage_ = Stage::kArticles;
+          index_ = 0;
+          paragraph_ = 0;
+          return true;
+        case Stage::kArticles:
+          if (index_ < l.ReadingArticles.size()) {
+            const auto& paragraphs = l.ReadingArticles[index_].Paragraphs;
+            if (paragraph_ < paragraphs.size()) {
+              Start(paragraphs[paragraph_++]);
+              return true;
+            }
+            ++index_;
+            paragraph_ = 0;
+            break;
+          }
+          ++lesson_;
+          stage_ = Stage::kKey;
+          break;
+      }
+    }
+    return false;
+  }
+
+  const tagLessonInfo* lesson_;
+  const tagLessonInfo* lessons_end_;
+  Stage stage_ = Stage::kKey;
+  std::size_t index_ = 0;      // of the dialog or article
+  std::size_t paragraph_ = 0;  // of the article
+  const tagSentenceBinary* at_ = nullptr;
+  const tagSentenceBinary* end_ = nullptr;
+  bool key_ = false;  // the list is a lesson's key sentences
+  const unsigned char* image_;
+  std::uint32_t image_len_;
+};
+
 // Each sentence is one block of the text, and so is the run of fixed lines
 // between two lists.
 class ReportFormatter {
  public:
   using Block = Utf16Text::Block;
 
-  ReportFormatter(const unsigned char* image, std::uint32_t image_len,
-                  Utf16Text* out)
-      : image_(image), image_len_(image_len), out_(out) {}
+  ReportFormatter(const tagBookInfo& book, const unsigned char* image,
+                  std::uint32_t image_len, Utf16Text* out)
+      : image_(image), image_len_(image_len), out_(out),
+        prefetch_(book, image, image_len) {}
 
   void Book(const tagBookInfo& book) {
     {
@@ -157,6 +260,7 @@ class ReportFormatter {
   // place kept in a register.
   template <unsigned kBlock>
   void Sentence(const tagSentenceBinary& s) {
+    prefetch_.Next();
     Block b(out_);
     SentenceLines<kBlock>(b, s,
                           std::make_index_sequence<kSentenceLines.count>());
@@ -230,13 +334,14 @@ class ReportFormatter {
   const unsigned char* image_;
   std::uint32_t image_len_;
   Utf16Text* out_;
+  StringPrefetch prefetch_;
 };
 
 }  // namespace
 
 void FormatBookReport(const tagBookInfo& book, const unsigned char* image,
                       std::uint32_t image_len, Utf16Text* out) {
-  ReportFormatter(image, image_len, out).Book(book);
+  ReportFormatter(book, image, image_len, out).Book(book);
 }
 
 }  // namespace mybook

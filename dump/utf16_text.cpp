@@ -5,9 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "crypto/wipe.h"
+
 namespace mybook {
 
 Utf16Text::Utf16Text(ByteSink* sink) : sink_(sink) {}
+
+Utf16Text::~Utf16Text() { WipeBuffer(); }
+
+void Utf16Text::WipeBuffer() {
+  if (!buffer_) return;
+  const std::size_t reached = static_cast<std::size_t>(bytes_ - buffer_.get()) +
+                              std::max(most_size_, size_) + kSpareBytes;
+  Wipe(buffer_.get(), std::min(reached, allocated_));
+}
 
 unsigned char* Utf16Text::Write(unsigned char* at, Title title) {
   for (std::size_t i = 0; i < kMyBookTitleUnits && title.units[i] != 0; ++i) {
@@ -33,6 +44,7 @@ unsigned char* Utf16Text::MakeRoomAt(unsigned char* at) {
 }
 
 void Utf16Text::MakeRoom() {
+  most_size_ = std::max(most_size_, size_);
   if (sink_ && bytes_) {
     // Whole pages go; the rest, less than one, moves to the front.
     const std::size_t pages = size_ / kDrainAlignment * kDrainAlignment;
@@ -51,12 +63,15 @@ void Utf16Text::MakeRoom() {
   std::align(kDrainAlignment, 1, start, space);  // fits: space > a page
   unsigned char* const bytes = static_cast<unsigned char*>(start);
   if (size_ > 0) std::memcpy(bytes, bytes_, size_);
+  WipeBuffer();
   buffer_ = std::move(buffer);
+  allocated_ = wanted;
   bytes_ = bytes;
   room_ = space - kSpareBytes;
 }
 
 void Utf16Text::Drain() {
+  most_size_ = std::max(most_size_, size_);
   if (!sink_ || size_ == 0) return;
   sink_->Put(bytes_, size_);
   size_ = 0;

@@ -169,6 +169,8 @@ class Utf16Text {
   };
 
   explicit Utf16Text(ByteSink* sink = nullptr);
+  // The text is a book's plaintext: what the buffer held is wiped.
+  ~Utf16Text();
   Utf16Text(const Utf16Text&) = delete;
   Utf16Text& operator=(const Utf16Text&) = delete;
 
@@ -251,6 +253,8 @@ class Utf16Text {
   unsigned char* RoomEnd() const { return bytes_ + room_; }
   // Drains the buffer with a sink, else grows it, so that size_ < room_.
   void MakeRoom();
+  // Wipes the buffer's bytes that text has reached.
+  void WipeBuffer();
   // MakeRoom for text that ends at `at`; returns where it ends then. A
   // failure (of the sink or of memory) leaves the buffer as it was.
   unsigned char* MakeRoomAt(unsigned char* at);
@@ -261,8 +265,12 @@ class Utf16Text {
   // freed block leaves glibc's threshold for mapping, so every call would
   // map and fault in fresh pages.)
   std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t allocated_ = 0;  // bytes at buffer_
   unsigned char* bytes_ = nullptr;
   std::size_t size_ = 0;
+  // The most that size_ was before a drain: with kSpareBytes behind it, what
+  // text reached in the buffer.
+  std::size_t most_size_ = 0;
   // The test for room: below it, kSpareBytes or more follow in the buffer.
   std::size_t room_ = 0;
 };

@@ -4,6 +4,7 @@
 // so a refused image changes nothing.
 #include "image/book_parser.h"
 
+#include <initializer_list>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "image/image_layout.h"
 #include "image/image_reader.h"
 #include "image/record_fields.h"
+#include "image/tree_wipe.h"
 
 namespace mybook {
 
@@ -155,21 +157,29 @@ bool Parse(const unsigned char* image, std::uint32_t length,
            tagBookInfo* book, Trace& trace) {
   ImageReader r(image, length);
   tagBookInfo read;  // the header's fields and the lessons read
-  if (!RecordReader<Trace>(r, trace).ReadRecord(read)) return false;
+  if (!RecordReader<Trace>(r, trace).ReadRecord(read)) {
+    WipeTitles(read);  // text of the image, which may be a decrypted one
+    return false;
+  }
 
-  // Commit: the only allocation left is the room for the new lessons, made
+  // Commit: the only allocation left is the room for all the lessons, made
   // before anything of `book` changes; the moves that follow cannot throw.
+  // A moved-from lesson keeps a copy of its titles, which are wiped before
+  // its list is released.
   static_assert(std::is_nothrow_move_assignable_v<tagBookInfo>,
                 "the commit cannot fail half way");
   if (book->Lessons.empty()) {  // nothing to keep: the new list is the list
     *book = std::move(read);
     return true;
   }
-  book->Lessons.reserve(book->Lessons.size() + read.Lessons.size());
-  book->Lessons.insert(book->Lessons.end(),
-                       std::make_move_iterator(read.Lessons.begin()),
-                       std::make_move_iterator(read.Lessons.end()));
-  read.Lessons.swap(book->Lessons);
+  std::vector<tagLessonInfo> all;
+  all.reserve(book->Lessons.size() + read.Lessons.size());
+  for (std::vector<tagLessonInfo>* lessons : {&book->Lessons, &read.Lessons}) {
+    all.insert(all.end(), std::make_move_iterator(lessons->begin()),
+               std::make_move_iterator(lessons->end()));
+    WipeTitles(*lessons);
+  }
+  read.Lessons = std::move(all);
   *book = std::move(read);
   return true;
 }

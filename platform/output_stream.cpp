@@ -2,9 +2,11 @@
 // underneath is the platform's (output_stream_<platform>.cpp).
 #include "platform/output_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/write_seam.h"
+#include "crypto/wipe.h"
 
 namespace mybook {
 
@@ -39,6 +41,7 @@ OutputStream::OutputStream(FilePtr file)
 
 OutputStream::~OutputStream() {
   if (file_) Flush();
+  Wipe(buffer_.get(), std::max(most_used_, used_));
 }
 
 // The buffer's last page is completed from `data` and the buffer written
@@ -67,6 +70,7 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
 }
 
 bool OutputStream::Flush() {
+  most_used_ = std::max(most_used_, used_);
   if (!ok_ || !file_) return ok_ = false;
   if (used_ > 0 && !WriteOut(buffer_.get(), used_)) ok_ = false;
   used_ = 0;

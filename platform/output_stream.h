@@ -18,7 +18,8 @@ namespace mybook {
 // Writes go into a buffer and reach the file in large blocks. The stream
 // remembers its first failure: once a call has failed, later calls do
 // nothing and ok() is false. A stream destroyed without Commit writes out
-// its buffer and closes the file, and a temporary is then removed.
+// its buffer and closes the file, and a temporary is then removed. What the
+// buffer held (a book, a report: plaintext) is wiped before it is released.
 class OutputStream {
  public:
   // The buffer's size: writes reach the file in blocks of up to this many
@@ -37,13 +38,15 @@ class OutputStream {
 
   // Opens a save of `path`: a new, empty temporary file in its directory
   // that Commit renames over it, and that is removed again unless Commit
-  // succeeds. An existing target keeps its permissions, owner and group;
-  // the temporary is readable by its owner alone until Commit gives it the
-  // target's permissions. A link is followed, so the file it names is
-  // replaced and the link stays. Where the replacement cannot be made (the
-  // directory may not be written, the temporary's name would be too long)
-  // or would lose what writing into the file keeps (an owner or group the
-  // process cannot give the temporary, other hard links to the file), the
+  // succeeds. An existing target keeps its permissions, owner, group,
+  // extended attributes and ACL; the temporary is readable by its owner
+  // alone until Commit gives it the target's permissions. A link is
+  // followed, so the file it names is replaced and the link stays. Where the
+  // replacement cannot be made (the directory may not be written, the
+  // temporary's name would be too long) or would lose what writing into the
+  // file keeps (an owner or group the process cannot give the temporary,
+  // extended attributes or an ACL it cannot read or set, other hard links
+  // to the file), the
   // stream writes the target itself, truncated as "wb" does, and a failed
   // write then leaves it short. Null when the path could not be opened
   // with "wb" (a null or empty path, a directory, a file that may not be
@@ -111,6 +114,7 @@ class OutputStream {
   std::uint64_t written_ = 0;  // bytes that reached the file
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t most_used_ = 0;  // of the buffer, before used_: what to wipe
   bool ok_ = true;
 };
 

@@ -1,11 +1,13 @@
 // The files of OutputStream over POSIX descriptors. A save creates a
 // temporary file with a fresh name beside its target and replaces the target
 // with rename(2), which is atomic within one file system; the directory is
-// synced so the rename is durable. Where no temporary can be made, or
-// replacing would change what writing into the file keeps (its owner, its
-// other names), the save writes the file in place instead. Every name is made
-// before the file is created, so running out of memory leaves no descriptor
-// open and no temporary behind.
+// synced so the rename is durable. The temporary takes the target's owner,
+// group, extended attributes and ACL, and its mode once complete. Where no
+// temporary can be made, or replacing would change what writing into the
+// file keeps (its owner, its attributes, its other names), the save writes
+// the file in place instead. Every name and attribute is read before the
+// file is created, so running out of memory leaves no descriptor open and no
+// temporary behind.
 #include "platform/output_stream.h"
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/file_attributes_posix.h"
 #include "platform/native_path_posix.h"
 
 namespace mybook {
@@ -164,6 +167,11 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
   };
   // A rename would leave the file's other names with the old content.
   if (target.exists && target.links > 1) return open_in_place();
+  // Nor may it lose attributes that cannot be read.
+  FileAttributes attributes;
+  if (target.exists && !ReadFileAttributes(target.path, &attributes)) {
+    return open_in_place();
+  }
 
   const std::string prefix = DirectoryPrefixOf(target.path);
   const std::uint64_t seed = TemporarySeed();
@@ -186,9 +194,12 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
     file->fd = fd;
     file->temp_path = std::move(name);  // a move: nothing left to allocate
     if (target.exists) {
-      // A replacement with another owner than the old file's would change
-      // it, where writing into the file would not.
-      if (!TakeOwnerOf(fd, target)) {
+      // A replacement with another owner, other attributes or another ACL
+      // than the old file's would change it, where writing into the file
+      // would not. An ACL opens the file to its entries: the mode masks
+      // them again until the file is complete.
+      if (!TakeOwnerOf(fd, target) || !WriteFileAttributes(fd, attributes) ||
+          (attributes.has_acl && ::fchmod(fd, 0600) != 0)) {
         file.reset();
         return open_in_place();
       }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -79,9 +80,75 @@ std::vector<unsigned char> Decrypt(const std::vector<unsigned char>& file,
   return out;
 }
 
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+// An entry of the error queue as a host reads it.
+struct QueuedError {
+  unsigned long code;
+  std::string file;
+  int line;
+  std::string function;
+  std::string text;  // "" without ERR_TXT_STRING
+  bool operator==(const QueuedError& o) const {
+    return code == o.code && file == o.file && line == o.line &&
+           function == o.function && text == o.text;
+  }
+};
+
+void PrintTo(const QueuedError& e, std::ostream* os) {
+  *os << "{" << e.code << " " << e.file << ":" << e.line << " " << e.function << " \""
+      << e.text << "\"}";
+}
+
+std::vector<QueuedError> DrainQueue() {
+  std::vector<QueuedError> queue;
+  const char *file, *function, *text;
+  int line, flags;
+  while (unsigned long code = ERR_get_error_all(&file, &line, &function, &text, &flags)) {
+    queue.push_back({code, file ? file : "", line, function ? function : "",
+                     (flags & ERR_TXT_STRING) ? text : ""});
+  }
+  return queue;
+}
+
+// As many entries as the queue holds (its ring keeps ERR_NUM_ERRORS - 1),
+// each with its own place and function; with a text, without one, and a
+// system error.
+void FillQueueAsAHost() {
+  for (int i = 1; i < ERR_NUM_ERRORS; ++i) {
+    ERR_new();
+    ERR_set_debug("host.c", 100 + i, i % 2 ? "host_read" : "host_write");
+    if (i == 3) {
+      ERR_set_error(ERR_LIB_SYS, 2, nullptr);  // ENOENT, as a system error
+    } else if (i % 4 == 0) {
+      ERR_set_error(ERR_LIB_USER, i, nullptr);
+    } else {
+      ERR_set_error(ERR_LIB_USER, i, "host entry %d", i);
+    }
+  }
+}
+#endif
+
 // Declared first so that, in a run of the whole program, it also sees the
-// cipher suite made: a missing legacy module leaves no error either.
+// cipher suite made: a missing legacy module leaves no error either, and
+// takes none of the host's, even from a full queue.
 TEST(DecryptImageTest, LeavesTheErrorQueueAsItFoundIt) {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  {
+    ERR_clear_error();
+    FillQueueAsAHost();
+    const std::vector<QueuedError> host = DrainQueue();
+    ASSERT_EQ(host.size(), static_cast<std::size_t>(ERR_NUM_ERRORS - 1));
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("book.enc"), RandomBytes(64, 1));
+    FillQueueAsAHost();
+    CMyBook book;  // the first use of the cipher suite in this process
+    EXPECT_EQ(book.Load(P(Path16(dir.File("book.enc"))), 1, Pw("pw")), 0);
+    EXPECT_EQ(DrainQueue(), host);
+    FillQueueAsAHost();
+    EXPECT_EQ(book.Load(P(Path16(dir.File("book.enc"))), 1, Pw("pw")), 0);
+    EXPECT_EQ(DrainQueue(), host);
+  }
+#endif
   ERR_clear_error();
   const std::vector<unsigned char> file = EncryptImage(Bytes("some image"), Pw("pw"));
   ASSERT_FALSE(file.empty());

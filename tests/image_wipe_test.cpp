@@ -1,7 +1,8 @@
-// A decrypted image leaves no plaintext in memory that is given back: its
-// buffer is wiped before it is released or takes another file, in the
-// object itself and in its copies. The test allocator looks into every
-// block released.
+// A decrypted book leaves no plaintext in memory that is given back: its
+// image is wiped before its buffer is released or takes another file, in
+// the object itself and in its copies, and so are the tree's titles and the
+// buffers of BinToFile and Dump. The test allocator looks into every block
+// released.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,13 +45,32 @@ TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
   const SampleBook larger = test::UniformBook(6, 3);
   ASSERT_LT(smaller.image.size(), secret.image.size());
   ASSERT_GT(larger.image.size(), secret.image.size());
-  // Text of the string pool, found in no other file of the test.
-  const Bytes needle(secret.image.begin() + secret.region_size,
-                     secret.image.begin() + secret.region_size + 24);
+  // Text found in no other file of the test: of the string pool, of a
+  // lesson's title and of an article's title (copied into the tree).
+  auto units = [](const MyBookChar* text, std::size_t n) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < n; ++i) {
+      bytes.push_back(static_cast<unsigned char>(text[i]));
+      bytes.push_back(static_cast<unsigned char>(text[i] >> 8));
+    }
+    return bytes;
+  };
+  const tagLessonInfo& lesson = secret.tree.Lessons.front();
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } needles[] = {
+      {"pool", Bytes(secret.image.begin() + secret.region_size,
+                     secret.image.begin() + secret.region_size + 24)},
+      {"lesson title", units(lesson.LessonEn, 12)},
+      {"article title", units(lesson.ReadingArticles.back().ReadingTitleEn, 13)},
+  };
   const Bytes cipher = EncryptImage(secret.image, kPassword);
-  ASSERT_FALSE(Contains(cipher, needle));
-  ASSERT_FALSE(Contains(smaller.image, needle));
-  ASSERT_FALSE(Contains(larger.image, needle));
+  for (const auto& needle : needles) {
+    ASSERT_FALSE(Contains(cipher, needle.bytes)) << needle.name;
+    ASSERT_FALSE(Contains(smaller.image, needle.bytes)) << needle.name;
+    ASSERT_FALSE(Contains(larger.image, needle.bytes)) << needle.name;
+  }
   const std::u16string encrypted = write("secret.enc", cipher);
   const std::u16string small_plain = write("smaller.dat", smaller.image);
   const std::u16string large_plain = write("larger.dat", larger.image);
@@ -60,6 +80,12 @@ TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
   // same buffer and, cut short, leaves most of that buffer unwritten.
   const std::u16string same_size_plain =
       write("same-size.dat", Bytes(secret.image.size(), 0x5A));
+  // The secret in plain, cut a byte short of its record region: the parser
+  // has read every title when it fails.
+  const std::u16string cut_plain = write(
+      "cut.dat", Bytes(secret.image.begin(), secret.image.begin() + secret.region_size - 1));
+  const std::u16string saved = Path16(dir.File("saved.dat"));
+  const std::u16string report = Path16(dir.File("report.txt"));
 
   std::unique_ptr<CMyBook> survivor;  // destroyed after the object
   struct Case {
@@ -93,6 +119,15 @@ TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
          EXPECT_EQ(book.Load(P(same_size_plain), 0, nullptr), 0);
          test::ResetFaults();
        }},
+      {"a plain book appended to the tree", [&](CMyBook& book) {
+         EXPECT_EQ(book.Load(P(small_plain), 0, nullptr), 1);
+       }},
+      {"a cut plain copy refused by the parser", [&](CMyBook& book) {
+         book.Unload();
+         EXPECT_EQ(book.Load(P(cut_plain), 0, nullptr), 0);
+       }},
+      {"saved", [&](CMyBook& book) { book.BinToFile(P(saved)); }},
+      {"dumped", [&](CMyBook& book) { book.Dump(P(report)); }},
       {"copied, the copy destroyed first", [](CMyBook& book) {
          auto copy = std::make_unique<CMyBook>(book);
          copy.reset();
@@ -109,15 +144,17 @@ TEST(ImageWipeTest, NoReleasedBlockHoldsTheDecryptedImage) {
          target = other;
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto book = std::make_unique<CMyBook>();
-    ASSERT_EQ(book->Load(P(encrypted), 1, kPassword), 1);
-    test::WatchReleasesFor(needle.data(), needle.size());
-    c.then(*book);
-    book.reset();
-    survivor.reset();
-    EXPECT_EQ(test::StopWatchingReleases(), 0);
+  for (const auto& needle : needles) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(needle.name) + ", " + c.name);
+      auto book = std::make_unique<CMyBook>();
+      ASSERT_EQ(book->Load(P(encrypted), 1, kPassword), 1);
+      test::WatchReleasesFor(needle.bytes.data(), needle.bytes.size());
+      c.then(*book);
+      book.reset();
+      survivor.reset();
+      EXPECT_EQ(test::StopWatchingReleases(), 0);
+    }
   }
 }
 

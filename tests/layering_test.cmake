@@ -5,6 +5,7 @@
 # files); the shipped tool and the bindings link nothing from testing/ and
 # include none of it. Usage: cmake -DSOURCE_DIR=<tree> -P this file.
 cmake_policy(SET CMP0007 NEW)
+cmake_policy(SET CMP0057 NEW)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
 endif()
@@ -21,6 +22,9 @@ set(reach_book "image;crypto;dump;platform")
 set(reach_bindings "content;image;crypto;dump;platform;book")
 set(reach_tools "content;image;crypto;dump;platform;book")
 set(layered platform image crypto dump content book bindings tools)
+# Headers that depend on nothing but the C++ library, which every folder may
+# include: the wipe that clears plaintext before its memory is released.
+set(everywhere crypto/wipe.h)
 
 foreach(folder IN LISTS layered)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp
@@ -30,7 +34,7 @@ foreach(folder IN LISTS layered)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
       # The public header is found in include/ first, as the build finds it.
-      if(EXISTS ${SOURCE_DIR}/include/${included})
+      if(EXISTS ${SOURCE_DIR}/include/${included} OR included IN_LIST everywhere)
         continue()
       endif()
       string(REGEX REPLACE "/.*$" "" target_folder "${included}")

@@ -13,10 +13,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -468,6 +475,115 @@ TEST(OutputStreamTest, SavesInPlaceOverFilesThatCannotBeReplaced) {
     EXPECT_EQ(Names(sub), std::set<std::string>({"book.dat"}));
   }
 }
+
+#if defined(__linux__)
+// An access or default ACL as Linux keeps it in its attribute: a version,
+// then a tag, permissions and id for each entry, little-endian.
+enum AclTag : std::uint16_t {
+  kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20
+};
+struct AclEntry {
+  AclTag tag;
+  std::uint16_t permissions;
+  std::uint32_t id;  // a named user's; 0xFFFFFFFF for the others
+};
+
+std::string AclValue(std::initializer_list<AclEntry> entries) {
+  std::string value;
+  auto put = [&value](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) value.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(2, 4);
+  for (const AclEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.permissions, 2);
+    put(e.id, 4);
+  }
+  return value;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kUserAttribute[] = "user.mybook.test";
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+// The attribute's value, or "(none)".
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(n));
+}
+
+// A replacement keeps the file's ACL (u:12346:r, the group nothing, the
+// mask r: mode 0640+) and its user attribute, masks the ACL while the
+// temporary is written, and takes no ACL from the directory that the file
+// did not have. Where the attributes cannot be read, the file is written in
+// place and keeps them.
+TEST(OutputStreamTest, ReplacementKeepsTheAclAndExtendedAttributes) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("book.dat");
+  WriteFileBytes(path, {1});
+  const std::string acl = AclValue({{kUserObj, 6, kNoId}, {kUser, 4, 12346},
+                                    {kGroupObj, 0, kNoId}, {kMask, 4, kNoId},
+                                    {kOther, 0, kNoId}});
+  if (::setxattr(path.c_str(), kAccessAcl, acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system takes no ACL: " << std::strerror(errno);
+  }
+  if (::setxattr(path.c_str(), kUserAttribute, "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system takes no user attribute: " << std::strerror(errno);
+  }
+  ASSERT_EQ(Stat(path).st_mode & 07777, 0640u);
+  const ino_t old_inode = Stat(path).st_ino;
+  const Bytes content = Pattern(OutputStream::kBufferSize + 10);
+  {
+    auto out = OutputStream::OpenTemporaryFor(test::P(Path16(path)));
+    ASSERT_TRUE(out);
+    out->Write(content.data(), content.size());
+    for (const std::string& name : dir.Entries()) {
+      if (name == "book.dat") continue;
+      EXPECT_EQ(Stat(dir.File(name)).st_mode & 07777, 0600u) << "the ACL is not masked";
+    }
+    ASSERT_TRUE(out->Commit());
+  }
+  EXPECT_NE(Stat(path).st_ino, old_inode) << "not replaced";
+  EXPECT_EQ(ReadFileBytes(path), content);
+  EXPECT_EQ(Attribute(path, kAccessAcl), acl);
+  EXPECT_EQ(Attribute(path, kUserAttribute), "kept");
+  EXPECT_EQ(Stat(path).st_mode & 07777, 0640u);
+
+  // A directory's default ACL goes to a new file, not to a replacement of
+  // a file without one.
+  const std::string sub = dir.File("sub");
+  std::filesystem::create_directory(sub);
+  const std::string plain = sub + "/plain.dat";
+  WriteFileBytes(plain, {2});
+  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+  const std::string default_acl = AclValue({{kUserObj, 7, kNoId}, {kUser, 6, 12346},
+                                            {kGroupObj, 5, kNoId}, {kMask, 7, kNoId},
+                                            {kOther, 5, kNoId}});
+  ASSERT_EQ(::setxattr(sub.c_str(), "system.posix_acl_default", default_acl.data(),
+                       default_acl.size(), 0), 0) << std::strerror(errno);
+  ASSERT_TRUE(SaveBytes(plain, content));
+  EXPECT_EQ(Attribute(plain, kAccessAcl), "(none)");
+  EXPECT_EQ(Stat(plain).st_mode & 07777, 0644u);
+
+  if (::geteuid() != 0) return;  // the rest acts as a throwaway user
+  // A user attribute of a file that its owner may write but not read cannot
+  // be read, so it could not be given to a replacement.
+  const std::string own = dir.File("own");
+  std::filesystem::create_directory(own);
+  const std::string hidden = own + "/book.dat";
+  WriteFileBytes(hidden, {3});
+  ASSERT_EQ(::setxattr(hidden.c_str(), kUserAttribute, "kept", 4, 0), 0);
+  ASSERT_EQ(::chown(own.c_str(), kSaver, kSaver), 0);
+  ASSERT_EQ(::chown(hidden.c_str(), kSaver, kSaver), 0);
+  ASSERT_EQ(::chmod(hidden.c_str(), 0200), 0);
+  const Kept before = Expected(hidden, true);
+  EXPECT_TRUE(AsUser(kSaver, [&] { return SaveBytes(hidden, content); }));
+  ExpectSaved(hidden, before, content);
+  EXPECT_EQ(Attribute(hidden, kUserAttribute), "kept");
+  EXPECT_EQ(Names(own), std::set<std::string>({"book.dat"}));
+}
+#endif
 
 #endif
 

@@ -272,14 +272,17 @@ class MYBOOK_API CMyBook {
   /// The file is written as a new file beside the old one that then
   /// replaces it at once, so that a failed save leaves an existing file as it
   /// was and no reader sees half a book; the new file keeps the old one's
-  /// permissions, owner and group, and is readable by its owner alone until
-  /// it is complete. Where that cannot be done, the old file is written over
-  /// in place, as a plain write would do: when its directory may not be
-  /// written, when the new file's longer name would pass the system's path
-  /// limit, when the new file could not be given the old one's owner or
-  /// group (another user's file that may be written, in a sticky directory
-  /// or not), and when the file has other hard links, which then see the new
-  /// content. A save in place that fails leaves the file short.
+  /// permissions, owner and group, and on Linux its extended attributes and
+  /// POSIX ACL, and is readable by its owner alone until it is complete.
+  /// Where that cannot be done, the old file is written over in place, as a
+  /// plain write would do: when its directory may not be written, when the
+  /// new file's longer name would pass the system's path limit, when the new
+  /// file could not be given the old one's owner or group (another user's
+  /// file that may be written, in a sticky directory or not) or its extended
+  /// attributes and ACL (attributes the process may not read, or that the
+  /// file system refuses to the new file), and when the file has other hard
+  /// links, which then see the new content. A save in place that fails
+  /// leaves the file short.
   /// @param path the file to write, a NUL-terminated UTF-16 path.
   void BinToFile(const MyBookChar* path);
 

@@ -1,10 +1,12 @@
-// Password sources; the secret goes into no message.
+// Password sources; the secret goes into no message, and every buffer that
+// held it is wiped before it is freed.
 #include "tools/booktool/password.h"
 
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
+#include "crypto/wipe.h"
 #include "tools/booktool/terminal.h"
 #include "tools/booktool/tool_error.h"
 #include "tools/booktool/tool_files.h"
@@ -13,18 +15,21 @@ namespace mybook::booktool {
 
 namespace {
 
-// Volatile stores, so that the compiler keeps them for a dying buffer.
-void Wipe(char* p, std::size_t n) {
-  volatile char* v = p;
-  for (std::size_t i = 0; i < n; ++i) v[i] = 0;
+// The whole buffer, beyond the size too, which a shorter value left.
+void Wipe(std::string* bytes) {
+  bytes->resize(bytes->capacity());
+  mybook::Wipe(bytes->data(), bytes->size());
+  bytes->clear();
 }
-void Wipe(std::string* bytes) { Wipe(bytes->data(), bytes->size()); }
 
 // One line typed at the terminal, without its line end.
 void Prompt(const Console& console, const char* question, std::string* line) {
   // The echo goes off before the question shows, so that nothing typed in
   // answer to it can be echoed or flushed away.
   EchoOff quiet;
+  // Room enough that reading a typed password never moves it (and leaves
+  // a copy behind).
+  line->reserve(kPasswordInput.bytes);
   *console.err << question << std::flush;
   const ConsoleRead read = console.in == &std::cin ? ReadConsoleLine(line)
                                                    : ConsoleRead::kNotConsole;
@@ -48,8 +53,11 @@ void ReadPassword(const std::string& file, const Console& console,
   if (!file.empty()) {
     std::vector<unsigned char> read =
         ReadWholeFile(file, console, kPasswordInput, "the password file " + ShownName(file));
-    bytes.assign(read.begin(), read.end());
-    Wipe(reinterpret_cast<char*>(read.data()), read.size());
+    // From a pointer and a length: an assign from iterators would go
+    // through a temporary copy, freed unwiped.
+    bytes.reserve(read.size());
+    bytes.assign(reinterpret_cast<const char*>(read.data()), read.size());
+    mybook::Wipe(read.data(), read.size());
     if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   } else if (const char* value = std::getenv(kPasswordVariable)) {

@@ -233,6 +233,10 @@ std::vector<unsigned char> ReadWholeFile(const std::string& path,
       throw BookError(TooLarge(shown, limit));
     }
     bytes.reserve(static_cast<std::size_t>(size));
+  } else {
+    // A small limit (a password file's) is room enough for all of it from
+    // the start, so that no growing leaves a copy in freed memory.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(limit.bytes, 64 * 1024)));
   }
   BoundedInput::Buffer buffer(fd, standard ? console.in->rdbuf() : nullptr, limit.bytes);
   bytes.assign(std::istreambuf_iterator<char>(&buffer), {});
