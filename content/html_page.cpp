@@ -206,7 +206,7 @@ constexpr std::size_t kFlushAt = 256 * 1024;
 class PageWriter {
  public:
   PageWriter(const unsigned char* image, std::uint32_t length, ByteSink* out)
-      : image_(image), length_(length), strings_(image, length), out_(out) {
+      : length_(length), strings_(image, length), out_(out) {
     buffer_.reserve(kFlushAt + 4096);
     for (char16_t u = 0; u < kAsciiEnd; ++u) {
       ascii_as_is_[u] = !IsHiddenCharacter(u) && !IsMarkup(u);
@@ -343,7 +343,6 @@ class PageWriter {
     }
   }
 
-  const unsigned char* image_;
   std::uint32_t length_;
   ImageStringFinder strings_;
   ByteSink* out_;
