@@ -36,21 +36,14 @@ class OutputStream {
   // truncating it. Null when the file cannot be opened.
   static std::unique_ptr<OutputStream> Open(const MyBookChar* path);
 
-  // Opens a save of `path`: a new, empty temporary file in its directory
-  // that Commit renames over it, and that is removed again unless Commit
-  // succeeds. An existing target keeps its permissions, owner, group,
-  // extended attributes and ACL; the temporary is readable by its owner
-  // alone until Commit gives it the target's permissions. A link is
-  // followed, so the file it names is replaced and the link stays. Where the
-  // replacement cannot be made (the directory may not be written, the
-  // temporary's name would be too long) or would lose what writing into the
-  // file keeps (an owner or group the process cannot give the temporary,
-  // extended attributes or an ACL it cannot read or set, other hard links
-  // to the file), the
-  // stream writes the target itself, truncated as "wb" does, and a failed
-  // write then leaves it short. Null when the path could not be opened
-  // with "wb" (a null or empty path, a directory, a file that may not be
-  // written, a missing directory).
+  // Opens a save of `path` by the rule that CMyBook::BinToFile's comment
+  // (book/MyBook.h) states for every save: a new, empty temporary file in
+  // its directory that Commit renames over the target, removed again unless
+  // Commit succeeds, or, where the rule says so, the target itself written
+  // in place, truncated as "wb" does. A link is followed, so the file it
+  // names is replaced and the link stays. Null when the path could not be
+  // opened with "wb" (a null or empty path, a directory, a file that may
+  // not be written, a missing directory).
   static std::unique_ptr<OutputStream> OpenTemporaryFor(const MyBookChar* path);
 
   ~OutputStream();

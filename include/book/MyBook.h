@@ -270,7 +270,8 @@ class MYBOOK_API CMyBook {
   /// Load reads (2 GiB - 1 bytes) is not saved.
   ///
   /// The file is written as a new file beside the old one that then
-  /// replaces it at once, so that a failed save leaves an existing file as it
+  /// replaces it at once (the rule of every save of the library and its
+  /// tool, stated here alone), so that a failed save leaves an existing file as it
   /// was and no reader sees half a book; the new file keeps the old one's
   /// permissions, owner and group, and on Linux its extended attributes and
   /// POSIX ACL, and is readable by its owner alone until it is complete.

@@ -1,7 +1,7 @@
 // Files as the tool reads and writes them. "-" names stdin or stdout. An
-// output file is written as the library saves: into a temporary beside it
-// that replaces it only once complete, through a link to the file it names;
-// a device or pipe is written directly; nothing the user named is removed.
+// output file is written as the library saves (the comment on
+// CMyBook::BinToFile), replaced only once the command has succeeded; a
+// device or pipe is written directly; nothing the user named is removed.
 // Inputs are files or pipes, never directories or devices, and each kind is
 // read up to its limit. Paths are taken as the library takes them: a
 // backslash separates names as a slash does. Every failure is a BookError
