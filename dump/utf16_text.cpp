@@ -28,15 +28,6 @@ unsigned char* Utf16Text::Write(unsigned char* at, Title title) {
   return at;
 }
 
-void Utf16Text::Append(std::u16string_view units) {
-  constexpr std::size_t kMostUnits = kBlockBytes / 2;
-  do {
-    const std::u16string_view piece = units.substr(0, kMostUnits);
-    Block(this).Append(piece);
-    units.remove_prefix(piece.size());
-  } while (!units.empty());
-}
-
 unsigned char* Utf16Text::MakeRoomAt(unsigned char* at) {
   size_ = static_cast<std::size_t>(at - bytes_);
   MakeRoom();

@@ -174,16 +174,6 @@ class Utf16Text {
   Utf16Text(const Utf16Text&) = delete;
   Utf16Text& operator=(const Utf16Text&) = delete;
 
-  // One value or text alone, in a block of its own; `units` of any length.
-  void Append(std::u16string_view units);
-  void AppendDecimal(std::int32_t value) { Block(this).Append(Decimal{value}); }
-  void AppendUnit(std::uint16_t unit) { Block(this).Append(Unit{unit}); }
-  void AppendTitle(const MyBookChar* title) { Block(this).Append(Title{title}); }
-  void AppendPoolString(const unsigned char* image, std::uint32_t image_len,
-                        std::uint32_t offset) {
-    Block(this).Append(PoolString{image, image_len, offset});
-  }
-
   // Puts what the buffer holds into the sink and empties it. Does nothing
   // without a sink.
   void Drain();

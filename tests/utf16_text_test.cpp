@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/text.h"
+#include "testing/utf16_pieces.h"
 
 namespace mybook {
 namespace {
@@ -59,9 +60,9 @@ bool HoldUnits(const unsigned char* bytes, std::size_t n,
 
 TEST(Utf16TextTest, UnitsAreStoredLowByteFirst) {
   Utf16Text text;
-  text.Append(u"A\u4E2D");
-  text.AppendUnit(0xD800);
-  text.AppendUnit(0);
+  test::Append(&text, u"A\u4E2D");
+  test::AppendUnit(&text, 0xD800);
+  test::AppendUnit(&text, 0);
   const std::vector<unsigned char> bytes(text.data(),
                                          text.data() + text.size());
   EXPECT_EQ(bytes, (std::vector<unsigned char>{0x41, 0, 0x2D, 0x4E, 0, 0xD8,
@@ -83,7 +84,7 @@ TEST(Utf16TextTest, DecimalIsSignedWithoutPadding) {
   };
   for (const auto& c : cases) {
     Utf16Text text;
-    text.AppendDecimal(c.value);
+    test::AppendDecimal(&text, c.value);
     EXPECT_EQ(Units(text), c.text) << c.value;
   }
 }
@@ -94,19 +95,19 @@ TEST(Utf16TextTest, TitleEndsAtItsFirstZeroOrAfterAllItsUnits) {
   title[0] = u'\u95EE';
   {
     Utf16Text text;
-    text.AppendTitle(title.data());
+    test::AppendTitle(&text, title.data());
     EXPECT_EQ(Units(text), u"\u95EE" + std::u16string(99, u'x'));
   }
   title[3] = 0;  // the units behind the first 0 are not printed
   {
     Utf16Text text;
-    text.AppendTitle(title.data());
+    test::AppendTitle(&text, title.data());
     EXPECT_EQ(Units(text), u"\u95EExx");
   }
   title[0] = 0;
   {
     Utf16Text text;
-    text.AppendTitle(title.data());
+    test::AppendTitle(&text, title.data());
     EXPECT_EQ(Units(text), u"");
   }
 }
@@ -138,13 +139,13 @@ TEST(Utf16TextTest, PoolStringNeverLeavesTheImage) {
   };
   for (const auto& c : cases) {
     Utf16Text text;
-    text.AppendPoolString(image.data(), c.image_len, c.offset);
+    test::AppendPoolString(&text, image.data(), c.image_len, c.offset);
     EXPECT_EQ(Units(text), c.text)
         << "length " << c.image_len << ", offset " << c.offset;
   }
   Utf16Text none;
-  none.AppendPoolString(nullptr, 0, 0);
-  none.AppendPoolString(nullptr, 100, 2);
+  test::AppendPoolString(&none, nullptr, 0, 0);
+  test::AppendPoolString(&none, nullptr, 100, 2);
   EXPECT_EQ(none.size(), 0u);
 }
 
@@ -166,7 +167,7 @@ TEST(Utf16TextTest, PoolStringEndsAtItsFirstNulUnitAtEveryLength) {
         }
         if (nul) image.insert(image.end(), {0, 0, 'x', 0, 0, 0});
         Utf16Text text;
-        text.AppendPoolString(image.data(), static_cast<std::uint32_t>(image.size()), offset);
+        test::AppendPoolString(&text, image.data(), static_cast<std::uint32_t>(image.size()), offset);
         EXPECT_EQ(Units(text), expected)
             << "length " << length << ", offset " << offset << (nul ? ", NUL" : ", no NUL");
       }
@@ -199,10 +200,10 @@ TEST(Utf16TextTest, StringsArriveWholeWhereverTheRoomRunsOut) {
   const auto append_until = [&](Utf16Text* text, std::u16string* expected,
                                 std::size_t units) {
     while (expected->size() < units) {
-      text->AppendPoolString(image.data(), len, 0);
-      text->AppendUnit(u'|');
-      text->AppendPoolString(image.data(), len, to_end_offset);
-      text->AppendUnit(u'|');
+      test::AppendPoolString(text, image.data(), len, 0);
+      test::AppendUnit(text, u'|');
+      test::AppendPoolString(text, image.data(), len, to_end_offset);
+      test::AppendUnit(text, u'|');
       *expected += ended + u'|' + to_end + u'|';
     }
   };
@@ -218,7 +219,7 @@ TEST(Utf16TextTest, StringsArriveWholeWhereverTheRoomRunsOut) {
   for (std::size_t pad = 0; pad < period; ++pad) {
     TailSink sink(2 * (padding + pad));
     Utf16Text drained(&sink);
-    drained.Append(std::u16string(padding + pad, u'.'));
+    test::Append(&drained, std::u16string(padding + pad, u'.'));
     std::u16string expected;
     append_until(&drained, &expected, Utf16Text::kDrainBytes / 2 - padding + 4 * period);
     drained.Drain();
@@ -228,7 +229,7 @@ TEST(Utf16TextTest, StringsArriveWholeWhereverTheRoomRunsOut) {
 
     Utf16Text held;
     expected.assign(pad, u'.');
-    held.Append(expected);
+    test::Append(&held, expected);
     append_until(&held, &expected, 16 * 1024);
     EXPECT_TRUE(HoldUnits(held.data(), held.size(), expected)) << "padding " << pad;
   }
@@ -271,14 +272,14 @@ TEST(Utf16TextTest, DrainsIntoTheSinkInOrderAndStaysSmall) {
   for (int round = 0; round < 3; ++round) {
     for (Utf16Text* text : {&drained, &held}) {
       for (int i = 0; i < 40000; ++i) {
-        text->Append(u"line:");
-        text->AppendDecimal(i);
-        text->AppendUnit(u'\n');
+        test::Append(text, u"line:");
+        test::AppendDecimal(text, i);
+        test::AppendUnit(text, u'\n');
         most = std::max(most, drained.size());
       }
-      text->AppendPoolString(image.data(),
+      test::AppendPoolString(text, image.data(),
                              static_cast<std::uint32_t>(image.size()), 0);
-      text->AppendUnit(u'|');
+      test::AppendUnit(text, u'|');
     }
   }
   drained.Drain();
