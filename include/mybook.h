@@ -60,7 +60,9 @@
 
 #if defined(_WIN32)
 #define MYBOOK_C_CALL __cdecl
-#if defined(MYBOOK_C_BUILDING) /* the .def names the exports */
+/* Building the DLL, the .def names the exports; MYBOOK_C_STATIC: the
+   interface's objects are linked into the program itself. */
+#if defined(MYBOOK_C_BUILDING) || defined(MYBOOK_C_STATIC)
 #define MYBOOK_C_API
 #else
 #define MYBOOK_C_API __declspec(dllimport)

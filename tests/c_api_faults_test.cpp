@@ -1,14 +1,12 @@
 // The C interface when the system fails it: running out of memory at each
 // allocation of a call, one after another (the call answers MYBOOK_E_NOMEM,
 // no exception leaves it, nothing leaks, the book is as it was), and a disk
-// that takes no more bytes (MYBOOK_E_IO, the old file kept). Linux only:
-// inside a DLL the library's allocations do not reach the program's
-// operator new, and Windows has no file size limit.
+// that takes no more bytes (MYBOOK_E_IO, the old file kept). The program
+// links the interface's objects over the test allocator and the failing
+// write seam, the same on every platform.
 #include "mybook.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
 #include "tests/support/failing_allocator.h"
+#include "tests/support/write_faults.h"
 
 namespace mybook {
 namespace {
@@ -45,6 +44,7 @@ std::string Summary(const mybook_book* book) {
 class CApiFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::ResetWriteFaults();
     path_ = dir_.File("book.dat");
     test::WriteFileBytes(path_, sample_.image);
     ASSERT_EQ(mybook_open(path_.c_str(), nullptr, &book_), MYBOOK_OK);
@@ -131,33 +131,13 @@ TEST_F(CApiFaultsTest, EveryCallReportsItAndChangesNothing) {
   });
 }
 
-// Writes past `bytes` fail with EFBIG, as on a full disk, while it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
-    handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*handler_)(int) = nullptr;
-};
-
 TEST_F(CApiFaultsTest, AFullDiskIsAnIoErrorAndKeepsTheOldFile) {
   const std::string saved = dir_.File("saved.dat");
   const std::vector<unsigned char> old_bytes = {1, 2, 3};
   test::WriteFileBytes(saved, old_bytes);
   ASSERT_GT(sample_.image.size(), 1000u);
   {
-    const FileSizeLimit limit(1000);
+    const test::FileSizeLimit limit(1000);
     EXPECT_EQ(mybook_save(book_, saved.c_str()), MYBOOK_E_IO);
     EXPECT_EQ(mybook_save_encrypted(book_, saved.c_str(), "pw"), MYBOOK_E_IO);
     EXPECT_EQ(mybook_dump(book_, dir_.File("report.txt").c_str()), MYBOOK_E_IO);

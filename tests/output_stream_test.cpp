@@ -95,6 +95,7 @@ TEST(OutputStreamTest, WritesEndOnPagesOfTheFile) {
     for (std::size_t n : c.pieces) total += n;
     const Bytes bytes = Pattern(total);
     test::ResetWriteFaults();
+    test::ArmedWriteFaults().log_writes = true;
     auto out = OutputStream::Open(test::P(Path16(path)));
     ASSERT_TRUE(out) << c.what;
     std::size_t at = 0;

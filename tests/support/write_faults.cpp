@@ -21,8 +21,9 @@ namespace write_seam {
 
 std::size_t BytesTaken(std::uint64_t offset, std::size_t n) {
   test::WriteFaults& faults = test::ArmedWriteFaults();
-  faults.writes.push_back(n);
-  if (faults.fail_nth_write == static_cast<int>(faults.writes.size())) return 0;
+  ++faults.write_count;
+  if (faults.log_writes) faults.writes.push_back(n);
+  if (faults.fail_nth_write == faults.write_count) return 0;
   if (!faults.file_size_limit) return n;
   const std::uint64_t limit = *faults.file_size_limit;
   const std::uint64_t room = limit > offset ? limit - offset : 0;
