@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,22 @@ void Tool(benchmark::State& state, std::vector<std::string> args, std::size_t by
     if (RunTool(args) != 0) state.SkipWithError("booktool failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// booktool with `args`, which must refuse its input (exit 1).
+void ToolRefusing(benchmark::State& state, std::vector<std::string> args, std::size_t bytes) {
+  for (auto _ : state) {
+    if (RunTool(args) != 1) state.SkipWithError("booktool did not refuse the input");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// A file of `text`.
+void WriteText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
 }
 
 // A limit that is a figure, not a measurement: `seconds` per iteration.
@@ -232,6 +249,29 @@ int main(int argc, char** argv) {
                                std::vector<std::string>{"table", large.path, "-o", "/dev/null"},
                                book)
       ->Unit(benchmark::kMillisecond);
+  // JSON that build refuses, each as fast as it reads: 100,000 unknown keys
+  // (looked up, not searched) and 2,000,000 open brackets (refused at the
+  // nesting limit, the place of the fault built once), each against the
+  // document read at the export's 50 MB/s (twice that time for the keys,
+  // each of which is kept to find a repeat; searched, they took 18 s).
+  std::string unknown_keys = "{\"BookId\": 1";
+  for (int i = 0; i < 100000; ++i) unknown_keys += ", \"k" + std::to_string(i) + "\": 0";
+  unknown_keys += "}";
+  const std::string brackets(2000000, '[');
+  const std::pair<const char*, const std::string*> hostile[] = {{"unknownkeys", &unknown_keys},
+                                                                {"brackets", &brackets}};
+  for (const auto& [name, text] : hostile) {
+    const std::string path = dir + "/" + name + ".json";
+    WriteText(path, *text);
+    benchmark::RegisterBenchmark((std::string("BuildRefuses/") + name).c_str(), ToolRefusing,
+                                 std::vector<std::string>{"build", path, "-o", dir + "/no.dat"},
+                                 text->size())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("ReadLimit/") + name).c_str(), Fixed,
+                                 static_cast<double>(text->size()) / kExportBytesPerSecond)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("ExportLimit/large", Fixed, book / kExportBytesPerSecond)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -308,6 +348,10 @@ int main(int argc, char** argv) {
       {"booktool diff of two books (large)", "DiffCommand/large", "TwoLoads/large", 8.0},
       {"booktool diff of two books (typical)", "DiffCommand/typical",
        "TwoLoads/typical", 0},
+      {"build refuses 100,000 unknown keys, against 50 MB/s", "BuildRefuses/unknownkeys",
+       "ReadLimit/unknownkeys", 2.0},
+      {"build refuses 2,000,000 open brackets, against 50 MB/s", "BuildRefuses/brackets",
+       "ReadLimit/brackets", 1.0},
       {"booktool check, every reference at one long string", "CheckCommand/longstring",
        "TwoLoads/longstring", 40.0},
       {"booktool lint, every reference at one long string", "LintCommand/longstring",
