@@ -3,14 +3,33 @@
 # lintian overrides), installed under /usr/share/doc/<package> when
 # MYBOOK_DEBIAN_PACKAGES is on. cmake/package.cmake turns the components
 # into packages with these names.
+# CMakeLists.txt includes it before the components' install rules, which
+# take their documents' directory from mybook_doc_dir.
 include_guard(GLOBAL)
+include(GNUInstallDirs)
 
 set(MYBOOK_DEB_MAINTAINER "mybook developers <mybook-devel@lists.example.org>")
-# Component, package; python (python3-mybook) joins with the Python module.
+# Component, package.
 set(MYBOOK_DEB_PACKAGES
   runtime libmybook0
   development libmybook-dev
   tool booktool)
+if(MYBOOK_PYTHON)
+  list(APPEND MYBOOK_DEB_PACKAGES python python3-mybook)
+endif()
+
+# Where a component's documents go: its package's own directory in the
+# Debian packages, the project's elsewhere.
+function(mybook_doc_dir component out)
+  set(dir ${CMAKE_INSTALL_DOCDIR})
+  list(FIND MYBOOK_DEB_PACKAGES ${component} i)
+  if(MYBOOK_DEBIAN_PACKAGES AND i GREATER_EQUAL 0)
+    math(EXPR i "${i} + 1")
+    list(GET MYBOOK_DEB_PACKAGES ${i} package)
+    set(dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package})
+  endif()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
 
 if(NOT MYBOOK_DEBIAN_PACKAGES)
   return()

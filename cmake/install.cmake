@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The components, one per package (cmake/package.cmake names them):
-#   runtime      libmybook0     the shared libraries (and mybook_c's, to come)
+#   runtime      libmybook0     the shared libraries (mybook_c's among them)
 #   development  libmybook-dev  headers, .so links, CMake and pkg-config files
 #   tool         booktool       the tool, its manual page and completions
 #   python       python3-mybook the Python module (its rules go with it)
@@ -18,11 +18,7 @@ set(MYBOOK_DEVELOPMENT_COMPONENT development)
 set(MYBOOK_TOOL_COMPONENT tool)
 
 set(MYBOOK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/mybook)
-if(MYBOOK_DEBIAN_PACKAGES)
-  set(MYBOOK_DEV_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/libmybook-dev)
-else()
-  set(MYBOOK_DEV_DOCDIR ${CMAKE_INSTALL_DOCDIR})
-endif()
+mybook_doc_dir(${MYBOOK_DEVELOPMENT_COMPONENT} MYBOOK_DEV_DOCDIR)
 
 # Where a file installed in `from` finds the libraries, relative to itself.
 function(mybook_relative_libdir from out)
@@ -90,11 +86,17 @@ configure_file(cmake/mybook.pc.in ${PROJECT_BINARY_DIR}/mybook.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/mybook.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 
-# booktool finds the libraries from the directory it is installed in.
+# booktool and the Python module find the libraries from the directory
+# each is installed in.
 if(TARGET booktool AND NOT WIN32 AND NOT APPLE AND NOT MYBOOK_LIBDIR_IS_SYSTEM)
   mybook_relative_libdir(${CMAKE_INSTALL_BINDIR} booktool_libdir)
   set_target_properties(booktool PROPERTIES
     INSTALL_RPATH "$ORIGIN/${booktool_libdir}")
+endif()
+if(TARGET mybook_python AND NOT MYBOOK_LIBDIR_IS_SYSTEM)
+  mybook_relative_libdir(${MYBOOK_PYTHON_INSTALL_DIR} python_libdir)
+  set_target_properties(mybook_python PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${python_libdir}")
 endif()
 
 # The C interface: the library for programs (component runtime); its
@@ -136,6 +138,4 @@ endif()
 if(NOT MYBOOK_DEBIAN_PACKAGES)
   install(FILES LICENSE NOTICE THIRD-PARTY-NOTICES CHANGELOG.md
     DESTINATION ${mybook_notice_dir} COMPONENT ${MYBOOK_RUNTIME_COMPONENT})
-else()
-  include(cmake/debian.cmake)
 endif()

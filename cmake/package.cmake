@@ -48,15 +48,14 @@ libmybook loads plain and encrypted course books (lessons of key
 sentences, dialogs and reading articles with their English and Chinese
 text) into a tree of records, saves them and writes a text report of them.
 .
-This package holds the shared libraries: libmybook and libfileop, the
-file-access library that libmybook reads books through.")
+This package holds the shared libraries: libmybook (C++), libmybook_c
+(its C interface) and libfileop, the file-access library that libmybook
+reads books through.")
   # The loader's cache learns of the libraries through libc's trigger; the
   # symbols file gives a dependent package the version its symbols need.
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/cmake/debian/libmybook0/triggers
     ${PROJECT_SOURCE_DIR}/cmake/debian/libmybook0/symbols)
-  # (The C interface's library, mybook_c, installs into runtime and
-  # development as these do.)
 
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
@@ -64,9 +63,10 @@ file-access library that libmybook reads books through.")
 libmybook loads plain and encrypted course books into a tree of records,
 saves them and writes a text report of them.
 .
-This package holds the C++ header, the links to the shared libraries, the
-CMake package (mybook::mybook) and the pkg-config file, with the host
-guide and an example host.")
+This package holds the C++ header and the C interface's, the links to the
+shared libraries, the CMake package (mybook::mybook, mybook::mybook_c), the
+pkg-config files (mybook, mybook_c) and mybook_c.def, with the host guide
+and an example host.")
 
   set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
   set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
@@ -75,6 +75,26 @@ booktool is for the people who make and check course books: it shows a
 book as text, checks its records and strings, converts it to and from
 JSON, encrypts and decrypts it, writes its text report, renders it as an
 HTML page and shows what changed between two books.")
+
+  if(MYBOOK_PYTHON)
+    # The extension module is built for one Python version: dh_python3's
+    # range for it, and libmybook0 at this version from the component.
+    string(REPLACE "." ";" v "${MYBOOK_PYTHON_VERSION}")
+    list(GET v 0 major)
+    list(GET v 1 minor)
+    math(EXPR next "${minor} + 1")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${major}.${minor}~), python3 (<< ${major}.${next})")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python 3 module for the course books of libmybook
+The module mybook loads, checks, edits and saves the plain and encrypted
+course books of libmybook from Python: the records as objects, their lists
+as sequences; a book is also built from its JSON document, turned back into
+one, encrypted, or written as the library's text report.
+.
+This package holds the module for Python ${MYBOOK_PYTHON_VERSION}, with its type stubs.")
+  endif()
 endif()
 
 include(CPack)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (libmybook0, libmybook-dev, booktool) into
-# build/debs with Debian's build flags, checks what each holds, its control
-# fields and libmybook0's symbols file against the exports, runs lintian on every one (no error, no warning: each one
-# left is overridden in the package with its reason), then installs the set
-# with `apt-get install ./*.deb`, builds hosts against the installed
-# libmybook-dev (CMake package and pkg-config), runs them and the installed
-# booktool, and purges the packages again (those installed before stay).
+# Builds the Debian packages (libmybook0, libmybook-dev, booktool,
+# python3-mybook) into build/debs with Debian's build flags, checks what each
+# holds, its control fields and libmybook0's symbols file against the
+# exports, runs lintian on every one (no error, no warning: each one left is
+# overridden in the package with its reason), then installs the set with
+# `apt-get install ./*.deb`, builds hosts against the installed libmybook-dev
+# (C++ through the CMake package and pkg-config, C through pkg-config
+# mybook_c), runs them, the installed booktool and the Python module, and
+# purges the packages again (those installed before stay).
 # Usage: scripts/deb-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +16,11 @@ src=$(pwd)
 bash scripts/install-deps.sh dpkg-dev file binutils help2man lintian
 out=$src/build/debs
 work=$(mktemp -d "${TMPDIR:-/tmp}/mybook-debs.XXXXXX")
-packages=(libmybook0 libmybook-dev booktool)
+packages=(libmybook0 libmybook-dev booktool python3-mybook)
 version=$(sed -n 's/^project(mybook VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The module is built for Debian's interpreter, whatever python3 PATH finds.
+python=/usr/bin/python3
+py_version=$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 passes=0 failures=0
@@ -30,7 +35,8 @@ rm -rf "$out"
   eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
   export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
   quiet cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DMYBOOK_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr -DMYBOOK_DEBIAN_PACKAGES=ON
+    -DMYBOOK_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr -DMYBOOK_DEBIAN_PACKAGES=ON \
+    -DMYBOOK_PYTHON=ON -DPython3_EXECUTABLE="$python"
   quiet cmake --build "$out"
   cd "$out" && quiet cpack -G DEB
 )
@@ -47,12 +53,16 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=/usr/lib/$multiarch
 # package: file patterns (extended regular expressions) it must hold
 expected=(
-  "libmybook0: $lib/libmybook\.so\.0 $lib/libfileop\.so\.0 $lib/libmybook\.so\.$version"
+  "libmybook0: $lib/libmybook\.so\.0 $lib/libfileop\.so\.0 $lib/libmybook\.so\.$version
+     $lib/libmybook_c\.so\.0 $lib/libmybook_c\.so\.$version"
   "libmybook-dev: /usr/include/book/MyBook\.h $lib/libmybook\.so $lib/libfileop\.so
+     /usr/include/mybook\.h $lib/libmybook_c\.so $lib/mybook_c\.def $lib/pkgconfig/mybook_c\.pc
      $lib/cmake/mybook/mybookConfig\.cmake $lib/cmake/mybook/mybookConfigVersion\.cmake
      $lib/cmake/mybook/mybookTargets\.cmake $lib/pkgconfig/mybook\.pc
      /usr/share/doc/libmybook-dev/host-guide\.md /usr/share/doc/libmybook-dev/examples/list_lessons\.cpp"
   "booktool: /usr/bin/booktool /usr/share/man/man1/booktool\.1\.gz"
+  "python3-mybook: /usr/lib/python3/dist-packages/mybook\.cpython-[0-9]+-$multiarch\.so
+     /usr/lib/python3/dist-packages/mybook\.pyi /usr/share/doc/python3-mybook/python\.md"
 )
 for line in "${expected[@]}"; do
   read -r p files <<<"${line/:/ }"
@@ -83,9 +93,19 @@ grep -q "libmybook0 (= $version)" <<<"$(depends booktool)" ||
   fail "booktool's Depends: $(depends booktool)"
 grep -q "libmybook0 (= $version)" <<<"$(depends libmybook-dev)" ||
   fail "libmybook-dev's Depends: $(depends libmybook-dev)"
+# The module is built for one interpreter version: the range dh_python3
+# would give it.
+next=${py_version%.*}.$((${py_version#*.} + 1))
+py_depends=$(depends python3-mybook)
+for d in "libmybook0 (= $version)" "python3 (>= $py_version~)" "python3 (<< $next)" libssl3; do
+  grep -qF "$d" <<<"$py_depends" || fail "python3-mybook's Depends lack $d: $py_depends"
+done
+[ "$(dpkg-deb -f "$(ls "$out/python3-mybook_${version}"_*.deb)" Section)" = python ] ||
+  fail "python3-mybook's Section is not python"
 shlibs=$(dpkg-deb --ctrl-tarfile "$(ls "$out/libmybook0_${version}"_*.deb)" | tar -xO ./shlibs)
 grep -qx "libmybook 0 libmybook0 (>= $version)" <<<"$shlibs" &&
   grep -qx "libfileop 0 libmybook0 (>= $version)" <<<"$shlibs" &&
+  grep -qx "libmybook_c 0 libmybook0 (>= $version)" <<<"$shlibs" &&
   pass "Depends from dpkg-shlibdeps; libmybook0's shlibs: $(paste -sd ';' <<<"$shlibs")" ||
   fail "libmybook0's shlibs: $shlibs"
 
@@ -148,8 +168,36 @@ elif quiet bash scripts/install-deps.sh "${debs[@]}"; then
   c++ -std=c++17 -Wall -Werror "$host" $(pkg-config --cflags --libs mybook) -o "$work/pc_host" &&
     grep -q '^lesson 2: At school / 在学校$' <<<"$("$work/pc_host" "$book")" &&
     pass "a pkg-config host builds and runs" || fail "the pkg-config host"
+  # The host guide's C example, through pkg-config mybook_c: it lists the
+  # key sentences and saves a copy with book id 1234.
+  awk '/^## The C interface/ { c = 1 } c && /^```c$/ { p = 1; next }
+       p && /^```$/ { exit } p' /usr/share/doc/libmybook-dev/host-guide.md >"$work/list.c"
+  # shellcheck disable=SC2046
+  if cc -std=c99 -Wall -Werror "$work/list.c" $(pkg-config --cflags --libs mybook_c) \
+       -o "$work/c_host" && listing=$(cd "$work" && ./c_host "$book") &&
+     grep -qx '1\.1: Good morning\.' <<<"$listing" &&
+     grep -qx '2\.1: Open your book\.' <<<"$listing"; then
+    pass "the host guide's C example builds with pkg-config mybook_c and lists the book"
+  else
+    fail "the C host: ${listing:-}"
+  fi
+  # The module from outside the tree, with the interpreter's own paths.
+  py() { (cd "$work" && env -u PYTHONPATH "$python" -c "$@"); }
+  [ "$(py 'import mybook; print(mybook.__version__)')" = "$version" ] &&
+    pass "python3 -c 'import mybook; print(mybook.__version__)': $version" ||
+    fail "the installed module's version: $(py 'import mybook; print(mybook.__version__)' 2>&1)"
+  loaded=$(py 'import mybook, sys
+for name in sys.argv[1:]:
+    book = mybook.load(name)
+    print(mybook.__file__.startswith("/usr/lib/python3/dist-packages/"),
+          book.book_id, len(book.lessons), book.lessons[1].lesson_en)' \
+    "$book" "$work/copy.dat" 2>&1)
+  [ "$loaded" = $'True 7 2 At school\nTrue 1234 2 At school' ] &&
+    pass "python3-mybook loads the sample book and the C host's copy" ||
+    fail "the module's load: $loaded"
   # And no library of ours carries a search path.
-  for f in "$lib/libmybook.so.0" "$lib/libfileop.so.0" /usr/bin/booktool; do
+  for f in "$lib/libmybook.so.0" "$lib/libfileop.so.0" "$lib/libmybook_c.so.0" /usr/bin/booktool \
+           /usr/lib/python3/dist-packages/mybook.cpython-*.so; do
     ! readelf -d "$f" | grep -Eq 'R(UN)?PATH' || fail "$f has a RUNPATH"
   done
 else
