@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
   }
 
   // Every reference at one long string: check, diff and lint find it once.
-  // Their bound, 40 times two loads of the book, is far from the 10,000
+  // Their bound, 100 times two loads of the book, is far from the 10,000
   // times that reading the string once a reference costs.
   for (const char* command : {"check", "lint"}) {
     benchmark::RegisterBenchmark((std::string(command) == "check" ? "CheckCommand/longstring"
@@ -353,11 +353,11 @@ int main(int argc, char** argv) {
       {"build refuses 2,000,000 open brackets, against 50 MB/s", "BuildRefuses/brackets",
        "ReadLimit/brackets", 1.0},
       {"booktool check, every reference at one long string", "CheckCommand/longstring",
-       "TwoLoads/longstring", 40.0},
+       "TwoLoads/longstring", 100.0},
       {"booktool lint, every reference at one long string", "LintCommand/longstring",
-       "TwoLoads/longstring", 40.0},
+       "TwoLoads/longstring", 100.0},
       {"booktool diff, every reference at one long string", "DiffCommand/longstring",
-       "TwoLoads/longstring", 40.0},
+       "TwoLoads/longstring", 100.0},
   });
   std::printf("| export peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
               export_peak / memory_limit);

@@ -199,6 +199,7 @@ class Differ {
   bool Same(std::uint32_t offset_a, const ImageStringBytes& a, std::uint32_t offset_b,
             const ImageStringBytes& b) const {
     if (a.size != b.size || a.inside != b.inside || a.terminated != b.terminated) return false;
+    if (a.size <= ImageStringFinder::kShortBytes) return SameString(a, b);
     const auto [it, fresh] =
         same_.try_emplace((std::uint64_t{offset_a} << 32) | offset_b, false);
     if (fresh) it->second = SameString(a, b);

@@ -35,9 +35,18 @@ ImageStringBytes FindImageString(const unsigned char* image, std::uint32_t lengt
 
 ImageStringBytes ImageStringFinder::Find(std::uint32_t offset) {
   if (offset >= length_) return ImageStringBytes();
+  // References to one long string mostly come together.
+  if (offset == last_long_offset_ && last_long_stop_ != 0) return Bytes(offset, last_long_stop_);
+  std::uint32_t stop;  // where the scan from `offset` stops
+  // A short string is found by its scan alone, which costs no more than a
+  // look-up would; only a long one is kept.
+  const std::uint64_t short_end = std::min<std::uint64_t>(length_, offset + kShortBytes);
+  std::uint64_t at = offset;
+  while (at + 1 < length_ && at < short_end && !(image_[at] == 0 && image_[at + 1] == 0)) at += 2;
+  scanned_ += at - offset;
+  if (at < short_end || at + 1 >= length_) return Bytes(offset, static_cast<std::uint32_t>(at));
   std::map<std::uint32_t, std::uint32_t>& known = stretches_[offset & 1];
   auto next = known.upper_bound(offset);
-  std::uint32_t stop;  // where the scan from `offset` stops
   if (next != known.begin() && std::prev(next)->second >= offset) {
     stop = std::prev(next)->second;
   } else {
@@ -55,6 +64,12 @@ ImageStringBytes ImageStringFinder::Find(std::uint32_t offset) {
     }
     known.emplace(offset, stop);
   }
+  last_long_offset_ = offset;
+  last_long_stop_ = stop;
+  return Bytes(offset, stop);
+}
+
+ImageStringBytes ImageStringFinder::Bytes(std::uint32_t offset, std::uint32_t stop) const {
   ImageStringBytes s;
   s.inside = true;
   s.data = image_ + offset;

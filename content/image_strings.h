@@ -52,15 +52,26 @@ class ImageStringFinder {
 
   ImageStringBytes Find(std::uint32_t offset);
 
-  // The bytes looked at so far, over all calls.
+  // The bytes looked at so far, over all calls: at most the image's, and
+  // kShortBytes for each call.
   std::uint64_t bytes_scanned() const { return scanned_; }
 
+  // Strings no longer than this are found by their scan alone.
+  static constexpr std::uint32_t kShortBytes = 256;
+
  private:
+  ImageStringBytes Bytes(std::uint32_t offset, std::uint32_t stop) const;
+
   const unsigned char* image_;
   std::uint32_t length_;
   std::uint64_t scanned_ = 0;
-  // For each parity of offset: the stretches whose end is known, by their
-  // first byte, to where the scan stopped (the NUL, or the image's end).
+  // The last long string found: its offset and where its scan stopped (0:
+  // none yet; a long string's scan stops far past 0).
+  std::uint32_t last_long_offset_ = 0;
+  std::uint32_t last_long_stop_ = 0;
+  // For each parity of offset: the stretches of long strings whose end is
+  // known, by their first byte, to where the scan stopped (the NUL, or the
+  // image's end).
   std::map<std::uint32_t, std::uint32_t> stretches_[2];
 };
 

@@ -18,7 +18,7 @@
 namespace mybook {
 namespace {
 
-TEST(ImageStringFinderTest, ReadsEachByteOnceForAnyNumberOfReferences) {
+TEST(ImageStringFinderTest, ReadsALongStringOnceForAnyNumberOfReferences) {
   // One string of 512 Ki units, then a second one, both terminated.
   const std::size_t units = 512 * 1024;
   std::vector<unsigned char> image;
@@ -44,7 +44,9 @@ TEST(ImageStringFinderTest, ReadsEachByteOnceForAnyNumberOfReferences) {
   for (std::size_t at = 1; at < 2 * units; at += 2) {
     ASSERT_EQ(finder.Find(static_cast<std::uint32_t>(at)).size, 2 * units - 1 - at) << at;
   }
-  EXPECT_LE(finder.bytes_scanned(), 2 * image.size());
+  const std::uint64_t finds = 10000 + 2 * units;
+  EXPECT_LE(finder.bytes_scanned(),
+            2 * image.size() + finds * content::ImageStringFinder::kShortBytes);
   EXPECT_EQ(finder.Find(static_cast<std::uint32_t>(2 * units + 2)).size, 2u);
   EXPECT_FALSE(finder.Find(length).inside);
 }
