@@ -23,12 +23,16 @@ int RunGuarded(int argc, const char* const* argv);
 // what is left (memory running out while the arguments are parsed) is one
 // message too.
 int Run(int argc, const char* const* argv) {
+  mybook::booktool::Console errors;
+  errors.err = &std::cerr;
   try {
     return RunGuarded(argc, argv);
   } catch (const std::bad_alloc&) {
     std::cerr << "booktool: out of memory\n";
   } catch (const std::exception& e) {
-    std::cerr << "booktool: unexpected failure: " << e.what() << '\n';
+    // What the exception says may quote an argument: escaped as every
+    // error line is.
+    mybook::booktool::PrintError(errors, std::string("unexpected failure: ") + e.what());
   } catch (...) {
     std::cerr << "booktool: unexpected failure\n";
   }
