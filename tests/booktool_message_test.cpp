@@ -296,6 +296,14 @@ TEST_F(BookToolMessageTest, MessagesEscapeControlCharacters) {
       << named.err;
   EXPECT_EQ(named.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(named.err.find('\n'), named.err.size() - 1);
+#if !defined(_WIN32)
+  // A book whose name holds them: lint's count line names it too.
+  std::filesystem::copy_file(std::filesystem::u8path(File("b.dat")),
+                             std::filesystem::u8path(File("x\x1b[2J.dat")));
+  const ToolRun lint = Tool({"lint", File("x\x1b[2J.dat")});
+  EXPECT_NE(lint.err.find("x\\u001B[2J.dat: "), std::string::npos) << lint.err;
+  EXPECT_EQ(lint.err.find('\x1b'), std::string::npos);
+#endif
 }
 
 // Through links, hard links and the standard streams, no output replaces an

@@ -528,7 +528,7 @@ int RunLint(const LintRequest& request, const Console& console) {
     auto count = [](std::size_t n, const char* what) {
       return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
-    *console.err << name << ": "
+    *console.err << content::EscapeControls(name) << ": "
                  << count(counts[static_cast<int>(content::Severity::kError)], "error") << ", "
                  << count(counts[static_cast<int>(content::Severity::kWarning)], "warning")
                  << ", " << count(counts[static_cast<int>(content::Severity::kNote)], "note")
