@@ -1,5 +1,5 @@
-# Install rules: the libraries, the public header, the CMake package
-# (mybook::mybook, mybook::fileop), the pkg-config file, the tool and the
+# Install rules: the libraries, the public headers, the CMake package
+# (mybook::mybook, mybook::fileop), the pkg-config files, the tool and the
 # host guide with its example, each in the component of its package.
 # Every installed file is relocatable: the libraries find each other through
 # $ORIGIN (needless, and left out, in the system's own library directory),

@@ -74,7 +74,8 @@ and an example host.")
 booktool is for the people who make and check course books: it shows a
 book as text, checks its records and strings, converts it to and from
 JSON, encrypts and decrypts it, writes its text report, renders it as an
-HTML page and shows what changed between two books.")
+HTML page, lints what it says, hands its texts to translators as a CSV
+table and shows what changed between two books.")
 
   if(MYBOOK_PYTHON)
     # The extension module is built for one Python version: dh_python3's
