@@ -84,6 +84,15 @@ std::size_t BlockSize(void* p, std::size_t alignment) {
 #endif
 }
 
+// While a needle is watched, a new block starts zeroed: what memory held
+// before the watch began (the test's own setup, freed) is no release of the
+// code under watch, whose every release is searched anyway.
+void* AllocateWatched(std::size_t n, std::size_t alignment = 0) {
+  void* p = Allocate(n, alignment);
+  if (p && needle) std::memset(p, 0, BlockSize(p, alignment));
+  return p;
+}
+
 // Whether the block at `p` holds the needle.
 bool HoldsNeedle(void* p, std::size_t alignment) {
   const auto* block = static_cast<const unsigned char*>(p);
@@ -104,7 +113,7 @@ void Release(void* p, std::size_t alignment = 0) {
 }
 
 void* AllocateOrThrow(std::size_t n, std::size_t alignment = 0) {
-  void* p = Allocate(n, alignment);
+  void* p = AllocateWatched(n, alignment);
   if (!p) throw std::bad_alloc();
   return p;
 }
@@ -138,8 +147,8 @@ long StopWatchingReleases() {
 
 void* operator new(std::size_t n) { return AllocateOrThrow(n); }
 void* operator new[](std::size_t n) { return AllocateOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return AllocateWatched(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return AllocateWatched(n); }
 
 void operator delete(void* p) noexcept { Release(p); }
 void operator delete[](void* p) noexcept { Release(p); }
@@ -158,10 +167,10 @@ std::size_t Bytes(align_val_t a) { return static_cast<std::size_t>(a); }
 void* operator new(std::size_t n, align_val_t a) { return AllocateOrThrow(n, Bytes(a)); }
 void* operator new[](std::size_t n, align_val_t a) { return AllocateOrThrow(n, Bytes(a)); }
 void* operator new(std::size_t n, align_val_t a, const nothrow_t&) noexcept {
-  return Allocate(n, Bytes(a));
+  return AllocateWatched(n, Bytes(a));
 }
 void* operator new[](std::size_t n, align_val_t a, const nothrow_t&) noexcept {
-  return Allocate(n, Bytes(a));
+  return AllocateWatched(n, Bytes(a));
 }
 
 void operator delete(void* p, align_val_t a) noexcept { Release(p, Bytes(a)); }
