@@ -29,8 +29,8 @@ const char kFooter[] =
     "--password-file FILE, the MYBOOK_PASSWORD variable or, on a terminal, "
     "a prompt; never from the command line.\n"
     "Exit status: 0 success, 1 a book or file problem, 2 a usage error; "
-    "check: 1 a book has faults; diff: 1 the books differ; for both, 2 any "
-    "other trouble.";
+    "check: 1 a book has faults; diff: 1 the books differ; lint: 1 a finding "
+    "is an error; for these three, 2 any other trouble.";
 
 std::size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<std::size_t> row(b.size() + 1);
