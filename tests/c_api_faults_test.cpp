@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "crypto/encrypt_image.h"
+#include "image/image_layout.h"
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
@@ -144,6 +146,38 @@ TEST_F(CApiFaultsTest, AFullDiskIsAnIoErrorAndKeepsTheOldFile) {
   }
   EXPECT_EQ(test::ReadFileBytes(saved), old_bytes);
   EXPECT_EQ(mybook_save(book_, saved.c_str()), MYBOOK_OK);
+}
+
+// A plain book made to be encrypted, and a decrypted one: the memory that
+// held their text is wiped before it goes, and no call's released block
+// holds a title of the book.
+TEST_F(CApiFaultsTest, NoPlaintextInReleasedMemory) {
+  // A title: it stands in the record region, which the writer puts first,
+  // so a buffer that grows as the file is written held it.
+  const std::u16string title = u"No paragraphs";
+  std::vector<unsigned char> needle;
+  for (const char16_t unit : title) {
+    needle.push_back(static_cast<unsigned char>(unit));
+    needle.push_back(static_cast<unsigned char>(unit >> 8));
+  }
+  const std::string encrypted = dir_.File("book.enc");
+  test::WatchReleasesFor(needle.data(), needle.size());
+  EXPECT_EQ(mybook_save_encrypted(book_, encrypted.c_str(), "pw"), MYBOOK_OK);
+  EXPECT_EQ(test::StopWatchingReleases(), 0) << "encrypted save";
+  const std::vector<unsigned char> cipher = test::ReadFileBytes(encrypted);
+  mybook_book* book = nullptr;
+  test::WatchReleasesFor(needle.data(), needle.size());
+  EXPECT_EQ(mybook_open_memory(cipher.data(), cipher.size(), "pw", &book), MYBOOK_OK);
+  // A book whose lesson count is past what its file holds decrypts but
+  // does not parse: refused, and its plaintext wiped all the same.
+  std::vector<unsigned char> damaged = sample_.image;
+  for (std::uint32_t i = 0; i < 4; ++i) damaged[kLessonCountAt + i] = 0xFF;
+  const std::vector<unsigned char> damaged_cipher =
+      EncryptImage(damaged, reinterpret_cast<const unsigned char*>("pw"));
+  EXPECT_EQ(mybook_load_memory(book, damaged_cipher.data(), damaged_cipher.size(), "pw"),
+            MYBOOK_E_PASSWORD);
+  mybook_close(book);
+  EXPECT_EQ(test::StopWatchingReleases(), 0) << "encrypted open and a refused load";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "crypto/wipe.h"
 #include "image/book_parser.h"
 #include "image/image_layout.h"
+#include "image/tree_wipe.h"
 
 #ifndef MYBOOK_VERSION
 #error "MYBOOK_VERSION is defined by the build"
@@ -37,10 +38,10 @@ void RecordFault(mybook_book* book, const unsigned char* image, std::uint32_t le
   static const unsigned char kNothing = 0;
   tagBookInfo scratch;
   mybook::ParseFault fault;
-  if (mybook::ParseBookImage(image ? image : &kNothing, image ? length : 0, &scratch,
-                             &fault)) {
-    return;
-  }
+  const bool parsed = mybook::ParseBookImage(image ? image : &kNothing, image ? length : 0,
+                                             &scratch, &fault);
+  mybook::WipeTitles(scratch);  // copied out of a book that may be decrypted
+  if (parsed) return;
   book->fault_place = mybook::content::ParseFaultPath(fault);
   book->fault_message = mybook::content::DescribeParseFault(fault, length);
   book->fault_offset = fault.offset;
@@ -99,16 +100,19 @@ mybook_status LoadMemory(mybook_book* book, const void* data, std::size_t size,
   if (size > mybook::kMaxBookFileSize) return MYBOOK_E_TOO_LARGE;
   const auto* in = static_cast<const unsigned char*>(data);
   std::vector<unsigned char> image;
+  // However this ends (an exception too), a decrypted image that the book
+  // did not take is wiped; one it took has left `image` empty.
+  struct WipeUntaken {
+    std::vector<unsigned char>* bytes;
+    ~WipeUntaken() { mybook::Wipe(bytes->data(), bytes->size()); }
+  } wipe_untaken{&image};
   if (password && size > 0) {
     // DecryptImage writes a 0 behind the plaintext, which is shorter than
     // the input.
     image.resize(size);
     const std::int32_t n = mybook::DecryptImage(image.data(), Bytes(password), in,
                                                 static_cast<std::int32_t>(size));
-    if (n <= 0) {
-      mybook::Wipe(image.data(), image.size());
-      return MYBOOK_E_PASSWORD;
-    }
+    if (n <= 0) return MYBOOK_E_PASSWORD;
     image.resize(static_cast<std::size_t>(n));
   } else if (size > 0) {
     image.assign(in, in + size);
@@ -119,7 +123,6 @@ mybook_status LoadMemory(mybook_book* book, const void* data, std::size_t size,
   const auto length = static_cast<std::uint32_t>(image.size());
   if (!mybook::ParseBookImage(bytes, length, fresh->GetBookForFriend())) {
     RecordFault(book, bytes, length);
-    if (password) mybook::Wipe(image.data(), image.size());
     return password && size > 0 ? MYBOOK_E_PASSWORD : MYBOOK_E_DAMAGED;
   }
   ReleaseMemory(book);

@@ -13,6 +13,7 @@
 #include "dump/utf16_text.h"
 #include "image/book_writer.h"
 #include "image/sentence_walk.h"
+#include "image/wiping_sink.h"
 #include "platform/output_stream.h"
 
 using namespace mybook::c_api;
@@ -26,14 +27,6 @@ class StreamSink final : public mybook::ByteSink {
 
  private:
   mybook::OutputStream* stream_;
-};
-
-struct VectorSink final : public mybook::ByteSink {
-  std::vector<unsigned char>* out;
-  explicit VectorSink(std::vector<unsigned char>* bytes) : out(bytes) {}
-  void Put(const unsigned char* bytes, std::size_t n) override {
-    out->insert(out->end(), bytes, bytes + n);
-  }
 };
 
 // Opens the save of `path`, has `write` put the file's bytes, and commits.
@@ -64,12 +57,13 @@ mybook_status Save(const mybook_book* book, const Path& path, const char* passwo
       mybook::WriteBookFile(tree, book->image, book->length, layout, sink);
     });
   }
-  std::vector<unsigned char> plain;
-  VectorSink into(&plain);
-  mybook::WriteBookFile(tree, book->image, book->length, layout, into);
+  // The plain file is wiped however this ends, and grows without leaving
+  // copies: room for the whole file is made at once.
+  mybook::WipingSink plain(static_cast<std::size_t>(layout.region) + book->length -
+                           layout.held_end);
+  mybook::WriteBookFile(tree, book->image, book->length, layout, plain);
   const std::vector<unsigned char> cipher =
-      mybook::EncryptImage(plain, reinterpret_cast<const unsigned char*>(password));
-  mybook::Wipe(plain.data(), plain.size());
+      mybook::EncryptImage(plain.bytes(), reinterpret_cast<const unsigned char*>(password));
   if (cipher.empty()) return MYBOOK_E_UNSUPPORTED;
   return SaveThrough(path, [&](mybook::ByteSink& sink) {
     sink.Put(cipher.data(), cipher.size());

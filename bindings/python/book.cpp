@@ -31,6 +31,7 @@
 #include "image/book_parser.h"
 #include "image/book_writer.h"
 #include "image/image_layout.h"
+#include "image/wiping_sink.h"
 #include "platform/output_stream.h"
 
 namespace mybook::python {
@@ -279,17 +280,26 @@ std::vector<unsigned char> BufferBytes(const py::handle& data) {
 
 // ---- What a book gives -------------------------------------------------
 
-// The plain file of the book as it stands, as BinToFile writes it. Runs
-// without the GIL.
-bool BookFileBytes(BookState& s, std::vector<unsigned char>* out) {
+// The plain file of the book as it stands, as BinToFile writes it, into a
+// sink that wipes it when it goes. Runs without the GIL.
+bool BookFileBytes(BookState& s, std::unique_ptr<WipingSink>* out) {
   const tagBookInfo& tree = *s.book.GetBook();
   BookFileLayout layout;
   if (!LayOutBookFile(tree, s.image, s.length, &layout)) return false;
-  MemorySink sink;
-  WriteBookFile(tree, s.image, s.length, layout, sink);
-  *out = std::move(sink.bytes());
+  *out = std::make_unique<WipingSink>(static_cast<std::size_t>(layout.region) + s.length -
+                                      layout.held_end);
+  WriteBookFile(tree, s.image, s.length, layout, **out);
   return true;
 }
+
+// The copy of a password wiped when it goes; the caller's own str or
+// bytes object is Python's to keep.
+struct WipedKey {
+  std::string* key;  // null: none
+  ~WipedKey() {
+    if (key) Wipe(key->data(), key->size());
+  }
+};
 
 [[noreturn]] void TooLarge() {
   throw py::value_error("the saved book would be longer than a book file can be (" +
@@ -379,17 +389,19 @@ py::object ToDict(BookNode& node) {
 }
 
 py::bytes Encrypted(BookNode& node, const py::object& password) {
-  const std::string key = ToPassword(password);
+  std::string key = ToPassword(password);
+  const WipedKey wiped{&key};
   BookState& s = *node.state();
   std::vector<unsigned char> cipher;
   bool fits = true;
   {
     const Busy busy(&s);
     const py::gil_scoped_release release;
-    std::vector<unsigned char> plain;
+    std::unique_ptr<WipingSink> plain;
     fits = BookFileBytes(s, &plain);
-    if (fits) cipher = EncryptImage(plain, reinterpret_cast<const unsigned char*>(key.c_str()));
-    Wipe(plain.data(), plain.size());
+    if (fits) {
+      cipher = EncryptImage(plain->bytes(), reinterpret_cast<const unsigned char*>(key.c_str()));
+    }
   }
   if (!fits) TooLarge();
   if (cipher.empty()) throw std::runtime_error("no DES cipher is available to encrypt with");
@@ -436,7 +448,8 @@ std::shared_ptr<BookNode> Build(const py::object& document) {
 
 std::shared_ptr<BookNode> Load(const py::object& path, const py::object& password) {
   const BookPath p = ToBookPath(path);
-  const std::optional<std::string> key = OptionalPassword(password);
+  std::optional<std::string> key = OptionalPassword(password);
+  const WipedKey wiped{key ? &*key : nullptr};
   Loaded loaded;
   {
     const py::gil_scoped_release release;
@@ -447,7 +460,8 @@ std::shared_ptr<BookNode> Load(const py::object& path, const py::object& passwor
 
 std::shared_ptr<BookNode> Loads(const py::object& data, const py::object& password) {
   const std::vector<unsigned char> bytes = BufferBytes(data);
-  const std::optional<std::string> key = OptionalPassword(password);
+  std::optional<std::string> key = OptionalPassword(password);
+  const WipedKey wiped{key ? &*key : nullptr};
   Loaded loaded;
   {
     const py::gil_scoped_release release;
@@ -458,7 +472,8 @@ std::shared_ptr<BookNode> Loads(const py::object& data, const py::object& passwo
 
 py::list Check(const py::object& path, const py::object& password) {
   const BookPath p = ToBookPath(path);
-  const std::optional<std::string> key = OptionalPassword(password);
+  std::optional<std::string> key = OptionalPassword(password);
+  const WipedKey wiped{key ? &*key : nullptr};
   Loaded loaded;
   std::vector<std::string> problems;
   {

@@ -25,6 +25,7 @@
 #include "dump/utf16_text.h"
 #include "image/book_parser.h"
 #include "image/book_writer.h"
+#include "image/tree_wipe.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/private_dir.h"
 #include "tools/booktool/progress.h"
@@ -120,9 +121,9 @@ bool LooksBinary(const char* bytes, std::size_t n) {
   }
   tagBookInfo tree;
   ParseFault fault;
-  if (ParseBookImage(image, length, &tree, &fault)) {
-    throw BookError(name + ": the book could not be loaded");  // it changed under us
-  }
+  const bool parsed = ParseBookImage(image, length, &tree, &fault);
+  WipeTitles(tree);  // copied out of a book that may have been decrypted
+  if (parsed) throw BookError(name + ": the book could not be loaded");  // it changed under us
   const std::string description = content::DescribeParseFault(fault, length);
   if (content::IsCutShort(fault)) {
     throw UnparsedBook(name + ": the book is cut short: " + description, fault, length);
