@@ -8,6 +8,8 @@
 // must be a file, the program itself runs with them redirected (POSIX).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -304,6 +306,16 @@ TEST_F(BookToolMessageTest, MessagesEscapeControlCharacters) {
   EXPECT_NE(lint.err.find("x\\u001B[2J.dat: "), std::string::npos) << lint.err;
   EXPECT_EQ(lint.err.find('\x1b'), std::string::npos);
 #endif
+  // JSON to a terminal: JSON escapes C0 itself, DEL and the C1 controls are
+  // escaped in JSON's own form, so that the text still parses.
+  const std::string del_json = R"({"BookName": "a\u007fb\u0085c"})";
+  WriteFileBytes(File("del.json"), std::vector<unsigned char>(del_json.begin(), del_json.end()));
+  ASSERT_EQ(Tool({"build", File("del.json"), "-o", File("del.dat")}).status, 0);
+  const ToolRun shown = Tool({"info", "--json", File("del.dat")}, "", /*terminal=*/true);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.find('\x7f'), std::string::npos);
+  EXPECT_EQ(shown.out.find("\xc2\x85"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(shown.out)["BookName"], "a\x7f" "b\xc2\x85" "c");
 }
 
 // Through links, hard links and the standard streams, no output replaces an

@@ -168,7 +168,9 @@ void LoadBook(const BookSource& source, const Console& console,
   LoadBook(source.path, source.decryption, &password, console, loaded);
 }
 
-// Text for stdout, with control characters escaped on a terminal.
+// Text for stdout, with control characters escaped on a terminal (JSON
+// too: its own escapes leave DEL and the C1 controls as they are, and the
+// \u escapes written in their place are JSON's own).
 void PrintText(const std::string& text, const Console& console) {
   *console.out << (console.out_terminal ? content::EscapeControls(text) : text);
 }
@@ -207,7 +209,7 @@ int RunInfo(const BookSource& source, bool json, const Console& console) {
   if (json) {
     content::Json info = {{"File", ShownName(source.path)}};
     info.update(content::BookInfoJson(*loaded.book.GetBook(), loaded.image, loaded.length));
-    *console.out << info.dump(2, ' ', /*ensure_ascii=*/false) << '\n';
+    PrintText(info.dump(2, ' ', /*ensure_ascii=*/false) + '\n', console);
     return kExitOk;
   }
   std::ostringstream text;
@@ -325,7 +327,7 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     if (!problems.empty()) status = kExitBookProblem;
     if (json) {
       const content::Json report = {{"File", name}, {"Ok", problems.empty()}, {"Faults", faults}};
-      *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
+      PrintText(report.dump(-1, ' ', /*ensure_ascii=*/false) + '\n', console);
       continue;
     }
     for (const std::string& p : problems) PrintError(console, p);
@@ -420,8 +422,8 @@ int RunDiff(const BookSource& a, const BookSource& b, bool json,
   const std::string a_name = ShownName(a.path);
   const std::string b_name = ShownName(b.path);
   if (json) {
-    *console.out << content::BookDiffToJson(changes, a_name, b_name).dump(2, ' ', false)
-                 << '\n';
+    PrintText(content::BookDiffToJson(changes, a_name, b_name).dump(2, ' ', false) + '\n',
+              console);
   } else {
     std::ostringstream text;
     content::PrintBookDiff(changes, a_name, b_name, text);
@@ -500,7 +502,7 @@ int RunLint(const LintRequest& request, const Console& console) {
       trouble = true;
       if (request.json) {
         const content::Json report = {{"File", name}, {"Error", e.what()}};
-        *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
+        PrintText(report.dump(-1, ' ', /*ensure_ascii=*/false) + '\n', console);
       } else {
         PrintError(console, e.what());
       }
@@ -518,7 +520,7 @@ int RunLint(const LintRequest& request, const Console& console) {
           {"Errors", counts[static_cast<int>(content::Severity::kError)]},
           {"Warnings", counts[static_cast<int>(content::Severity::kWarning)]},
           {"Notes", counts[static_cast<int>(content::Severity::kNote)]}};
-      *console.out << report.dump(-1, ' ', /*ensure_ascii=*/false) << '\n';
+      PrintText(report.dump(-1, ' ', /*ensure_ascii=*/false) + '\n', console);
       continue;
     }
     std::string text;
