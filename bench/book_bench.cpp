@@ -53,14 +53,14 @@ std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
     int lessons;
     bool encrypt;
     BenchStrings strings;
-  } specs[] = {{"1MB", 40, true, BenchStrings::kTypical},
+  } shapes[] = {{"1MB", 40, true, BenchStrings::kTypical},
                {"54MB", 2000, true, BenchStrings::kTypical},
                {"200MB", 7400, false, BenchStrings::kTypical},
                {"short53MB", 2600, false, BenchStrings::kShort}};
   std::vector<Book> books;
-  for (const auto& spec : specs) {
+  for (const auto& shape : shapes) {
     Book b;
-    b.name = spec.name;
+    b.name = shape.name;
     b.plain = FileAt(disk.dir + "/" + b.name + ".dat");
     b.encrypted = FileAt(b.plain.path + ".enc");
     b.report = FileAt(tmpfs.dir + "/" + b.name + ".report");
@@ -72,8 +72,8 @@ std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
   if (child == 0) {
     ::close(pipe_fds[0]);
     for (std::size_t i = 0; i < books.size(); ++i) {
-      const BenchBook made = MakeBenchBook(books[i].name, specs[i].lessons, disk.dir, specs[i].strings);
-      if (specs[i].encrypt) {
+      const BenchBook made = MakeBenchBook(books[i].name, shapes[i].lessons, disk.dir, shapes[i].strings);
+      if (shapes[i].encrypt) {
         test::WriteFileBytes(books[i].encrypted.path, EncryptImage(made.image, kPassword));
       }
       CMyBook book;

@@ -148,9 +148,9 @@ std::string HelpPointer(const std::string& command) {
 }
 
 // The examples of a command as its help shows them.
-std::string ExamplesText(const CommandSpec& spec) {
+std::string ExamplesText(const CommandEntry& entry) {
   std::string text = "Examples:\n";
-  for (const CommandExample& example : spec.examples) {
+  for (const CommandExample& example : entry.examples) {
     text += "  booktool " + std::string(example.arguments) + "\n      " + example.effect + "\n";
   }
   return text;
@@ -159,7 +159,7 @@ std::string ExamplesText(const CommandSpec& spec) {
 // Runs the bound command, turning each failure into an error line and an
 // exit status: 2 for a usage error, the command's `trouble` for the rest;
 // then makes sure that what went to stdout arrived.
-int RunChecked(const CommandSpec& spec, const BoundCommand& bound,
+int RunChecked(const CommandEntry& entry, const BoundCommand& bound,
                const Console& console) {
   int status = kExitUsage;
   try {
@@ -172,7 +172,7 @@ int RunChecked(const CommandSpec& spec, const BoundCommand& bound,
     }
     return status;
   } catch (const ArgumentError& e) {
-    PrintError(console, std::string(e.what()) + "; " + HelpPointer(spec.name));
+    PrintError(console, std::string(e.what()) + "; " + HelpPointer(entry.name));
     return kExitUsage;
   } catch (const UsageError& e) {
     PrintError(console, e.what());
@@ -184,12 +184,12 @@ int RunChecked(const CommandSpec& spec, const BoundCommand& bound,
   } catch (const std::exception& e) {
     PrintError(console, std::string("unexpected failure: ") + e.what());
   }
-  return spec.trouble;
+  return entry.trouble;
 }
 
 // Prints `text` on stdout, checked as a command's output is.
 int PrintChecked(const std::string& text, const Console& console) {
-  static const CommandSpec kPrinting{"help", "", {}, kExitBookProblem, nullptr};
+  static const CommandEntry kPrinting{"help", "", {}, kExitBookProblem, nullptr};
   BoundCommand printing;
   printing.files = [] { return CommandFiles{}; };
   printing.run = [&text](const Console& c) {
@@ -236,10 +236,10 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
              "\nRun 'booktool help COMMAND' for the options and examples of one command.");
 
   std::vector<std::pair<CLI::App*, BoundCommand>> bound;
-  for (const CommandSpec& spec : Commands()) {
-    CLI::App* command = app.add_subcommand(spec.name, spec.summary);
-    command->footer(ExamplesText(spec) + "\n" + kFooter);
-    bound.emplace_back(command, spec.set_up(command));
+  for (const CommandEntry& entry : Commands()) {
+    CLI::App* command = app.add_subcommand(entry.name, entry.summary);
+    command->footer(ExamplesText(entry) + "\n" + kFooter);
+    bound.emplace_back(command, entry.set_up(command));
   }
   CLI::App* help = app.add_subcommand("help", "print the help of booktool or of one command");
   std::string help_topic;

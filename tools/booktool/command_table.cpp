@@ -312,8 +312,8 @@ BoundCommand SetUpTable(CLI::App* command) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandEntry>& Commands() {
+  static const std::vector<CommandEntry> commands = {
       {"info", "print the header, the counts and the sizes of a book",
        {{"info book.dat", "the header, the counts and the sizes"},
         {"info --json book.dat", "the same as one JSON object"},

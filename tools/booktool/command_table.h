@@ -35,7 +35,7 @@ struct CommandExample {
   const char* effect;
 };
 
-struct CommandSpec {
+struct CommandEntry {
   const char* name;
   const char* summary;
   std::vector<CommandExample> examples;
@@ -45,7 +45,7 @@ struct CommandSpec {
   BoundCommand (*set_up)(CLI::App* command);
 };
 
-const std::vector<CommandSpec>& Commands();
+const std::vector<CommandEntry>& Commands();
 
 }  // namespace mybook::booktool
 
