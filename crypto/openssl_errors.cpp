@@ -7,8 +7,16 @@
 
 namespace mybook {
 
+namespace {
+
+// OpenSSL's allocator, called without its macros, which would write this
+// file's path into the library for its memory debugging.
+char* Copy(const char* s) { return s && *s ? CRYPTO_strdup(s, "", 0) : nullptr; }
+void Free(char* s) { CRYPTO_free(s, "", 0); }
+
+}  // namespace
+
 HostErrorsAside::HostErrorsAside() {
-  auto copy = [](const char* s) { return s && *s ? OPENSSL_strdup(s) : nullptr; };
   for (Entry& e : entries_) {
     const char* file = nullptr;
     const char* function = nullptr;
@@ -16,9 +24,9 @@ HostErrorsAside::HostErrorsAside() {
     int flags = 0;
     e.code = ERR_get_error_all(&file, &e.line, &function, &text, &flags);
     if (e.code == 0) break;
-    e.file = copy(file);
-    e.function = copy(function);
-    e.text = (flags & ERR_TXT_STRING) != 0 ? copy(text) : nullptr;
+    e.file = Copy(file);
+    e.function = Copy(function);
+    e.text = (flags & ERR_TXT_STRING) != 0 ? Copy(text) : nullptr;
     ++count_;
   }
 }
@@ -36,9 +44,9 @@ HostErrorsAside::~HostErrorsAside() {
     } else {
       ERR_set_error(ERR_GET_LIB(e.code), ERR_GET_REASON(e.code), nullptr);
     }
-    OPENSSL_free(e.file);
-    OPENSSL_free(e.function);
-    OPENSSL_free(e.text);
+    Free(e.file);
+    Free(e.function);
+    Free(e.text);
   }
 }
 

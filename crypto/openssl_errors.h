@@ -40,7 +40,7 @@ class HostErrorsAside {
   HostErrorsAside& operator=(const HostErrorsAside&) = delete;
 
  private:
-  // The strings are OPENSSL_strdup's copies, or null: the queue's own live
+  // The strings are CRYPTO_strdup's copies, or null: the queue's own live
   // only until their slot is used again.
   struct Entry {
     unsigned long code;
