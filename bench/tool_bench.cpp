@@ -63,14 +63,6 @@ void ToolRefusing(benchmark::State& state, std::vector<std::string> args, std::s
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
-// A file of `text`.
-void WriteText(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
 // A limit that is a figure, not a measurement: `seconds` per iteration.
 void Fixed(benchmark::State& state, double seconds) {
   for (auto _ : state) state.SetIterationTime(seconds);
@@ -262,7 +254,7 @@ int main(int argc, char** argv) {
                                                                 {"brackets", &brackets}};
   for (const auto& [name, text] : hostile) {
     const std::string path = dir + "/" + name + ".json";
-    WriteText(path, *text);
+    CopyFile(std::vector<unsigned char>(text->begin(), text->end()), path);
     benchmark::RegisterBenchmark((std::string("BuildRefuses/") + name).c_str(), ToolRefusing,
                                  std::vector<std::string>{"build", path, "-o", dir + "/no.dat"},
                                  text->size())

@@ -510,16 +510,19 @@ int RunLint(const LintRequest& request, const Console& console) {
     }
     std::size_t counts[3] = {};
     for (const content::LintFinding& f : findings) ++counts[static_cast<int>(f.rule->severity)];
-    if (counts[static_cast<int>(content::Severity::kError)] != 0) status = kExitLintErrors;
+    const std::size_t errors = counts[static_cast<int>(content::Severity::kError)];
+    const std::size_t warnings = counts[static_cast<int>(content::Severity::kWarning)];
+    const std::size_t notes = counts[static_cast<int>(content::Severity::kNote)];
+    if (errors != 0) status = kExitLintErrors;
     if (request.json) {
       content::Json list = content::Json::array();
       for (const content::LintFinding& f : findings) list.push_back(content::FindingToJson(f));
       const content::Json report = {
           {"File", name},
           {"Findings", std::move(list)},
-          {"Errors", counts[static_cast<int>(content::Severity::kError)]},
-          {"Warnings", counts[static_cast<int>(content::Severity::kWarning)]},
-          {"Notes", counts[static_cast<int>(content::Severity::kNote)]}};
+          {"Errors", errors},
+          {"Warnings", warnings},
+          {"Notes", notes}};
       PrintText(report.dump(-1, ' ', /*ensure_ascii=*/false) + '\n', console);
       continue;
     }
@@ -532,9 +535,8 @@ int RunLint(const LintRequest& request, const Console& console) {
       return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
     *console.err << content::EscapeControls(name) << ": "
-                 << count(counts[static_cast<int>(content::Severity::kError)], "error") << ", "
-                 << count(counts[static_cast<int>(content::Severity::kWarning)], "warning")
-                 << ", " << count(counts[static_cast<int>(content::Severity::kNote)], "note")
+                 << count(errors, "error") << ", " << count(warnings, "warning") << ", "
+                 << count(notes, "note")
                  << '\n';
   }
   return trouble ? kExitLintTrouble : status;
