@@ -136,7 +136,6 @@ void ExpectCases(const BookToolMessageTest& t, const std::vector<Case>& cases,
 TEST_F(BookToolMessageTest, UsageErrorsNameTheHelpOfTheirCommand) {
   const std::string b = std::string(kDir) + "/b.dat";
   const std::vector<Case> cases = {
-      {{}, 2, "booktool: a command is required; see 'booktool help'\n"},
       {{"inf", b}, 2, "booktool: unknown command 'inf'; did you mean 'info'?\n"},
       {{"frobnicate"}, 2, "booktool: unknown command 'frobnicate'; see 'booktool help'\n"},
       {{"help", "exprt"}, 2, "booktool: unknown command 'exprt'; did you mean 'export'?\n"},

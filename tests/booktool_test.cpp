@@ -373,7 +373,7 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"no subcommand", {}, "", 2, "a command is required"},
+      {"no subcommand", {}, "", 2, "Usage: booktool COMMAND"},
       {"no book", {"info"}, "", 2, "book"},
       {"build without output", {"build", kSmallBook}, "", 2, "--output"},
       {"password file without -e",

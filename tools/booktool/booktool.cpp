@@ -32,6 +32,8 @@ const char kFooter[] =
     "check: 1 a book has faults; diff: 1 the books differ; lint: 1 a finding "
     "is an error; for these three, 2 any other trouble.";
 
+const char kHelpSummary[] = "print the help of booktool or of one command";
+
 std::size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -156,6 +158,25 @@ std::string ExamplesText(const CommandEntry& entry) {
   return text;
 }
 
+// What a bare `booktool` prints: the commands, each with its summary (cut
+// at a clause where the line would pass 100 columns), and where the rest is.
+std::string ShortUsage() {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const CommandEntry& entry : Commands()) lines.emplace_back(entry.name, entry.summary);
+  lines.emplace_back("help", kHelpSummary);
+  std::size_t width = 0;
+  for (const auto& line : lines) width = std::max(width, line.first.size());
+  const std::size_t room = 100 - 4 - width;
+  std::string text = "Usage: booktool COMMAND [OPTIONS] [FILES]\n\nCommands:\n";
+  for (auto& [name, summary] : lines) {
+    for (const char* stop : {" (", ": ", ", "}) {
+      if (summary.size() > room) summary = summary.substr(0, summary.find(stop));
+    }
+    text += "  " + name + std::string(width + 2 - name.size(), ' ') + summary + "\n";
+  }
+  return text + "\nRun 'booktool help COMMAND' for the options and examples of one command.\n";
+}
+
 // Runs the bound command, turning each failure into an error line and an
 // exit status: 2 for a usage error, the command's `trouble` for the rest;
 // then makes sure that what went to stdout arrived.
@@ -241,7 +262,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
     command->footer(ExamplesText(entry) + "\n" + kFooter);
     bound.emplace_back(command, entry.set_up(command));
   }
-  CLI::App* help = app.add_subcommand("help", "print the help of booktool or of one command");
+  CLI::App* help = app.add_subcommand("help", kHelpSummary);
   std::string help_topic;
   help->add_option("COMMAND", help_topic, "the command")->type_name("");
 
@@ -256,7 +277,7 @@ int RunBookTool(int argc, const char* const* argv, const Console& console) {
     }
   }
   if (argc < 2) {
-    PrintError(console, "a command is required; see 'booktool help'");
+    *console.err << ShortUsage();
     return kExitUsage;
   }
   if (argv[1][0] != '-' && !FindCommand(app, argv[1])) {
