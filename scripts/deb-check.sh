@@ -7,9 +7,12 @@
 # `apt-get install ./*.deb`, builds hosts against the installed libmybook-dev
 # (C++ through the CMake package and pkg-config, C through pkg-config
 # mybook_c), runs them, the installed booktool and the Python module, and
-# purges the packages again (those installed before stay).
-# Usage: scripts/deb-check.sh
+# purges the packages again (those installed before stay); with --keep it
+# leaves them installed, the way to install the tool system-wide from a clone.
+# Usage: scripts/deb-check.sh [--keep]
 set -euo pipefail
+keep=""
+if [ "${1:-}" = --keep ]; then keep=1; shift; fi
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 src=$(pwd)
@@ -137,6 +140,7 @@ for p in "${packages[@]}"; do
 done
 purge() {
   local remove=() p
+  [ -n "$keep" ] && [ "$failures" -eq 0 ] && { rm -rf "$work"; return; }
   for p in "${packages[@]}"; do
     [[ " ${installed_before[*]} " == *" $p "* ]] || remove+=("$p")
   done
@@ -205,4 +209,6 @@ else
 fi
 
 echo "deb-check: $passes passed, $failures failed"
+[ -n "$keep" ] && [ "$failures" -eq 0 ] &&
+  echo "left installed: ${packages[*]} (apt-get purge ${packages[*]} removes them)"
 [ "$failures" -eq 0 ]
