@@ -75,9 +75,17 @@ install(FILES ${PROJECT_BINARY_DIR}/mybookConfig.cmake
               ${PROJECT_BINARY_DIR}/mybookConfigVersion.cmake
   DESTINATION ${MYBOOK_INSTALL_CMAKEDIR} COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 
-# The .pc file finds the prefix from its own directory.
-file(RELATIVE_PATH MYBOOK_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" MYBOOK_PC_PREFIX "${MYBOOK_PC_PREFIX}")
+# The .pc file finds the prefix from its own directory. The Debian packages
+# are never moved: theirs name /usr itself, so that pkg-config --cflags
+# gives a clean path (none at all for /usr/include) rather than one through
+# lib/.../pkgconfig/../../..
+if(MYBOOK_DEBIAN_PACKAGES)
+  set(MYBOOK_PC_PREFIX /usr)
+else()
+  file(RELATIVE_PATH MYBOOK_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" MYBOOK_PC_PREFIX "${MYBOOK_PC_PREFIX}")
+  set(MYBOOK_PC_PREFIX "\${pcfiledir}/${MYBOOK_PC_PREFIX}")
+endif()
 set(MYBOOK_PC_LIBS "-lmybook -lfileop")
 if(WIN32)
   set(MYBOOK_PC_LIBS "-lmybook")

@@ -172,6 +172,12 @@ elif quiet bash scripts/install-deps.sh "${debs[@]}"; then
   c++ -std=c++17 -Wall -Werror "$host" $(pkg-config --cflags --libs mybook) -o "$work/pc_host" &&
     grep -q '^lesson 2: At school / 在学校$' <<<"$("$work/pc_host" "$book")" &&
     pass "a pkg-config host builds and runs" || fail "the pkg-config host"
+  # The system's include directory, which pkg-config leaves out: no path.
+  for pc in mybook mybook_c; do
+    flags=$(pkg-config --cflags $pc)
+    [ -z "${flags// /}" ] && pass "pkg-config --cflags $pc: no path" ||
+      fail "pkg-config --cflags $pc: $flags"
+  done
   # The host guide's C example, through pkg-config mybook_c: it lists the
   # key sentences and saves a copy with book id 1234.
   awk '/^## The C interface/ { c = 1 } c && /^```c$/ { p = 1; next }
