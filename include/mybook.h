@@ -1,7 +1,9 @@
 /* mybook.h: the C interface of mybook, for hosts built with any compiler and
    for other languages (ctypes, P/Invoke, Delphi, Visual Basic). C99; every
    type is a fixed-width integer, a pointer or an opaque handle. Library:
-   mybook_c (libmybook_c.so.0, mybook_c.dll). */
+   mybook_c, loaded at run time as libmybook_c.so.0 on Linux and
+   mybook_c.dll on Windows (libmybook_c.so, without the version, is only
+   the link-time name of the development package). */
 #ifndef MYBOOK_H
 #define MYBOOK_H
 
@@ -17,13 +19,24 @@
  * Microsoft's tools make an import library with
  *   lib /def:mybook_c.def /machine:x86 /out:mybook_c.lib
  *
+ * Types across languages
+ * ----------------------
+ * Every enum (mybook_status, mybook_section, mybook_field) is passed and
+ * returned as a 32-bit signed int, whatever size the host's language gives
+ * its own enumerations (Delphi's take 1 or 2 bytes unless {$MINENUMSIZE 4}):
+ * declare such parameters Int32/int. uint32_t is an unsigned 32-bit integer,
+ * size_t the pointer's width (UIntPtr, NativeUInt), a handle a pointer.
+ *
  * Results
  * -------
  * Every function but mybook_version, mybook_status_name, mybook_close and
  * mybook_builder_free returns a mybook_status and hands its results over
  * through out-pointers, which are written only on MYBOOK_OK. A NULL where a
  * pointer is needed is MYBOOK_E_INVALID, an index past its list
- * MYBOOK_E_RANGE: never a crash. A status other than MYBOOK_OK leaves the
+ * MYBOOK_E_RANGE, a section other than the four MYBOOK_E_INVALID: never a
+ * crash. Every out-pointer must point somewhere (a NULL one is
+ * MYBOOK_E_INVALID), but for those a function names as optional
+ * (mybook_last_fault's); `needed` is never optional. A status other than MYBOOK_OK leaves the
  * book (and the builder) exactly as it was, but for the fault that a failed
  * load records (mybook_last_fault). No C++ exception ever leaves the library:
  * running out of memory is MYBOOK_E_NOMEM.
@@ -35,9 +48,18 @@
  * Strings the library hands out as pointers are the book's: each function
  * says how long its pointer lives. Strings copied into the caller's buffer
  * follow snprintf: at most `capacity` bytes including a closing NUL are
- * written (nothing when `capacity` is 0, when `buffer` may be NULL), cut
- * at a character, and `*needed` receives the length of the whole text in
- * bytes without the NUL; the text was cut when `*needed >= capacity`.
+ * written (nothing when `capacity` is 0, when `buffer` may be NULL; a NULL
+ * buffer with a capacity above 0 is MYBOOK_E_INVALID), cut at a character,
+ * and `*needed` receives the length of the whole text in bytes without the
+ * NUL; the text was cut when `*needed >= capacity`. So a call with a NULL
+ * buffer and capacity 0 asks the length, and a second with a buffer of
+ * `*needed + 1` bytes gets the whole text.
+ *
+ * Static text (mybook_version, mybook_status_name) is the library's and
+ * lives as long as the library is loaded: read it through the pointer and
+ * never free it. A binding that marshals a `char*` return into its own
+ * string frees the pointer afterwards (.NET's `string` return does): declare
+ * the return as a pointer (IntPtr) and copy the text out.
  *
  * Text
  * ----
@@ -49,6 +71,14 @@
  * reading units. The *_utf8 functions copy the text as UTF-8, each lone
  * surrogate as U+FFFD. Paths are UTF-8 (or UTF-16 in the *_w functions);
  * a backslash separates the names of a path as a slash does.
+ *
+ * Passwords are NUL-terminated bytes, taken as they are: the bytes of the
+ * password's UTF-8 text, as booktool and the Python module pass them, so
+ * that a book encrypted by one opens in the others. A language whose
+ * default marshals strings in the system's ANSI code page (C#'s
+ * DllImport) must pass UTF-8 bytes itself (a byte[] with a closing 0, or
+ * UnmanagedType.LPUTF8Str): otherwise a password beyond ASCII gives other
+ * bytes, and the book MYBOOK_E_PASSWORD.
  *
  * Threads
  * -------
@@ -109,7 +139,7 @@ typedef MYBOOK_ENUM(mybook_status) {
   MYBOOK_E_INTERNAL = 11   /* a fault of the library itself */
 } mybook_status;
 
-/* The four sections of a lesson. */
+/* The four sections of a lesson; any other value is MYBOOK_E_INVALID. */
 typedef MYBOOK_ENUM(mybook_section) {
   MYBOOK_KEY_SENTENCES = 1, /* sentences */
   MYBOOK_DIALOGS = 2,       /* dialogs, each a list of sentences */
@@ -173,10 +203,10 @@ typedef struct mybook_builder mybook_builder;
 
 /* ---- The library ------------------------------------------------------ */
 
-/* The library's version, "MAJOR.MINOR.PATCH"; static text. */
+/* The library's version, "MAJOR.MINOR.PATCH"; static text (never freed). */
 MYBOOK_C_API const char* MYBOOK_C_CALL mybook_version(void);
 /* The enumerator's name ("MYBOOK_E_NOT_FOUND"), "MYBOOK_E_UNKNOWN" for a
-   value that is none; static text. */
+   value that is none; static text (never freed). */
 MYBOOK_C_API const char* MYBOOK_C_CALL mybook_status_name(mybook_status status);
 
 /* ---- Opening and closing --------------------------------------------- */
@@ -185,8 +215,8 @@ MYBOOK_C_API const char* MYBOOK_C_CALL mybook_status_name(mybook_status status);
    records for mybook_build, or a book to load into. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_new(mybook_book** out);
 
-/* Opens a book file; `password_or_null` (NUL-terminated bytes) for an
-   encrypted one, NULL for a plain one. On failure *out is left alone.
+/* Opens a book file; `password_or_null` (NUL-terminated UTF-8 bytes) for
+   an encrypted one, NULL for a plain one. On failure *out is left alone.
    The file is read through the library's file access (libfileop, or the
    host's library in its place) in one read, exactly as CMyBook::Load reads
    it. To say why a file cannot be read, it is first opened once by the
@@ -266,7 +296,8 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_sentence_count(
 /* ---- Numbers -----------------------------------------------------------
    `field` must belong to the record the function names (MYBOOK_BOOK_* for
    the book, ...), and not be a title. A value the field cannot hold is
-   MYBOOK_E_INVALID. */
+   MYBOOK_E_INVALID. MYBOOK_LESSON_AUX2's value is its 8 bytes in the file
+   read as one little-endian 64-bit two's-complement number. */
 
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_book_number(const mybook_book* book,
                                                             mybook_field field,
@@ -423,8 +454,8 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_remove_sentence(
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_save(mybook_book* book, const char* path_utf8);
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_save_w(mybook_book* book,
                                                        const uint16_t* path_utf16);
-/* mybook_save of an encrypted book file for the NUL-terminated `password`,
-   which mybook_open then opens with it. */
+/* mybook_save of an encrypted book file for the NUL-terminated UTF-8
+   `password`, which mybook_open then opens with it. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_save_encrypted(mybook_book* book,
                                                                const char* path_utf8,
                                                                const char* password);

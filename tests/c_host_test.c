@@ -491,6 +491,12 @@ static void test_statuses(void) {
   EXPECT(MYBOOK_E_INVALID, mybook_book_number(book, MYBOOK_LESSON_ID, &v));
   EXPECT(MYBOOK_E_INVALID, mybook_lesson_number(book, 0, MYBOOK_LESSON_EN, &v));
   EXPECT(MYBOOK_E_INVALID, mybook_section_count(book, 0, (mybook_section)9, &count));
+  /* A section outside the four is no list, for reads and edits alike. */
+  EXPECT(MYBOOK_E_INVALID, mybook_string_utf8(book, 0, (mybook_section)0, 0, 0, 0,
+                                              MYBOOK_SENTENCE_ENGLISH, NULL, 0, &size));
+  EXPECT(MYBOOK_E_INVALID, mybook_insert_sentence(book, 0, (mybook_section)5, 0, 0, 0));
+  EXPECT(MYBOOK_E_INVALID, mybook_string_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                              MYBOOK_SENTENCE_ENGLISH, NULL, 0, NULL));
   EXPECT(MYBOOK_E_INVALID, mybook_string_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
                                               MYBOOK_SENTENCE_ID, NULL, 0, &size));
   EXPECT(MYBOOK_E_INVALID, mybook_string16(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
