@@ -472,13 +472,15 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_dump_w(mybook_book* book,
    A new book is made of records and strings: the records in a book (from
    mybook_new, edited with the functions above), whose string fields hold
    the handles that the builder gave for their texts; mybook_build lays the
-   strings out behind the records, each distinct text once. */
+   strings out behind the records, each distinct text once. Handle 0 is the
+   empty text, which every builder holds: a string field left as a new
+   record has it (0) is empty, and adding an empty text gives 0. */
 
 /* A builder with no strings. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_builder_new(mybook_builder** out);
 /* Releases the builder. NULL is allowed. */
 MYBOOK_C_API void MYBOOK_C_CALL mybook_builder_free(mybook_builder* builder);
-/* Takes a NUL-terminated UTF-8 text and gives its handle. */
+/* Takes a NUL-terminated UTF-8 text and gives its handle (0 for ""). */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_builder_add_utf8(mybook_builder* builder,
                                                                  const char* text,
                                                                  uint32_t* handle);

@@ -426,6 +426,33 @@ static void test_building(void) {
   mybook_builder_free(builder);
 }
 
+/* A field the host never sets is the empty text, whatever text came first. */
+static void test_unset_fields_are_empty(void) {
+  mybook_builder* builder = NULL;
+  mybook_book* records = NULL;
+  mybook_book* built = NULL;
+  uint32_t hello = 0, empty = 7;
+  EXPECT(MYBOOK_OK, mybook_builder_new(&builder));
+  EXPECT(MYBOOK_OK, mybook_new(&records));
+  if (!builder || !records) return;
+  EXPECT(MYBOOK_OK, mybook_builder_add_utf8(builder, "Hello", &hello));
+  EXPECT(MYBOOK_OK, mybook_builder_add16(builder, NULL, 0, &empty));
+  CHECK(hello != 0 && empty == 0);
+  EXPECT(MYBOOK_OK, mybook_insert_lesson(records, 0));
+  EXPECT(MYBOOK_OK, mybook_insert_sentence(records, 0, MYBOOK_FREE_DIALOG, 0, 0, 0));
+  EXPECT(MYBOOK_OK, mybook_set_sentence_number(records, 0, MYBOOK_FREE_DIALOG, 0, 0, 0,
+                                               MYBOOK_SENTENCE_ENGLISH, hello));
+  EXPECT(MYBOOK_OK, mybook_build(builder, records, &built));
+  if (built) {
+    CHECK(string_is(built, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "Hello"));
+    CHECK(string_is(built, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_CHINESE, ""));
+    CHECK(string_is(built, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_WAVE_FILE_NAME, ""));
+  }
+  mybook_close(built);
+  mybook_close(records);
+  mybook_builder_free(builder);
+}
+
 static void test_encryption(void) {
   char path[1200];
   mybook_book* book = open_small();
@@ -595,6 +622,7 @@ int main(int argc, char** argv) {
   test_editing();
   test_dump();
   test_building();
+  test_unset_fields_are_empty();
   test_encryption();
   test_statuses();
   printf("c_host_test: %d checks, %d failed\n", checks, failures);

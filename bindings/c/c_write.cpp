@@ -110,22 +110,44 @@ auto Utf16Path(const uint16_t* utf16) {
   };
 }
 
-// Whether every string field of `tree` holds a handle below `count`.
-bool HoldsHandles(const tagBookInfo& tree, std::uint32_t count) {
+// A builder's handle 0 is the empty text, which every builder holds
+// without being given it, so that a string field the host never set (a
+// new record's 0) is empty rather than the first text given. Handle h > 0
+// is the strings' handle h - 1.
+
+// Whether every string field of `tree` holds a handle of `builder`, and
+// whether one holds 0.
+bool HoldsHandles(const tagBookInfo& tree, const mybook_builder& builder, bool* names_empty) {
   bool ok = true;
+  *names_empty = false;
   mybook::ForEachSentence(tree, [&](const tagSentenceBinary& s) {
     mybook::ForEachStringRef(s, [&](const StringRef& ref) {
-      if (ref.Offset >= count) ok = false;
+      if (ref.Offset > builder.count) ok = false;
+      if (ref.Offset == 0) *names_empty = true;
     });
   });
   return ok;
 }
 
+// Turns the builder's handles in `tree` into those of `strings`, with
+// `empty` for handle 0.
+void ToStringsHandles(tagBookInfo* tree, std::uint32_t empty) {
+  mybook::ForEachSentence(*tree, [&](tagSentenceBinary& s) {
+    mybook::ForEachStringRef(s, [&](StringRef& ref) {
+      ref.Offset = ref.Offset == 0 ? empty : ref.Offset - 1;
+    });
+  });
+}
+
 mybook_status AddUnits(mybook_builder* builder, const std::u16string& units,
                        std::uint32_t* handle) {
+  if (units.empty()) {
+    *handle = 0;
+    return MYBOOK_OK;
+  }
   if (builder->count == UINT32_MAX) return MYBOOK_E_TOO_LARGE;
-  *handle = builder->strings.Add(units, false, 0);
-  ++builder->count;
+  builder->strings.Add(units, false, 0);
+  *handle = ++builder->count;
   return MYBOOK_OK;
 }
 
@@ -195,11 +217,14 @@ mybook_status mybook_build(const mybook_builder* builder, const mybook_book* rec
                            mybook_book** out) {
   if (!builder || !records || !out) return MYBOOK_E_INVALID;
   return Guard([&] {
-    if (!HoldsHandles(records->tree(), builder->count)) return MYBOOK_E_INVALID;
+    bool names_empty = false;
+    if (!HoldsHandles(records->tree(), *builder, &names_empty)) return MYBOOK_E_INVALID;
     auto built = std::make_unique<mybook_book>();
     tagBookInfo& tree = built->tree();
     tree = records->tree();
     mybook::content::PoolStrings strings = builder->strings;
+    const std::uint32_t empty = names_empty ? strings.Add(std::u16string(), false, 0) : 0;
+    ToStringsHandles(&tree, empty);
     built->memory = mybook::content::LayOutBook(&tree, &strings);
     built->image = built->memory.data();
     built->length = static_cast<std::uint32_t>(built->memory.size());
