@@ -22,6 +22,7 @@ contents=$(cmake -E tar tf "$zip")
 for wanted in LICENSE NOTICE THIRD-PARTY-NOTICES CHANGELOG.md \
               bin/mybook.dll bin/booktool.exe bin/libstdc++-6.dll bin/libgcc_s_dw2-1.dll \
               bin/libwinpthread-1.dll lib/libmybook.dll.a include/book/MyBook.h include/book/records.h \
+              include/book/text.h \
               lib/cmake/mybook/mybookConfig.cmake lib/cmake/mybook/mybookConfigVersion.cmake \
               lib/cmake/mybook/mybookTargets.cmake lib/pkgconfig/mybook.pc \
               share/doc/mybook/host-guide.md share/doc/mybook/third-party/GPL-3 \
