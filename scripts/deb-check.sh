@@ -6,7 +6,8 @@
 # overridden in the package with its reason), then installs the set with
 # `apt-get install ./*.deb`, builds hosts against the installed libmybook-dev
 # (C++ through the CMake package and pkg-config, C through pkg-config
-# mybook_c), runs them, the installed booktool and the Python module, and
+# mybook_c), runs them, the installed booktool and the Python module (mypy
+# on a typed script among them), and
 # purges the packages again (those installed before stay); with --keep it
 # leaves them installed, the way to install the tool system-wide from a clone.
 # Usage: scripts/deb-check.sh [--keep]
@@ -16,7 +17,7 @@ if [ "${1:-}" = --keep ]; then keep=1; shift; fi
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 src=$(pwd)
-bash scripts/install-deps.sh dpkg-dev file binutils help2man lintian
+bash scripts/install-deps.sh dpkg-dev file binutils help2man lintian mypy
 out=$src/build/debs
 work=$(mktemp -d "${TMPDIR:-/tmp}/mybook-debs.XXXXXX")
 packages=(libmybook0 libmybook-dev booktool python3-mybook)
@@ -65,7 +66,7 @@ expected=(
      /usr/share/doc/libmybook-dev/host-guide\.md /usr/share/doc/libmybook-dev/examples/list_lessons\.cpp"
   "booktool: /usr/bin/booktool /usr/share/man/man1/booktool\.1\.gz"
   "python3-mybook: /usr/lib/python3/dist-packages/mybook\.cpython-[0-9]+-$multiarch\.so
-     /usr/lib/python3/dist-packages/mybook\.pyi /usr/share/doc/python3-mybook/python\.md"
+     /usr/lib/python3/dist-packages/mybook-stubs/__init__\.pyi /usr/share/doc/python3-mybook/python\.md"
 )
 for line in "${expected[@]}"; do
   read -r p files <<<"${line/:/ }"
@@ -205,6 +206,10 @@ for name in sys.argv[1:]:
   [ "$loaded" = $'True 7 2 At school\nTrue 1234 2 At school' ] &&
     pass "python3-mybook loads the sample book and the C host's copy" ||
     fail "the module's load: $loaded"
+  # Typed code: mypy finds the module's stub package where Debian put it.
+  while read -r line; do
+    case $line in ok:*) pass "${line#ok: }" ;; FAIL:*) fail "${line#FAIL: }" ;; *) echo "$line" ;; esac
+  done < <(cd "$work" && env -u PYTHONPATH bash "$src/tests/python/typing/check_types.sh" "$python")
   # And no library of ours carries a search path.
   for f in "$lib/libmybook.so.0" "$lib/libfileop.so.0" "$lib/libmybook_c.so.0" /usr/bin/booktool \
            /usr/lib/python3/dist-packages/mybook.cpython-*.so; do

@@ -1,4 +1,4 @@
-"""Writes mybook.pyi, the type stub installed beside the module.
+"""Writes mybook.pyi, the type stub installed as the package mybook-stubs.
 
 The record classes' attributes come from the built module itself (their
 docstrings open with their type), so that the stub follows the field lists;

@@ -17,7 +17,7 @@ def test_installed_module_imports_from_a_clean_interpreter(small, tmp_path):
                    check=True, capture_output=True)
     site = prefix / os.environ["MYBOOK_PYTHON_INSTALL_DIR"]
     modules = list(site.glob("mybook*.so"))
-    assert len(modules) == 1 and (site / "mybook.pyi").is_file()
+    assert len(modules) == 1 and (site / "mybook-stubs" / "__init__.pyi").is_file()
     code = (
         "import sys, mybook\n"
         "book = mybook.load(sys.argv[1])\n"
