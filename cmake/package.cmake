@@ -70,6 +70,8 @@ and an example host.")
 
   set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
   set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+  # A font that draws Chinese, for the pages of `booktool html`.
+  set(CPACK_DEBIAN_TOOL_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
   set(CPACK_DEBIAN_TOOL_DESCRIPTION "make, check and convert the course books of libmybook
 booktool is for the people who make and check course books: it shows a
 book as text, checks its records and strings, converts it to and from

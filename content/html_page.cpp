@@ -21,9 +21,15 @@ namespace mybook::content {
 
 namespace {
 
+// Chinese takes a Chinese font of each desktop (PingFang or Hiragino on
+// macOS, Microsoft YaHei on Windows, Noto Sans CJK, Source Han Sans or
+// WenQuanYi on Linux), first for text marked zh, so that it is drawn with
+// Simplified Chinese shapes rather than whatever a Latin font falls back to.
 constexpr char kStyle[] = R"css(
-:root { color-scheme: light; }
-body { font: 15px/1.45 system-ui, "Noto Sans", "WenQuanYi Micro Hei", sans-serif;
+:root { color-scheme: light;
+  --cjk: "PingFang SC", "Hiragino Sans GB", "Microsoft YaHei", "Noto Sans CJK SC",
+         "Source Han Sans SC", "WenQuanYi Micro Hei", "Droid Sans Fallback"; }
+body { font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "Noto Sans", var(--cjk), sans-serif;
        color: #15171a; background: #fff; margin: 0 auto; max-width: 90rem;
        padding: 1rem 1.5rem 3rem; }
 h1 { font-size: 1.7rem; margin: .5rem 0; }
@@ -48,6 +54,7 @@ thead th { background: #e8eef5; font-weight: 600; }
 constexpr char kStyleRest[] = R"css(tbody.paragraph { border-top: 3px solid #3d5a80; }
 tr.para th { background: #f4f6f8; font-weight: normal; font-style: italic; }
 td.cn { font-size: 1.05em; }
+:lang(zh) { font-family: var(--cjk), sans-serif; }
 details summary { cursor: pointer; color: #5c6670; }
 .esc { font-family: ui-monospace, monospace; font-size: .9em; color: #a0001c;
        background: #fde8ec; border-radius: 2px; padding: 0 1px; }

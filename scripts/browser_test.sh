@@ -3,7 +3,8 @@
 # the page of the sample book and that of a hostile book, and the DOM it built
 # is checked: one row for every sentence of the book, the book's markup and
 # scripts arrived as text and ran not, unpaired surrogates show as escapes, an
-# offset outside the image is marked. A copy of the hostile page with a script
+# offset outside the image is marked; and with the CJK font that booktool's
+# package recommends, the sample's Chinese is drawn in glyphs. A copy of the hostile page with a script
 # put in by hand checks that the page's Content-Security-Policy stops it.
 #
 # Usage: scripts/browser_test.sh [--screenshot]
@@ -74,6 +75,22 @@ expect "sample: the title" grep -q '<title>Book One</title>' "$out/sample.dom"
 expect "sample: Chinese beside English" \
   grep -q '<td class="en" lang="en">Hello!</td><td class="cn" lang="zh-CN">你好！</td>' \
   "$out/sample.dom"
+
+# The page's fonts: with the font the booktool package recommends, the
+# sample's Chinese is drawn in glyphs, so its picture differs from that of
+# the same page with each Chinese character replaced by one that no font
+# has (drawn as boxes).
+python3 - "$out/sample.html" "$out/boxes.html" <<'PY'
+import re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+open(sys.argv[2], "w", encoding="utf-8").write(re.sub("[\u3000-\u9fff\uff00-\uffef]", "\U0010fffd", page))
+PY
+for page in sample boxes; do
+  run_browser "$out/$page.html" --window-size=900,700 --screenshot="$(realpath "$out")/$page.png" \
+    >/dev/null
+done
+expect "sample: Chinese drawn in glyphs, not boxes ($(fc-match -f '%{family[0]}' 'sans-serif:lang=zh-cn'))" \
+  bash -c "[ -s '$out/sample.png' ] && [ -s '$out/boxes.png' ] && ! cmp -s '$out/sample.png' '$out/boxes.png'"
 
 # The hostile book, with the first key sentence's English offset (at byte
 # 228 + 436 + 10 of the file) moved far outside the image.

@@ -104,6 +104,9 @@ py_depends=$(depends python3-mybook)
 for d in "libmybook0 (= $version)" "python3 (>= $py_version~)" "python3 (<< $next)" libssl3; do
   grep -qF "$d" <<<"$py_depends" || fail "python3-mybook's Depends lack $d: $py_depends"
 done
+recommends=$(dpkg-deb -f "$(ls "$out/booktool_${version}"_*.deb)" Recommends)
+[ "$recommends" = "fonts-noto-cjk | fonts-wqy-microhei" ] ||
+  fail "booktool's Recommends are not a CJK font: $recommends"
 [ "$(dpkg-deb -f "$(ls "$out/python3-mybook_${version}"_*.deb)" Section)" = python ] ||
   fail "python3-mybook's Section is not python"
 shlibs=$(dpkg-deb --ctrl-tarfile "$(ls "$out/libmybook0_${version}"_*.deb)" | tar -xO ./shlibs)
