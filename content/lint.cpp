@@ -149,14 +149,14 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-std::string Shown(std::u16string_view units) {
-  const bool cut = units.size() > LintFinding::kShownUnits;
-  std::u16string shown(units.substr(0, LintFinding::kShownUnits));
+// Gives `f` the text concerned: its first kShownUnits units, raw and shown.
+void SetText(LintFinding* f, std::u16string_view units) {
+  f->cut = units.size() > LintFinding::kShownUnits;
+  f->units = units.substr(0, LintFinding::kShownUnits);
   // A pair cut in two would show as a lone half.
-  if (cut && !shown.empty() && IsHighSurrogate(shown.back())) shown.pop_back();
-  std::string text = QuotedText(shown);
-  if (cut) text += "...";
-  return text;
+  if (f->cut && !f->units.empty() && IsHighSurrogate(f->units.back())) f->units.pop_back();
+  f->text = QuotedText(f->units);
+  if (f->cut) f->text += "...";
 }
 
 class Linter {
@@ -299,7 +299,7 @@ class Linter {
         f.sentence_id = id;
         f.offset = ref.Offset;
         f.message = std::move(message);
-        if (with_text) f.text = Shown(Units(ref.Offset, LintFinding::kShownUnits + 1));
+        if (with_text) SetText(&f, Units(ref.Offset, LintFinding::kShownUnits + 1));
         findings_.push_back(std::move(f));
       };
       if (!facts.inside) {
@@ -347,7 +347,7 @@ class Linter {
       if (!on_[rule]) return;
       LintFinding f = Finding(rule, Place());
       f.message = std::move(message);
-      f.text = Shown(units);
+      SetText(&f, units);
       findings_.push_back(std::move(f));
     };
     if (units.size() == kMyBookTitleUnits) {
@@ -541,7 +541,11 @@ Json FindingToJson(const LintFinding& f) {
   if (f.sentence_id) j["SentenceId"] = *f.sentence_id;
   if (f.offset) j["Offset"] = *f.offset;
   j["Message"] = f.message;
-  if (!f.text.empty()) j["Text"] = f.text;
+  if (!f.text.empty()) {
+    j["Text"] = TextToJson(f.units);
+    if (f.cut) j["Cut"] = true;
+    j["Shown"] = f.text;
+  }
   return j;
 }
 

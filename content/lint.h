@@ -71,6 +71,9 @@ struct LintFinding {
   // The text concerned, quoted on one line with hidden characters escaped
   // (QuotedText), cut after kShownUnits units; empty when there is none.
   std::string text;
+  // The same units as they stand, and whether the text ran on past them.
+  std::u16string units;
+  bool cut = false;
 
   static constexpr std::size_t kShownUnits = 80;
 };
@@ -86,7 +89,11 @@ std::vector<LintFinding> LintBook(const tagBookInfo& book, const unsigned char* 
 std::string FormatFinding(const LintFinding& finding);
 
 // A finding as JSON: Code, Name, Severity, Place, SentenceId, Offset,
-// Message, Text (the last four only where the finding has them).
+// Message, and for a text its first kShownUnits units as Text (a string, or
+// an array of units where they are not valid UTF-16, as the export gives
+// them), Cut (true where the text runs on) and Shown (the quoted, escaped
+// form of the text output); SentenceId, Offset and the text only where the
+// finding has them.
 Json FindingToJson(const LintFinding& finding);
 
 }  // namespace mybook::content

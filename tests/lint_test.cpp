@@ -149,6 +149,46 @@ TEST_F(LintTest, FindsEachRuleAtItsPlace) {
   EXPECT_NE(findings[15].message.find("27 bytes"), std::string::npos) << findings[15].message;
 }
 
+TEST_F(LintTest, JsonGivesTheTextRawAndShownApart) {
+  const std::vector<LintFinding> findings = Lint();
+  const auto json = [&](const char* code) {
+    for (const LintFinding& f : findings) {
+      if (std::string(f.rule->code) == code) return content::FindingToJson(f);
+    }
+    ADD_FAILURE() << "no " << code;
+    return content::Json();
+  };
+  // A control character arrives in the text itself; escaped in Shown.
+  const content::Json control = json("MB104");
+  EXPECT_EQ(control["Text"], "H\x1B[2Ji");
+  EXPECT_EQ(control["Shown"], "\"H\\u001B[2Ji\"");
+  EXPECT_FALSE(control.contains("Cut"));
+  // Units that are no UTF-16 text are numbers, as the export gives them.
+  EXPECT_EQ(json("MB103")["Text"], content::Json::array({u'H', 0xD800, u'i'}));
+  // No text, no text fields.
+  EXPECT_FALSE(json("MB102").contains("Text"));
+  EXPECT_FALSE(json("MB102").contains("Shown"));
+
+  // A long text: its first 80 units, marked as cut, without half a pair.
+  BookImageBuilder b;
+  tagBookInfo book;
+  tagLessonInfo lesson;
+  std::u16string text(LintFinding::kShownUnits - 1, u'a');
+  text += u"\U0001F600 ";
+  lesson.FreeDialog.push_back(Sentence(b, 1, {text, u"", u"中", u"", u"a.wav"}));
+  book.Lessons.push_back(lesson);
+  const std::vector<unsigned char> image = b.Build(&book);
+  LintOptions space;
+  space.rules = {content::FindLintRule("surrounding-space")};
+  const std::vector<LintFinding> cut =
+      LintBook(book, image.data(), static_cast<std::uint32_t>(image.size()), space);
+  ASSERT_EQ(cut.size(), 1u);
+  const content::Json long_text = content::FindingToJson(cut[0]);
+  EXPECT_EQ(long_text["Text"], std::string(LintFinding::kShownUnits - 1, 'a'));
+  EXPECT_EQ(long_text["Cut"], true);
+  EXPECT_EQ(long_text["Shown"], "\"" + std::string(LintFinding::kShownUnits - 1, 'a') + "\"...");
+}
+
 TEST_F(LintTest, SelectsRulesAndSeverity) {
   LintOptions only;
   only.rules = {content::FindLintRule("untranslated"), content::FindLintRule("MB116")};
