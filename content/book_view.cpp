@@ -32,6 +32,11 @@ static_assert(HeadingIs<tagBookInfo>(kBookHeading) &&
                   HeadingIs<tagSentenceBinary>(kSentenceHeading),
               "a heading line of the view names the fields the list gives it");
 
+// "head: value", or "head:" for an empty value: no line ends in a space.
+std::string Labelled(const std::string& head, const std::string& value) {
+  return value.empty() ? head + ":" : head + ": " + value;
+}
+
 std::string Count(std::size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
@@ -43,14 +48,17 @@ class Viewer {
       : image_(image), length_(length), options_(options), out_(out) {}
 
   void Header(const tagBookInfo& book) {
-    out_ << "Book " << book.BookId << ": " << Title(book.BookName) << '\n';
+    out_ << Labelled("Book " + std::to_string(book.BookId), Title(book.BookName)) << '\n';
     Lines(book, "  ");
     out_ << "  Lessons: " << book.Lessons.size() << '\n';
   }
 
   void Lesson(std::size_t number, const tagLessonInfo& lesson) {
-    out_ << "\nLesson " << number << " (id " << lesson.LessonId << "): "
-         << Title(lesson.LessonEn) << '\n';
+    out_ << '\n'
+         << Labelled("Lesson " + std::to_string(number) + " (id " +
+                         std::to_string(lesson.LessonId) + ")",
+                     Title(lesson.LessonEn))
+         << '\n';
     Lines(lesson, "  ");
 
     out_ << "  Key sentences: " << lesson.KeySentences.size() << '\n';
@@ -71,8 +79,10 @@ class Viewer {
     out_ << "  Reading articles: " << lesson.ReadingArticles.size() << '\n';
     for (std::size_t a = 0; a < lesson.ReadingArticles.size(); ++a) {
       const tagReadingArticleInfo& article = lesson.ReadingArticles[a];
-      out_ << "    Article " << a + 1 << " (id " << article.ReadingArticleId
-           << "): " << Title(article.ReadingTitleEn) << '\n';
+      out_ << Labelled("    Article " + std::to_string(a + 1) + " (id " +
+                           std::to_string(article.ReadingArticleId) + ")",
+                       Title(article.ReadingTitleEn))
+           << '\n';
       Lines(article, "      ");
       for (std::size_t p = 0; p < article.Paragraphs.size(); ++p) {
         out_ << "      Paragraph " << p + 1 << ": "
@@ -107,7 +117,7 @@ class Viewer {
     const char* label = nullptr;
     std::string values;
     auto flush = [&] {
-      if (label != nullptr) out_ << indent << label << ": " << values << '\n';
+      if (label != nullptr) out_ << Labelled(indent + label, values) << '\n';
       label = nullptr;
     };
     auto add = [&](auto index) {
@@ -154,13 +164,13 @@ class Viewer {
 
   void Text(const std::string& indent, const char* label, const StringRef& ref) {
     const ImageString text = ReadImageString(image_, length_, ref.Offset);
-    out_ << indent << label << ": " << Show(text.units);
+    std::string value = Show(text.units);
     if (!text.inside) {
-      out_ << "(offset " << ref.Offset << " lies outside the image)";
+      value = "(offset " + std::to_string(ref.Offset) + " lies outside the image)";
     } else if (!text.terminated) {
-      out_ << " (no NUL before the end of the image)";
+      value += " (no NUL before the end of the image)";
     }
-    out_ << '\n';
+    out_ << Labelled(indent + label, value) << '\n';
   }
 
   void Sentences(const std::vector<tagSentenceBinary>& list,
