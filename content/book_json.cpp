@@ -40,6 +40,12 @@ Json TitleToJson(const MyBookChar* title) {
   return Json{{"Text", text}, {"Tail", tail}};
 }
 
+Json RoleToJson(MyBookChar unit) {
+  const auto u = static_cast<char16_t>(unit);
+  if (u == 0 || (u >= 0xD800 && u < 0xE000)) return Json(static_cast<unsigned>(u));
+  return TextToJson(std::u16string(1, u));
+}
+
 namespace {
 
 Json Aux2ToJson(std::int64_t aux2) {
@@ -93,7 +99,7 @@ class JsonTextWriter {
   void Value(std::int32_t v, int) { text_ += std::to_string(v); }
   void Value(std::uint32_t v, int) { text_ += std::to_string(v); }
   void Value(std::int64_t v, int level) { Dumped(Aux2ToJson(v), level); }
-  void Value(MyBookChar unit, int) { text_ += std::to_string(static_cast<unsigned>(unit)); }
+  void Value(MyBookChar unit, int level) { Dumped(RoleToJson(unit), level); }
   void Value(const MyBookChar (&title)[kMyBookTitleUnits], int level) {
     Dumped(TitleToJson(title), level);
   }

@@ -26,6 +26,11 @@ namespace mybook::content {
 // it, trailing zeros dropped).
 Json TitleToJson(const MyBookChar* title);
 
+// A role as the JSON holds it, in the form build takes: a text of its one
+// unit ("A"), or its number where no text is that unit alone (0, which is
+// no role, and a surrogate).
+Json RoleToJson(MyBookChar unit);
+
 // The tree of the `length`-byte `image` it was parsed from, with the text
 // of each reference read from the image, as JSON text indented by 2 and a
 // line end: written to `out` in blocks straight from the records, so that

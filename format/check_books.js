@@ -179,7 +179,10 @@ class Comparer {
       return;
     }
     if (/^[su][1248]$/.test(field.type)) {
-      if (json !== value) this.diff(where, `${value} in the .ksy, ${show(json)} in the export`);
+      // The export gives a role as the text of its unit where a text holds it.
+      const number = field.id === 'role' && typeof json === 'string' && json.length === 1
+        ? json.charCodeAt(0) : json;
+      if (number !== value) this.diff(where, `${value} in the .ksy, ${show(json)} in the export`);
       return;
     }
     switch (field.type) {

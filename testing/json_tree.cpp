@@ -24,7 +24,7 @@ class Exporter {
   Json Value(std::int64_t v) const {
     return Json(content::HexText(static_cast<std::uint64_t>(v)));
   }
-  Json Value(MyBookChar unit) const { return Json(static_cast<unsigned>(unit)); }
+  Json Value(MyBookChar unit) const { return content::RoleToJson(unit); }
   Json Value(const MyBookChar (&title)[kMyBookTitleUnits]) const {
     return content::TitleToJson(title);
   }

@@ -165,8 +165,8 @@ TEST_F(BookToolTest, ExportBuildExportRoundTrips) {
   EXPECT_EQ(lesson["KeySentences"][0]["Reserve1"], -7);
   const nlohmann::json& line1 = lesson["Dialogs"][0]["Sentences"][0];
   const nlohmann::json& line2 = lesson["Dialogs"][0]["Sentences"][1];
-  EXPECT_EQ(line1["Role"], 65);
-  EXPECT_EQ(line2["Role"], 0xDC00);
+  EXPECT_EQ(line1["Role"], "A");     // in the form build takes
+  EXPECT_EQ(line2["Role"], 0xDC00);  // no text holds a lone surrogate
   EXPECT_EQ(line1["Chinese"]["Text"], nlohmann::json::parse("[55296, 65]"));
   EXPECT_EQ(line2["English"]["Text"], "Blue 😀");
   EXPECT_EQ(line1["English"]["Offset"], lesson["KeySentences"][0]["English"]["Offset"]);

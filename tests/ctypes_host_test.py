@@ -139,7 +139,8 @@ def compare_sentences(book, where, sentences, lesson, section, item=0, paragraph
     for i, s in enumerate(sentences):
         at = (book, lesson, section, item, paragraph, i)
         for name, field in SENTENCE_NUMBERS.items():
-            check(out(c.mybook_sentence_number, *at, field, kind=i64) == s[name],
+            want = ord(s[name]) if isinstance(s[name], str) else s[name]  # a role as its text
+            check(out(c.mybook_sentence_number, *at, field, kind=i64) == want,
                   "%s[%d].%s" % (where, i, name))
         for name, field in STRINGS.items():
             ref = s[name]

@@ -47,7 +47,7 @@ def compare(view, exported, where):
         elif isinstance(want, dict):  # a title with units behind its NUL
             assert got == units_text(want["Text"]), at
         elif key == "Role":
-            assert got == ("" if want == 0 else chr(want)), at
+            assert got == (want if isinstance(want, str) else "" if want == 0 else chr(want)), at
         elif key == "Aux2":
             assert got == int(want, 16) - (1 << 64 if int(want, 16) >> 63 else 0), at
         elif isinstance(want, str):
