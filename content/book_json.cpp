@@ -18,6 +18,7 @@
 #include "content/book_error.h"
 #include "content/image_strings.h"
 #include "content/json_reader.h"
+#include "content/suggest.h"
 #include "image/record_fields.h"
 #include "image/sentence_walk.h"
 
@@ -295,7 +296,11 @@ class Importer final : public JsonEvents {
         f.given |= 1u << field;
       } else {
         if (!f.keys.insert(key).second) Twice(key);
-        if (!HasFault()) Fault(JsonPlace::Join(place_.Path(), key) + ": unknown key");
+        if (!HasFault()) {
+          const std::string meant = ClosestName(key, KeysOf(f.expect));
+          Fault(JsonPlace::Join(place_.Path(), key) + ": unknown key" +
+                (meant.empty() ? std::string() : "; did you mean '" + meant + "'?"));
+        }
       }
     }
     place_.Key(key);
@@ -465,16 +470,45 @@ class Importer final : public JsonEvents {
     return -1;
   }
 
-  // The field of `Record` named `key`, or -1; the one after `last` is
-  // tried first, since keys mostly come in field order.
+  // The keys of `Record`, in field order.
   template <class Record>
-  static int RecordField(int last, const std::string& key) {
+  static const std::vector<std::string_view>& RecordKeys() {
     static const std::vector<std::string_view> names = [] {
       std::vector<std::string_view> list;
       const Record record{};
       VisitFields(record, [&](const char* name, const auto&) { list.push_back(name); });
       return list;
     }();
+    return names;
+  }
+
+  // The keys an object of `expect` takes.
+  static std::vector<std::string_view> KeysOf(Expect expect) {
+    switch (expect) {
+      case Expect::kBook:
+        return RecordKeys<tagBookInfo>();
+      case Expect::kLesson:
+        return RecordKeys<tagLessonInfo>();
+      case Expect::kDialog:
+        return RecordKeys<tagDialogInfo>();
+      case Expect::kArticle:
+        return RecordKeys<tagReadingArticleInfo>();
+      case Expect::kSentence:
+        return RecordKeys<tagSentenceBinary>();
+      case Expect::kTitle:
+        return {"Text", "Tail"};
+      case Expect::kRef:
+        return {"Offset", "Extra", "Text"};
+      default:
+        return {};
+    }
+  }
+
+  // The field of `Record` named `key`, or -1; the one after `last` is
+  // tried first, since keys mostly come in field order.
+  template <class Record>
+  static int RecordField(int last, const std::string& key) {
+    const std::vector<std::string_view>& names = RecordKeys<Record>();
     const auto n = static_cast<int>(names.size());
     if (last + 1 < n && names[static_cast<std::size_t>(last + 1)] == key) return last + 1;
     for (int i = 0; i < n; ++i) {

@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "content/suggest.h"
 #include "mybook_version.h"
 #include "tools/booktool/command_table.h"
 #include "tools/booktool/password.h"
@@ -34,22 +35,6 @@ const char kFooter[] =
 
 const char kHelpSummary[] = "print the help of booktool or of one command";
 
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // "unknown command 'inf'; did you mean 'info'?" or a pointer to the help.
 std::string UnknownCommand(const CLI::App& app, const std::string& name) {
   std::string best;
@@ -58,7 +43,7 @@ std::string UnknownCommand(const CLI::App& app, const std::string& name) {
     const std::string& candidate = command->get_name();
     const std::size_t d = candidate.rfind(name, 0) == 0
                               ? 1
-                              : EditDistance(name, candidate);
+                              : content::EditDistance(name, candidate);
     if (d < best_distance) {
       best_distance = d;
       best = candidate;
