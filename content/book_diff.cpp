@@ -412,8 +412,46 @@ Json ValueJson(const FieldValue& v) {
   return Json();
 }
 
-std::string Sentences(std::size_t n) {
-  return std::to_string(n) + (n == 1 ? " sentence" : " sentences");
+std::string Counted(std::size_t n, const std::string& noun) {
+  return std::to_string(n) + ' ' + noun + (n == 1 ? "" : "s");
+}
+
+// What the summary counts a change as: its element, every kind of sentence
+// a sentence.
+std::string SummaryNoun(const BookChange& c) {
+  if (c.place.empty()) return "header";
+  const std::string noun = c.place.back().noun;
+  const std::string sentence = "sentence";
+  return noun.size() >= sentence.size() &&
+                 noun.compare(noun.size() - sentence.size(), sentence.size(), sentence) == 0
+             ? sentence
+             : noun;
+}
+
+// "1 sentence changed, 2 sentences added, 1 dialog removed": each kind of
+// change in turn, the elements of one kind in the order they come first.
+std::string Summary(const std::vector<BookChange>& changes) {
+  std::string summary;
+  for (int k = 0; k < 4; ++k) {
+    std::vector<std::pair<std::string, std::size_t>> counts;
+    for (const BookChange& c : changes) {
+      if (c.kind != k) continue;
+      const std::string noun = SummaryNoun(c);
+      auto it = std::find_if(counts.begin(), counts.end(),
+                             [&](const auto& count) { return count.first == noun; });
+      if (it == counts.end()) {
+        counts.emplace_back(noun, 1);
+      } else {
+        ++it->second;
+      }
+    }
+    for (const auto& [noun, n] : counts) {
+      if (!summary.empty()) summary += ", ";
+      summary += (noun == "header" ? noun : Counted(n, noun)) + ' ' +
+                 KindName(static_cast<BookChange::Kind>(k));
+    }
+  }
+  return summary;
 }
 
 }  // namespace
@@ -428,9 +466,7 @@ void PrintBookDiff(const std::vector<BookChange>& changes,
                    const std::string& a_name, const std::string& b_name,
                    std::ostream& out) {
   out << "--- " << a_name << "\n+++ " << b_name << '\n';
-  std::size_t counts[4] = {};
   for (const BookChange& c : changes) {
-    ++counts[c.kind];
     out << KindName(c.kind) << ' ' << PlaceText(c);
     switch (c.kind) {
       case BookChange::kChanged:
@@ -442,9 +478,12 @@ void PrintBookDiff(const std::vector<BookChange>& changes,
         break;
       case BookChange::kAdded:
       case BookChange::kRemoved:
-        out << ':';
-        if (c.has_label) out << ' ' << ValueText(c.label) << ',';
-        out << ' ' << Sentences(c.sentences) << '\n';
+        // A sentence by its text; a list of them by its title and size.
+        if (c.has_label) out << ": " << ValueText(c.label);
+        if (SummaryNoun(c) != "sentence") {
+          out << ", with " << Counted(c.sentences, "sentence");
+        }
+        out << '\n';
         break;
       case BookChange::kMoved:
         out << ": was " << c.place.back().noun << ' ' << c.place.back().a + 1
@@ -456,14 +495,7 @@ void PrintBookDiff(const std::vector<BookChange>& changes,
     out << "no differences\n";
     return;
   }
-  std::string summary;
-  for (int k = 0; k < 4; ++k) {
-    if (counts[k] == 0) continue;
-    if (!summary.empty()) summary += ", ";
-    summary += std::to_string(counts[k]) + ' ' +
-               KindName(static_cast<BookChange::Kind>(k));
-  }
-  out << summary << '\n';
+  out << Summary(changes) << '\n';
 }
 
 Json BookDiffToJson(const std::vector<BookChange>& changes,

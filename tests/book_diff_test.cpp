@@ -71,7 +71,7 @@ TEST_F(BookDiffTest, EditsAreReportedInTextAndJson) {
        [](json& b) { b["Lessons"][0]["KeySentences"][0]["English"] = "Good evening."; },
        "changed lesson 1 (id 1), key sentence 1 (id 101)\n"
        "    English: \"Good morning.\" -> \"Good evening.\"\n"
-       "1 changed\n",
+       "1 sentence changed\n",
        R"j([{"change": "changed", "what": "key sentence",
             "place": "lesson 1 (id 1), key sentence 1 (id 101)",
             "path_a": "Lessons[0].KeySentences[0]",
@@ -80,8 +80,8 @@ TEST_F(BookDiffTest, EditsAreReportedInTextAndJson) {
                         "new": "Good evening."}]}])j"},
       {"removed dialog",
        [](json& b) { b["Lessons"][0]["Dialogs"].erase(0); },
-       "removed lesson 1 (id 1), dialog 1 (id 1): 2 sentences\n"
-       "1 removed\n",
+       "removed lesson 1 (id 1), dialog 1 (id 1), with 2 sentences\n"
+       "1 dialog removed\n",
        R"j([{"change": "removed", "what": "dialog",
             "place": "lesson 1 (id 1), dialog 1 (id 1)",
             "path_a": "Lessons[0].Dialogs[0]", "path_b": null, "id": 1,
@@ -92,8 +92,8 @@ TEST_F(BookDiffTest, EditsAreReportedInTextAndJson) {
              "LessonId": 3, "LessonEn": "Numbers", "LessonCn": "数字",
              "KeySentences": [{"SentenceId": 601, "English": "One, two."}]})"));
        },
-       "added lesson 3 (id 3): \"Numbers\", 1 sentence\n"
-       "1 added\n",
+       "added lesson 3 (id 3): \"Numbers\", with 1 sentence\n"
+       "1 lesson added\n",
        R"j([{"change": "added", "what": "lesson", "place": "lesson 3 (id 3)",
             "path_a": null, "path_b": "Lessons[2]", "id": 3,
             "label": "Numbers", "sentences": 1}])j"},
@@ -101,7 +101,7 @@ TEST_F(BookDiffTest, EditsAreReportedInTextAndJson) {
        [](json& b) { b["Lessons"][1]["LessonEn"] = "In class"; },
        "changed lesson 2 (id 2)\n"
        "    LessonEn: \"At school\" -> \"In class\"\n"
-       "1 changed\n",
+       "1 lesson changed\n",
        R"j([{"change": "changed", "what": "lesson", "place": "lesson 2 (id 2)",
             "path_a": "Lessons[1]", "path_b": "Lessons[1]", "id": 2,
             "fields": [{"field": "LessonEn", "old": "At school",
@@ -114,7 +114,7 @@ TEST_F(BookDiffTest, EditsAreReportedInTextAndJson) {
        "changed header\n"
        "    BookName: \"Book One\" -> \"Book Two\"\n"
        "    Grade: 3 -> 4\n"
-       "1 changed\n",
+       "header changed\n",
        R"j([{"change": "changed", "what": "header", "place": "header",
             "path_a": "", "path_b": "",
             "fields": [{"field": "BookName", "old": "Book One", "new": "Book Two"},
@@ -125,7 +125,7 @@ TEST_F(BookDiffTest, EditsAreReportedInTextAndJson) {
          std::swap(key[0], key[1]);
        },
        "moved lesson 2 (id 2), key sentence 1 (id 502): was key sentence 2\n"
-       "1 moved\n",
+       "1 sentence moved\n",
        R"j([{"change": "moved", "what": "key sentence",
             "place": "lesson 2 (id 2), key sentence 1 (id 502)",
             "path_a": "Lessons[1].KeySentences[1]",
@@ -139,8 +139,8 @@ TEST_F(BookDiffTest, EditsAreReportedInTextAndJson) {
        "changed lesson 1 (id 1), article 1 (id 1), paragraph 1, sentence 2 (id 402)\n"
        "    Chinese: \"然后我吃早饭。\" -> \"\\uD800x\"\n"
        "added lesson 1 (id 1), article 1 (id 1), paragraph 1, sentence 3 (id 403): "
-       "\"Then\\tI go.\", 1 sentence\n"
-       "1 changed, 1 added\n",
+       "\"Then\\tI go.\"\n"
+       "1 sentence changed, 1 sentence added\n",
        R"j([{"change": "changed", "what": "sentence",
             "place": "lesson 1 (id 1), article 1 (id 1), paragraph 1, sentence 2 (id 402)",
             "path_a": "Lessons[0].ReadingArticles[0].Paragraphs[0][1]",
@@ -188,7 +188,7 @@ TEST_F(BookDiffTest, RepeatedIdsAreMatchedByPosition) {
   EXPECT_EQ(run.out, "--- " + first + "\n+++ " + second + "\n" +
                          "changed lesson 2 (id 2), key sentence 2 (id 0)\n"
                          "    English: \"Listen and repeat.\" -> \"Listen.\"\n"
-                         "1 changed\n");
+                         "1 sentence changed\n");
 }
 
 // The same content in other bytes: the strings one byte further on (every
