@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +145,40 @@ std::string ExamplesText(const CommandEntry& entry) {
   return text;
 }
 
+// CLI11's help with what an option needs or excludes said at the end of its
+// description ("...; needs --encrypted") rather than as "Needs: --encrypted"
+// between its value's name and its description.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (!option->get_option_text().empty()) return " " + option->get_option_text();
+    std::string opts;
+    if (option->get_type_size() != 0) {
+      if (!option->get_type_name().empty()) opts += " " + get_label(option->get_type_name());
+      if (!option->get_default_str().empty()) opts += "=" + option->get_default_str();
+      if (option->get_expected_max() == CLI::detail::expected_max_vector_size) {
+        opts += " ...";
+      } else if (option->get_expected_min() > 1) {
+        opts += " x " + std::to_string(option->get_expected());
+      }
+      if (option->get_required()) opts += " " + get_label("REQUIRED");
+    }
+    return opts;
+  }
+
+  std::string make_option_desc(const CLI::Option* option) const override {
+    std::string desc = option->get_description();
+    const auto names = [](const std::set<CLI::Option*>& options) {
+      std::string text;
+      for (const CLI::Option* o : options) text += (text.empty() ? "" : " or ") + o->get_name();
+      return text;
+    };
+    if (!option->get_needs().empty()) desc += "; needs " + names(option->get_needs());
+    if (!option->get_excludes().empty()) desc += "; not with " + names(option->get_excludes());
+    return desc;
+  }
+};
+
 // What a bare `booktool` prints: the commands, each with its summary (cut
 // at a clause where the line would pass 100 columns), and where the rest is.
 std::string ShortUsage() {
@@ -233,6 +269,7 @@ int ReportParseError(const CLI::ParseError& e, const CLI::App& app,
 int RunBookTool(int argc, const char* const* argv, const Console& console) {
   CLI::App app{"Makes, reads, checks, encrypts and converts course books.",
                "booktool"};
+  app.formatter(std::make_shared<HelpFormatter>());  // before the commands, which copy it
   app.set_version_flag("-V,--version", std::string("booktool (mybook) ") + MYBOOK_VERSION_STRING);
   app.set_help_all_flag("--help-all", "print the help of every command");
   app.require_subcommand(1);
