@@ -7,19 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
+source scripts/columns.sh
 
 step() { printf '\n== %s\n' "$*"; }
-# The build's own progress: Ninja's one line rewritten in place on a
-# terminal, else a line per stage cut to 100 columns (a compiler's messages
-# pass whole).
-build() {
-  if [ -t 1 ]; then
-    cmake --build --preset default -j "$jobs"
-  else
-    cmake --build --preset default -j "$jobs" |
-      sed -u -E 's/^(\[[0-9]+\/[0-9]+\] .{88}).+$/\1.../'
-  fi
-}
 
 step "packages the build needs (scripts/install-deps.sh; nothing to do when all are there)"
 bash scripts/install-deps.sh
@@ -28,7 +18,9 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 cmake --preset default >"$log" 2>&1 || { cat "$log"; exit 1; }
 step "build: cmake --build --preset default, $jobs jobs at once"
-build
+# The build's own progress: Ninja's one line rewritten in place on a
+# terminal, else a line per stage.
+fitted cmake --build --preset default -j "$jobs"
 
 tool=build/default/tools/booktool/booktool
 book=build/default/sample_book.dat

@@ -15,6 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
+source scripts/columns.sh
 source_dir=$PWD
 build=$source_dir/build/windows
 deps=$source_dir/build/windows-deps
@@ -39,12 +40,13 @@ if [ -n "$add_i386$add_sources" ] || [ ${#missing[@]} -gt 0 ]; then
   [ -z "$add_i386" ] ||
     echo "  - adds the i386 architecture to dpkg (dpkg --add-architecture i386), for Wine"
   [ ${#missing[@]} -eq 0 ] ||
-    echo "  - installs ${missing[*]} (no package named is upgraded; the installed" \
-         "packages that apt must upgrade to match their i386 versions are listed next)"
+    { echo "  - installs ${missing[*]}"
+      echo "    (no package named is upgraded; the installed packages that apt must upgrade"
+      echo "    to match their i386 versions are listed next)"; }
   [ -z "$add_sources" ] ||
-    echo "  - unless libcrypto for the target is in its cache already, adds source entries" \
-         "of the machine's Debian archives (/etc/apt/sources.list.d/mybook-deb-src.*)" \
-         "to fetch Debian's openssl source package"
+    { echo "  - unless libcrypto for the target is in its cache already, adds source entries"
+      echo "    of the machine's Debian archives (/etc/apt/sources.list.d/mybook-deb-src.*)"
+      echo "    to fetch Debian's openssl source package"; }
 fi
 
 # --- packages: Wine needs the i386 architecture -----------------------------
@@ -232,10 +234,10 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # --- build and test ----------------------------------------------------------
-cmake --preset windows
-cmake --build --preset windows -j "$jobs"
+fitted cmake --preset windows
+fitted cmake --build --preset windows -j "$jobs"
 # Wine now and then crashes a program as it exits, after its tests have
 # passed (seen once in some tens of runs, never the same test twice), so a
 # failing test runs again, up to three times in all; one that fails every
 # time still fails the run.
-ctest --preset windows -j "$jobs" --repeat until-pass:3 "$@"
+fitted ctest --preset windows -j "$jobs" --repeat until-pass:3 "$@"
