@@ -50,7 +50,8 @@ for p in "${packages[@]}"; do
   [ -n "$deb" ] && debs+=("$deb") || fail "no $p package for $version"
 done
 [ ${#debs[@]} -eq ${#packages[@]} ] || exit 1
-pass "built: $(cd "$out" && ls ./*.deb | paste -sd ' ')"
+pass "built ${#debs[@]} packages:"
+(cd "$out" && ls ./*.deb | sed 's/^/  /')
 
 echo "== what each package holds"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -113,7 +114,8 @@ shlibs=$(dpkg-deb --ctrl-tarfile "$(ls "$out/libmybook0_${version}"_*.deb)" | ta
 grep -qx "libmybook 0 libmybook0 (>= $version)" <<<"$shlibs" &&
   grep -qx "libfileop 0 libmybook0 (>= $version)" <<<"$shlibs" &&
   grep -qx "libmybook_c 0 libmybook0 (>= $version)" <<<"$shlibs" &&
-  pass "Depends from dpkg-shlibdeps; libmybook0's shlibs: $(paste -sd ';' <<<"$shlibs")" ||
+  pass "Depends from dpkg-shlibdeps; libmybook0's shlibs, one for each library:" &&
+  sed 's/^/  /' <<<"$shlibs" ||
   fail "libmybook0's shlibs: $shlibs"
 
 # The symbols file names exactly what the libraries export (dpkg-gensymbols
