@@ -36,9 +36,9 @@
  * MYBOOK_E_RANGE, a section other than the four MYBOOK_E_INVALID: never a
  * crash. Every out-pointer must point somewhere (a NULL one is
  * MYBOOK_E_INVALID), but for those a function names as optional
- * (mybook_last_fault's); `needed` is never optional. A status other than MYBOOK_OK leaves the
- * book (and the builder) exactly as it was, but for the fault that a failed
- * load records (mybook_last_fault). No C++ exception ever leaves the library:
+ * (mybook_last_fault's); `needed` is never optional. A status other than
+ * MYBOOK_OK leaves the book (and the builder) exactly as it was, but for
+ * the fault that a failed load records (mybook_last_fault). No C++ exception ever leaves the library:
  * running out of memory is MYBOOK_E_NOMEM.
  *
  * Ownership
