@@ -134,6 +134,11 @@ install(FILES docs/host-guide.md DESTINATION ${MYBOOK_DEV_DOCDIR}
   COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 install(FILES examples/list_lessons.cpp examples/sample_book.json
   DESTINATION ${MYBOOK_DEV_DOCDIR}/examples COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
+# The C interface's hosts in other languages, which the host guide names.
+install(FILES examples/hosts/ListKeySentences.cs examples/hosts/ListKeySentences.exe.config
+              examples/hosts/list_key_sentences.pas examples/hosts/list_key_sentences.js
+              examples/hosts/package.json
+  DESTINATION ${MYBOOK_DEV_DOCDIR}/examples/hosts COMPONENT ${MYBOOK_DEVELOPMENT_COMPONENT})
 
 # The licence and the notices: at the top of the Windows .zip, where a
 # user sees them first; in the documents elsewhere (and, for the Debian

@@ -64,7 +64,8 @@ expected=(
      /usr/include/mybook\.h $lib/libmybook_c\.so $lib/mybook_c\.def $lib/pkgconfig/mybook_c\.pc
      $lib/cmake/mybook/mybookConfig\.cmake $lib/cmake/mybook/mybookConfigVersion\.cmake
      $lib/cmake/mybook/mybookTargets\.cmake $lib/pkgconfig/mybook\.pc
-     /usr/share/doc/libmybook-dev/host-guide\.md /usr/share/doc/libmybook-dev/examples/list_lessons\.cpp"
+     /usr/share/doc/libmybook-dev/host-guide\.md /usr/share/doc/libmybook-dev/examples/list_lessons\.cpp
+     /usr/share/doc/libmybook-dev/examples/hosts/ListKeySentences\.cs"
   "booktool: /usr/bin/booktool /usr/share/man/man1/booktool\.1\.gz"
   "python3-mybook: /usr/lib/python3/dist-packages/mybook\.cpython-[0-9]+-$multiarch\.so
      /usr/lib/python3/dist-packages/mybook-stubs/__init__\.pyi /usr/share/doc/python3-mybook/python\.md"
