@@ -1,6 +1,6 @@
 // Book input over Windows handles. A directory cannot be opened as a file
-// (ERROR_ACCESS_DENIED); a console or another character device is refused
-// by its type before anything is read.
+// (ERROR_ACCESS_DENIED, an access failure here too); a console or another
+// character device is refused by its type before anything is read.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -102,16 +102,8 @@ InputRead ReadInputFile(const MyBookChar* path, std::uint64_t limit,
   HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    // A directory is refused with ERROR_ACCESS_DENIED: say what it is.
-    const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(path));
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return InputRead{SystemFailure::kDirectory, ERROR_DIRECTORY_NOT_SUPPORTED};
-    }
-    return Failed(error);
-  }
+  // A directory cannot be opened so: ERROR_ACCESS_DENIED, as Windows says.
+  if (file == INVALID_HANDLE_VALUE) return Failed(::GetLastError());
   const InputRead seen = ReadHandle(file, limit, bytes);
   ::CloseHandle(file);
   return seen;
@@ -140,15 +132,13 @@ SystemFailure FailureOfSystemError(int error) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
       return SystemFailure::kNotFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return SystemFailure::kAccess;
-    case ERROR_DIRECTORY:
-    case ERROR_DIRECTORY_NOT_SUPPORTED:
-      return SystemFailure::kDirectory;
     case ERROR_BAD_DEVICE:
       return SystemFailure::kDevice;
     case ERROR_FILE_TOO_LARGE:
