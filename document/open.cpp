@@ -94,6 +94,12 @@ Status FromInput(const InputRead& read) {
   return Status(StatusCode::kIo, SystemErrorText(read.system_error), read.system_error);
 }
 
+// A plain file read that the document did not take is wiped when it goes.
+struct WipedBytes {
+  std::vector<unsigned char>* bytes;
+  ~WipedBytes() { Wipe(bytes->data(), bytes->size()); }
+};
+
 // Takes a password's bytes, which the cipher reads up to a 0 byte.
 Status PasswordOf(const char* password, std::size_t size, std::string* out) {
   if (std::memchr(password, 0, size)) {
@@ -103,11 +109,14 @@ Status PasswordOf(const char* password, std::size_t size, std::string* out) {
   return Status();
 }
 
-// Opens the `file` bytes into `out`: `file` becomes the image of a plain
-// book, or is decrypted into a new one. `file` is left empty either way.
-Status OpenRead(std::vector<unsigned char>* file, const char* password,
-                std::size_t password_size, Document* out) {
-  if (file->size() > kMaxBookFileSize) return BookTooLarge();
+// Opens the `size` bytes at `bytes` into `out`: a plain book's image is
+// `*owned` itself when the bytes are its (taken, and left empty), else a
+// copy; an encrypted one is decrypted from where the bytes are.
+Status OpenRead(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* owned,
+                const char* password, std::size_t password_size, Document* out) {
+  if (size > kMaxBookFileSize) return BookTooLarge();
+  static const unsigned char kNothing = 0;
+  if (!bytes) bytes = &kNothing;
   std::string key;
   if (password) {
     const Status taken = PasswordOf(password, password_size, &key);
@@ -118,35 +127,32 @@ Status OpenRead(std::vector<unsigned char>* file, const char* password,
   // take is wiped: a decrypted image, or a plain file, and the password.
   struct WipeUntaken {
     std::vector<unsigned char>* image;
-    std::vector<unsigned char>* file;
     std::string* key;
     ~WipeUntaken() {
       Wipe(image->data(), image->size());
-      Wipe(file->data(), file->size());
       Wipe(key->data(), key->capacity());
     }
-  } wipe_untaken{&image, file, &key};
-  const auto size = static_cast<std::uint32_t>(file->size());
+  } wipe_untaken{&image, &key};
+  const auto file_size = static_cast<std::uint32_t>(size);
   if (password) {
-    image.resize(std::max<std::size_t>(file->size(), 1));
+    image.resize(std::max<std::size_t>(size, 1));
     std::uint32_t length = 0;
     const Status decrypted = DecryptBookFile(
-        file->data(), size, reinterpret_cast<const unsigned char*>(key.c_str()), image.data(),
+        bytes, file_size, reinterpret_cast<const unsigned char*>(key.c_str()), image.data(),
         &length);
-    if (!decrypted.ok()) {
-      return ExplainRefusedBook(file->data(), size, image.data(), 0, true);
-    }
+    if (!decrypted.ok()) return ExplainRefusedBook(bytes, size, image.data(), 0, true);
     image.resize(length);
+  } else if (owned) {
+    image.swap(*owned);
   } else {
-    image.swap(*file);
+    image.assign(bytes, bytes + size);
   }
   tagBookInfo tree;
-  static const unsigned char kNothing = 0;
-  const unsigned char* bytes = image.empty() ? &kNothing : image.data();
+  const unsigned char* plain = image.empty() ? &kNothing : image.data();
   const auto length = static_cast<std::uint32_t>(image.size());
-  if (!ParseBookTree(bytes, length, &tree).ok()) {
-    return password ? ExplainRefusedBook(file->data(), size, bytes, length, true)
-                    : ExplainRefusedBook(bytes, size, bytes, length, false);
+  if (!ParseBookTree(plain, length, &tree).ok()) {
+    return password ? ExplainRefusedBook(bytes, size, plain, length, true)
+                    : ExplainRefusedBook(plain, size, plain, length, false);
   }
   DocumentAccess::Take(*out, std::move(tree), std::move(image), std::move(key),
                        password != nullptr);
@@ -209,7 +215,8 @@ Status OpenBookFile(const MyBookChar* path, const char* password, std::size_t pa
   std::vector<unsigned char> file;
   const Status read = FromInput(ReadInputFile(path, kMaxBookFileSize, &file));
   if (!read.ok()) return read;
-  return OpenRead(&file, password, password_size, out);
+  WipedBytes wiped{&file};
+  return OpenRead(file.data(), file.size(), &file, password, password_size, out);
 }
 
 Status OpenBookDescriptor(int fd, const char* password, std::size_t password_size,
@@ -217,16 +224,16 @@ Status OpenBookDescriptor(int fd, const char* password, std::size_t password_siz
   std::vector<unsigned char> file;
   const Status read = FromInput(ReadInputDescriptor(fd, kMaxBookFileSize, &file));
   if (!read.ok()) return read;
-  return OpenRead(&file, password, password_size, out);
+  WipedBytes wiped{&file};
+  return OpenRead(file.data(), file.size(), &file, password, password_size, out);
 }
 
 Status OpenBookBytes(const void* data, std::size_t size, const char* password,
                      std::size_t password_size, Document* out) {
   if (!data && size > 0) return Status(StatusCode::kInvalid, "no bytes to open");
   if (size > kMaxBookFileSize) return BookTooLarge();
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  std::vector<unsigned char> file(bytes, bytes + size);
-  return OpenRead(&file, password, password_size, out);
+  return OpenRead(static_cast<const unsigned char*>(data), size, nullptr, password,
+                  password_size, out);
 }
 
 }  // namespace mybook

@@ -151,11 +151,11 @@ std::size_t KeySize(const std::optional<std::string>& password) {
   return password ? password->size() : 0;
 }
 
-// Runs without the GIL: a book from the bytes of its file.
-void LoadBytes(Loaded* out, const std::vector<unsigned char>& bytes,
+// Runs without the GIL: a book from the `size` bytes of its file.
+void LoadBytes(Loaded* out, const void* bytes, std::size_t size,
                const std::optional<std::string>& password) {
   OpenInto(out, [&](Document* doc) {
-    return OpenBookBytes(bytes.data(), bytes.size(), KeyOf(password), KeySize(password), doc);
+    return OpenBookBytes(bytes, size, KeyOf(password), KeySize(password), doc);
   });
 }
 
@@ -178,16 +178,17 @@ std::shared_ptr<BookNode> Finish(Loaded& loaded, const py::object& shown) {
   return std::make_shared<BookNode>(loaded.state);
 }
 
-std::vector<unsigned char> BufferBytes(const py::handle& data) {
+// The caller's bytes, read where they are: the exported buffer cannot be
+// resized or freed while `info` lives.
+py::buffer_info BufferBytes(const py::handle& data) {
   if (PyUnicode_Check(data.ptr()) || !PyObject_CheckBuffer(data.ptr())) {
     throw py::type_error(std::string("a book is bytes-like (bytes, bytearray, memoryview), not ") +
                          Py_TYPE(data.ptr())->tp_name);
   }
   const py::buffer buffer = py::reinterpret_borrow<py::buffer>(data);
-  const py::buffer_info info = buffer.request();
+  py::buffer_info info = buffer.request();
   if (!PyBuffer_IsContiguous(info.view(), 'C')) throw py::value_error("the buffer is not contiguous");
-  const auto* first = static_cast<const unsigned char*>(info.ptr);
-  return std::vector<unsigned char>(first, first + info.size * info.itemsize);
+  return info;
 }
 
 // ---- What a book gives -------------------------------------------------
@@ -318,7 +319,7 @@ std::shared_ptr<BookNode> Build(const py::object& document) {
       content::ImportedBook book;
       content::ImportBook(text.data(), text.size(), &book);
       const std::vector<unsigned char> image = content::LayOutBook(&book.tree, &book.strings);
-      LoadBytes(&loaded, image, std::nullopt);
+      LoadBytes(&loaded, image.data(), image.size(), std::nullopt);
     } catch (const content::BookError& e) {
       fault = e.what();
     }
@@ -344,13 +345,13 @@ std::shared_ptr<BookNode> Load(const py::object& path, const py::object& passwor
 }
 
 std::shared_ptr<BookNode> Loads(const py::object& data, const py::object& password) {
-  const std::vector<unsigned char> bytes = BufferBytes(data);
+  const py::buffer_info bytes = BufferBytes(data);
   std::optional<std::string> key = OptionalPassword(password);
   const WipedKey wiped{key ? &*key : nullptr};
   Loaded loaded;
   {
     const py::gil_scoped_release release;
-    LoadBytes(&loaded, bytes, key);
+    LoadBytes(&loaded, bytes.ptr, static_cast<std::size_t>(bytes.size * bytes.itemsize), key);
   }
   return Finish(loaded, py::object());
 }
