@@ -5,6 +5,7 @@ import json
 import os
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -103,6 +104,23 @@ def test_check_finds_what_booktool_check_finds(samples, tmp_path):
         mine = mybook.check(path)
         assert [(f.place, f.message) for f in mine] == [(t["Place"], t["Message"]) for t in tool]
     assert mybook.check(cut_pool), "the last string has lost its NUL"
+
+
+def test_a_pipe_is_read_to_its_end(small, tmp_path):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    image = small.plain.read_bytes()
+    writer = threading.Thread(target=fifo.write_bytes, args=(image,))
+    writer.start()
+    try:
+        book = mybook.load(fifo)
+    finally:
+        if writer.is_alive():  # the load never opened it: let the writer go
+            reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            writer.join(timeout=5)
+            os.close(reader)
+        writer.join()
+    assert bytes(book.image) == image
 
 
 def test_devices_are_refused_and_a_full_disk_is_enospc(small):
