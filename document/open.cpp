@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "content/parse_fault_text.h"
-#include "crypto/decrypt_image.h"
 #include "crypto/wipe.h"
 #include "document/document.h"
 #include "document/document_access.h"
@@ -160,26 +159,6 @@ Status OpenRead(const unsigned char* bytes, std::size_t size, std::vector<unsign
 }
 
 }  // namespace
-
-Status BookTooLarge() {
-  return Status(StatusCode::kTooLarge, "the file is longer than a book can be (" +
-                                           std::to_string(kMaxBookFileSize) + " bytes)");
-}
-
-Status DecryptBookFile(const unsigned char* file, std::uint32_t size,
-                       const unsigned char* password, unsigned char* image,
-                       std::uint32_t* image_len) {
-  const std::int32_t plain =
-      DecryptImage(image, password, file, static_cast<std::int32_t>(size));
-  *image_len = plain > 0 ? static_cast<std::uint32_t>(plain) : 0;
-  if (*image_len == 0) return Status(StatusCode::kPassword, "nothing decrypts");
-  return Status();
-}
-
-Status ParseBookTree(const unsigned char* image, std::uint32_t length, tagBookInfo* tree) {
-  if (ParseBookImage(image, length, tree)) return Status();
-  return Status(StatusCode::kDamaged, "not a book");
-}
 
 Status ExplainRefusedBook(const unsigned char* file, std::uint64_t size,
                           const unsigned char* image, std::uint32_t image_len,
