@@ -11,8 +11,8 @@ namespace mybook::test {
 
 Document DocumentOf(const SampleBook& book) {
   Document doc;
-  DocumentAccess::tree(doc) = book.tree;
-  DocumentAccess::image(doc) = book.image;
+  DocumentAccess::Tree(doc) = book.tree;
+  DocumentAccess::Image(doc) = book.image;
   return doc;
 }
 
