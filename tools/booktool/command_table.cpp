@@ -180,6 +180,15 @@ BoundCommand SetUpSave(CLI::App* command) {
   });
 }
 
+BoundCommand SetUpCompact(CLI::App* command) {
+  auto state = std::make_shared<OneBook>();
+  AddBookSource(command, &state->source);
+  AddOutput(command, &state->output, "book file to write, - for stdout")->required();
+  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
+    return RunCompact(s.source, s.output, console);
+  });
+}
+
 BoundCommand SetUpEncrypt(CLI::App* command) {
   struct State {
     std::string book;
@@ -347,6 +356,10 @@ const std::vector<CommandEntry>& Commands() {
        {{"save book.dat -o tidy.dat", "the book as the library writes it"},
         {"save -e book.enc -o book.dat", "an encrypted book saved plain"}},
        kExitBookProblem, SetUpSave},
+      {"compact", "save a book with only the strings its sentences use, each once",
+       {{"compact book.dat -o small.dat", "the pool laid out anew; diff finds no change"},
+        {"compact -e book.enc -o small.dat", "an encrypted book, saved plain"}},
+       kExitBookProblem, SetUpCompact},
       {"encrypt", "encrypt a plain book with a password",
        {{"encrypt book.dat -o book.enc", "with a password typed twice"},
         {"encrypt book.dat --password-file pw.txt -o book.enc", "with the password in a file"}},

@@ -21,6 +21,8 @@
 #include "content/pool_layout.h"
 #include "content/text_table.h"
 #include "crypto/encrypt_image.h"
+#include "document/book_edits.h"
+#include "document/document.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
 #include "image/book_parser.h"
@@ -567,6 +569,20 @@ int RunTableApply(const BookSource& source, const std::string& csv,
     throw BookError(ShownName(csv) + ": " + e.what());
   }
   WriteBytes(output, console, OutputFile::kBinary, image);
+  return kExitOk;
+}
+
+int RunCompact(const BookSource& source, const std::string& output, const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  Document doc;
+  Status status = OpenBookBytes(loaded.image, loaded.length, nullptr, 0, &doc);
+  if (status.ok()) status = BookEditor(&doc).Compact();
+  OutputFile out(output, console, OutputFile::kBinary);
+  if (status.ok()) status = WriteBook(doc, &out);
+  if (!status.ok()) throw BookError(ShownName(source.path) + ": " + status.message());
+  out.Commit();
   return kExitOk;
 }
 

@@ -67,6 +67,10 @@ int RunDump(const BookSource& source, const std::string& output,
 int RunSave(const BookSource& source, const std::string& output,
             const Console& console);
 
+// The book with its pool laid out anew, as build lays a fresh book's: each
+// string some reference reaches, once; saved plain into `output`.
+int RunCompact(const BookSource& source, const std::string& output, const Console& console);
+
 // The plain book `plain` encrypted into `output`.
 int RunEncrypt(const std::string& plain, const std::string& output,
                const Encryption& encryption, const Console& console);
