@@ -1,7 +1,7 @@
 // booktool compact: a book whose edits left texts behind its pool comes out
 // with each reached string once, which diff finds no different from the
-// book and in which lint notes no unreached pool bytes; a book that does
-// not open writes nothing.
+// book and in which lint notes no unreached pool bytes, encrypted again
+// when it was encrypted; a book that does not open writes nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +44,21 @@ TEST(CompactToolTest, DropsWhatNoReferenceReaches) {
   // Compact again: nothing left to drop.
   ASSERT_EQ(test::Tool({"compact", dir.File("small.dat"), "-o", dir.File("again.dat")}).status, 0);
   EXPECT_EQ(test::ReadFileBytes(dir.File("again.dat")), small);
+
+  // An encrypted book comes out encrypted with its password.
+  test::WriteFileBytes(dir.File("pw.txt"), std::vector<unsigned char>{'p', 'w'});
+  ASSERT_EQ(test::Tool({"encrypt", dir.File("edited.dat"), "--password-file", dir.File("pw.txt"),
+                        "-o", dir.File("edited.enc")})
+                .status,
+            0);
+  const test::ToolRun secret = test::Tool({"compact", "-e", "--password-file", dir.File("pw.txt"),
+                                           dir.File("edited.enc"), "-o", dir.File("small.enc")});
+  ASSERT_EQ(secret.status, 0) << secret.err;
+  ASSERT_EQ(test::Tool({"decrypt", "--password-file", dir.File("pw.txt"), dir.File("small.enc"),
+                        "-o", dir.File("small2.dat")})
+                .status,
+            0);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("small2.dat")), small);
 
   const test::ToolRun refused =
       test::Tool({"compact", dir.File("missing.dat"), "-o", dir.File("no.dat")});

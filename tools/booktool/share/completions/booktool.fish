@@ -11,7 +11,7 @@ complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a export
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a build -d 'compile JSON into a book file'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a check -d 'check books and every string they refer to'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a dump -d 'write the text report of a book'
-complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a save -d 'save a book again as a plain book file'
+complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a save -d 'save a book again as the library writes it'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a compact -d 'save a book with only the strings its sentences use'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a encrypt -d 'encrypt a plain book with a password'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a decrypt -d 'decrypt an encrypted book into the plain book'
@@ -44,3 +44,4 @@ complete -c booktool -n "__fish_seen_subcommand_from lint" -l disable -x -d 'do 
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l severity -x -a "note warning error" -d 'the least severity reported'
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l list -d 'list the rules'
 complete -c booktool -n "__fish_seen_subcommand_from table" -l apply -r -F -d 'the edited table'
+complete -c booktool -n "__fish_seen_subcommand_from save compact table" -l plain -d 'write a plain book even when the book read is encrypted'
