@@ -371,6 +371,34 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_string_at_utf8(const mybook_book
                                                                size_t capacity,
                                                                size_t* needed);
 
+/* ---- Setting strings ---------------------------------------------------
+   A sentence's string set by its place and field, as the getters name
+   them. A text the book's pool holds already is pointed at; any other goes
+   behind the pool, once however often it is set while the book is open
+   (the text it replaced stays until mybook_compact). The string's Extra is
+   kept. MYBOOK_E_INVALID for a text holding a 0 unit, UTF-8 that is not
+   UTF-8 (an encoded surrogate included) or a field that is no string;
+   MYBOOK_E_RANGE for a place past its list; MYBOOK_E_TOO_LARGE when the
+   book would pass 2 GiB - 1 bytes (judged before the text is read). A
+   refused call changes nothing. Setting a string may move the book's file
+   bytes: the pointers mybook_string16 and mybook_string_at16 handed out
+   before become invalid; title pointers stay. */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_text_utf8(
+    mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
+    uint32_t paragraph, uint32_t sentence, mybook_field field, const char* text);
+/* `count` units at `units` (NULL only with a count of 0). */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_text16(
+    mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
+    uint32_t paragraph, uint32_t sentence, mybook_field field, const uint16_t* units,
+    uint32_t count);
+
+/* Lays the book's string pool out anew, as a freshly built book's: each
+   string some sentence refers to, once, right behind the records, and
+   nothing else. What every string reads stays the same; offsets change.
+   Every pointer the book handed out (strings and titles) becomes
+   invalid. */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_compact(mybook_book* book);
+
 /* ---- Records -----------------------------------------------------------
    Insertion puts a new record of zeros (empty lists, empty titles, string
    offsets 0) at `index`, from 0 to the list's count (the end); removal

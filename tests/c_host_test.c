@@ -580,6 +580,133 @@ static void test_statuses(void) {
   mybook_builder_free(NULL);
 }
 
+/* The bytes a save of `book` writes, read back (free them). */
+static unsigned char* saved_bytes(mybook_book* book, const char* name, size_t* size) {
+  char path[1200];
+  *size = 0;
+  EXPECT(MYBOOK_OK, mybook_save(book, in_scratch(name, path, sizeof path)));
+  return read_file(path, size);
+}
+
+static int same_bytes(const unsigned char* a, size_t a_size, const unsigned char* b,
+                      size_t b_size) {
+  return a && b && a_size == b_size && memcmp(a, b, a_size) == 0;
+}
+
+/* Strings set on a book read from a file and on one opened from memory:
+   every string of a sentence, a new sentence's, then removed, saved and
+   read back; refused calls change no byte; one text set 100,000 times is
+   held once; compaction keeps every string as it reads. */
+static void test_setting_strings(void) {
+  static const uint16_t hello[] = {'H', 'e', 'l', 'l', 'o', 0xD83D, 0xDE00};
+  static const uint16_t zero[] = {'a', 0, 'b'};
+  static const char* const texts[] = {"New English.", "part", "\xE6\x96\xB0", "grammar",
+                                      "new.wav"};
+  int shape;
+  for (shape = 0; shape < 2; ++shape) {
+    char path[1200];
+    mybook_book* book = open_small();
+    mybook_book* again = NULL;
+    unsigned char *before, *after;
+    size_t before_size = 0, after_size = 0, file_size = 0;
+    unsigned char* file;
+    int f, i;
+    uint32_t count = 0;
+    if (!book) return;
+    snprintf(path, sizeof path, "%s/small_book.dat", testdata);
+    file = read_file(path, &file_size);
+    if (shape == 1) EXPECT(MYBOOK_OK, mybook_load_memory(book, file, file_size, NULL));
+
+    /* Refused: nothing changes, not a byte. */
+    before = saved_bytes(book, "before.dat", &before_size);
+    CHECK(same_bytes(before, before_size, file, file_size));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text16(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                               MYBOOK_SENTENCE_ENGLISH, zero, 3));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                  MYBOOK_SENTENCE_CHINESE, "\xC3("));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                  MYBOOK_SENTENCE_ID, "7"));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                  MYBOOK_SENTENCE_ENGLISH_EXTRA, "7"));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text16(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                               MYBOOK_SENTENCE_ENGLISH, NULL, 1));
+    EXPECT(MYBOOK_E_RANGE, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 99,
+                                                MYBOOK_SENTENCE_ENGLISH, "x"));
+    EXPECT(MYBOOK_E_RANGE, mybook_set_text_utf8(book, 7, MYBOOK_DIALOGS, 0, 0, 0,
+                                                MYBOOK_SENTENCE_ENGLISH, "x"));
+    /* Past 2 GiB - 1 bytes: judged before a unit is read. */
+    EXPECT(MYBOOK_E_TOO_LARGE, mybook_set_text16(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                 MYBOOK_SENTENCE_ASR_BNF, hello, 0x40000000u));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_sentence_number(book, 0, MYBOOK_DIALOGS, 0, 0, 0,
+                                                        MYBOOK_SENTENCE_ROLE, 0x10000));
+    after = saved_bytes(book, "after.dat", &after_size);
+    CHECK(same_bytes(before, before_size, after, after_size));
+    free(after);
+
+    /* Every string of a sentence, and a new sentence's texts. */
+    for (f = 0; f < 5; ++f) {
+      EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                             (mybook_field)(MYBOOK_SENTENCE_ENGLISH + 2 * f),
+                                             texts[f]));
+    }
+    EXPECT(MYBOOK_OK, mybook_set_text16(book, 0, MYBOOK_DIALOGS, 0, 0, 1,
+                                        MYBOOK_SENTENCE_ENGLISH, hello, 7));
+    EXPECT(MYBOOK_OK, mybook_insert_sentence(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0));
+    EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0,
+                                           MYBOOK_SENTENCE_ENGLISH, "Added."));
+    EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0,
+                                           MYBOOK_SENTENCE_CHINESE, ""));
+    EXPECT(MYBOOK_OK, mybook_remove_sentence(book, 0, MYBOOK_READING, 0, 1, 0));
+    CHECK(string_is(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0, MYBOOK_SENTENCE_CHINESE,
+                    "\xE6\x96\xB0"));
+
+    /* The same two texts by turns, 100,000 times: each held once. */
+    for (i = 0; i < 100000; ++i) {
+      EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0,
+                                             MYBOOK_SENTENCE_ASR_BNF,
+                                             i % 2 ? "odd" : "even"));
+    }
+    free(before);
+    before = saved_bytes(book, "edited.dat", &before_size);
+    CHECK(before_size < file_size + 200);
+
+    EXPECT(MYBOOK_OK, mybook_open(in_scratch("edited.dat", path, sizeof path), NULL, &again));
+    if (again) {
+      for (f = 0; f < 5; ++f) {
+        CHECK(string_is(again, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                        (mybook_field)(MYBOOK_SENTENCE_ENGLISH + 2 * f), texts[f]));
+      }
+      CHECK(string_is(again, 0, MYBOOK_DIALOGS, 0, 0, 1, MYBOOK_SENTENCE_ENGLISH,
+                      "Hello\xF0\x9F\x98\x80"));
+      CHECK(string_is(again, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "Added."));
+      CHECK(string_is(again, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_ASR_BNF, "odd"));
+      CHECK(string_is(again, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_CHINESE, ""));
+      EXPECT(MYBOOK_OK, mybook_paragraph_count(again, 0, 0, &count));
+      CHECK(count == 2);
+      mybook_close(again);
+      again = NULL;
+    }
+
+    /* Compaction: the same strings, fewer bytes. */
+    EXPECT(MYBOOK_OK, mybook_compact(book));
+    after = saved_bytes(book, "compact.dat", &after_size);
+    CHECK(after_size < before_size);
+    CHECK(walk(book) == 4);
+    for (f = 0; f < 5; ++f) {
+      CHECK(string_is(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                      (mybook_field)(MYBOOK_SENTENCE_ENGLISH + 2 * f), texts[f]));
+    }
+    CHECK(string_is(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_ASR_BNF, "odd"));
+    free(after);
+    free(before);
+    free(file);
+    mybook_close(book);
+  }
+  EXPECT(MYBOOK_E_INVALID, mybook_compact(NULL));
+  EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(NULL, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                MYBOOK_SENTENCE_ENGLISH, "x"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: c_host_test TESTDATA SCRATCH\n");
@@ -594,6 +721,7 @@ int main(int argc, char** argv) {
   test_building();
   test_encryption();
   test_statuses();
+  test_setting_strings();
   printf("c_host_test: %d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "book/MyBook.h"
 #include "content/book_error.h"
 #include "content/pool_layout.h"
+#include "document/book_edits.h"
 #include "document/document.h"
 #include "mybook.h"
 
@@ -38,7 +39,16 @@ struct mybook_book {
   std::string fault_message;
   std::uint32_t fault_offset = 0;
 
-  tagBookInfo& tree() { return doc ? doc->tree_for_change() : *book->GetBookForFriend(); }
+  // Set strings and compaction go through the core's editor over `doc`
+  // (c_set_text.cpp), made on the first such call; the other changes reach
+  // the tree directly, so a call that may change it tells the editor so.
+  std::unique_ptr<mybook::BookEditor> editor;
+  bool tree_changed = false;
+
+  tagBookInfo& tree() {
+    tree_changed = true;
+    return doc ? doc->tree_for_change() : *book->GetBookForFriend();
+  }
   const tagBookInfo& tree() const { return doc ? doc->tree() : *book->GetBook(); }
 };
 

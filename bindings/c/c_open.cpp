@@ -35,6 +35,7 @@ static_assert(static_cast<int>(mybook::StatusCode::kInternal) == MYBOOK_E_INTERN
 void ReleaseMemory(mybook_book* book) {
   mybook::Wipe(book->memory.data(), book->memory.size());
   std::vector<unsigned char>().swap(book->memory);
+  book->editor.reset();
   book->doc.reset();
 }
 
