@@ -916,8 +916,6 @@ Status BookEditor::Replay(std::deque<Step>* from, std::deque<Step>* to, bool for
 
 void BookEditor::TreeChanged() {
   Forget();
-  open_ = Step();
-  marks_.clear();
   region_ = RecordRegionSize(doc_->tree_);
   indexed_lessons_.clear();
 }

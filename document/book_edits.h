@@ -121,8 +121,9 @@ class BookEditor {
 
   // To be called when a front end changed numbers or lists through
   // Document::tree_for_change() since the editor's last call: the history
-  // is forgotten (its places may name other records now), open groups
-  // are closed, and the size of the records is counted again.
+  // is forgotten (its places may name other records now) and the size of
+  // the records is counted again. An open group stays open: the front end
+  // that changed the tree inside it keeps the places of its edits.
   void TreeChanged();
 
   struct Change;  // one reversible change of the tree
