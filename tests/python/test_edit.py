@@ -10,16 +10,9 @@ import mybook
 import pytest
 
 from conftest import booktool
+from test_write import without_offsets
 
 TEXTS = ["english", "part_english", "chinese", "asr_bnf", "wave_file_name"]
-
-
-def without_offsets(value):
-    if isinstance(value, dict):
-        return {k: without_offsets(v) for k, v in value.items() if k != "Offset"}
-    if isinstance(value, list):
-        return [without_offsets(v) for v in value]
-    return value
 
 
 def lint_codes(path):
