@@ -8,6 +8,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* MYBOOK_VERSION_STRING and MYBOOK_VERSION_NUMBER: the version this header
+   belongs to, generated from the project's version. A host compares them
+   with mybook_version() to learn whether the library it runs with is the
+   one it was built against. */
+#include "mybook_version.h"
+
 /*
  * Calling convention and linkage
  * ------------------------------
@@ -173,7 +179,8 @@ typedef struct mybook_builder mybook_builder;
 
 /* ---- The library ------------------------------------------------------ */
 
-/* The library's version, "MAJOR.MINOR.PATCH"; static text. */
+/* The library's version, "MAJOR.MINOR.PATCH"; static text. The header's
+   own is MYBOOK_VERSION_STRING. */
 MYBOOK_C_API const char* MYBOOK_C_CALL mybook_version(void);
 /* The enumerator's name ("MYBOOK_E_NOT_FOUND"), "MYBOOK_E_UNKNOWN" for a
    value that is none; static text. */

@@ -722,6 +722,13 @@ int main(int argc, char** argv) {
   test_encryption();
   test_statuses();
   test_setting_strings();
+  /* The header's version is the library's. */
+  CHECK(strcmp(mybook_version(), MYBOOK_VERSION_STRING) == 0);
+  {
+    unsigned major = 0, minor = 0, patch = 0;
+    CHECK(sscanf(mybook_version(), "%u.%u.%u", &major, &minor, &patch) == 3);
+    CHECK(MYBOOK_VERSION_NUMBER == major * 1000000L + minor * 1000L + patch);
+  }
   printf("c_host_test: %d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
 }

@@ -13,10 +13,6 @@
 #include "document/open_steps.h"
 #include "image/image_layout.h"
 
-#ifndef MYBOOK_VERSION
-#error "MYBOOK_VERSION is defined by the build"
-#endif
-
 using namespace mybook::c_api;
 
 namespace {
@@ -127,7 +123,7 @@ mybook_status OpenWith(mybook_book** out, Load&& load) {
 
 extern "C" {
 
-const char* mybook_version(void) { return MYBOOK_VERSION; }
+const char* mybook_version(void) { return MYBOOK_VERSION_STRING; }
 
 const char* mybook_status_name(mybook_status status) {
   switch (status) {
