@@ -486,8 +486,9 @@ MYBOOK_C_API void MYBOOK_C_CALL mybook_builder_free(mybook_builder* builder);
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_builder_add_utf8(mybook_builder* builder,
                                                                  const char* text,
                                                                  uint32_t* handle);
-/* Takes `count` UTF-16 units (any units, lone surrogates too) and gives
-   their handle. `units` may be NULL when `count` is 0. */
+/* Takes `count` UTF-16 units (any units but 0, lone surrogates too) and
+   gives their handle; a 0 unit, which would end the string for every
+   reader, is MYBOOK_E_INVALID. `units` may be NULL when `count` is 0. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_builder_add16(mybook_builder* builder,
                                                               const uint16_t* units,
                                                               uint32_t count,

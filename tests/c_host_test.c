@@ -384,6 +384,13 @@ static void test_building(void) {
   EXPECT(MYBOOK_OK, mybook_builder_add_utf8(builder, "\xE4\xBD\xA0\xE5\xA5\xBD", &chinese));
   EXPECT(MYBOOK_OK, mybook_builder_add16(builder, hello16, 3, &odd));
   CHECK(empty == 0);
+  {
+    /* A 0 unit would cut the string short for every reader. */
+    static const uint16_t with_zero[] = {'a', 0, 'b'};
+    uint32_t refused = 99;
+    EXPECT(MYBOOK_E_INVALID, mybook_builder_add16(builder, with_zero, 3, &refused));
+    CHECK(refused == 99);
+  }
   EXPECT(MYBOOK_OK, mybook_set_book_number(records, MYBOOK_BOOK_ID, 7));
   EXPECT(MYBOOK_OK, mybook_set_title_utf8(records, 0, 0, MYBOOK_BOOK_NAME, "Built"));
   EXPECT(MYBOOK_OK, mybook_insert_lesson(records, 0));

@@ -79,8 +79,10 @@ bool HoldsHandles(const tagBookInfo& tree, std::uint32_t count) {
   return ok;
 }
 
+// A 0 unit would end the string there for every reader: refused.
 mybook_status AddUnits(mybook_builder* builder, const std::u16string& units,
                        std::uint32_t* handle) {
+  if (units.find(u'\0') != std::u16string::npos) return MYBOOK_E_INVALID;
   if (builder->count == UINT32_MAX) return MYBOOK_E_TOO_LARGE;
   *handle = builder->strings.Add(units, false, 0);
   ++builder->count;
