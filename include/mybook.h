@@ -186,6 +186,15 @@ MYBOOK_C_API const char* MYBOOK_C_CALL mybook_version(void);
    value that is none; static text. */
 MYBOOK_C_API const char* MYBOOK_C_CALL mybook_status_name(mybook_status status);
 
+/* The message of the last call on `book` that failed, UTF-8, naming the
+   function ("mybook_save: the disk is full ..."); "" when none has. The
+   core's own words where the call went through it (loads, saves, set
+   strings, compaction), else what the status means. A call that succeeds
+   leaves it; the text lives until the next failed call on the book or
+   mybook_close. A failed mybook_open hands out no book: to learn why in
+   words, mybook_new and mybook_load. */
+MYBOOK_C_API const char* MYBOOK_C_CALL mybook_errmsg(const mybook_book* book);
+
 /* ---- Opening and closing --------------------------------------------- */
 
 /* A new book without lessons, a header of zeros and no file bytes: the

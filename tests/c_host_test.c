@@ -714,6 +714,41 @@ static void test_setting_strings(void) {
                                                 MYBOOK_SENTENCE_ENGLISH, "x"));
 }
 
+static int starts_with(const char* text, const char* start) {
+  return strncmp(text, start, strlen(start)) == 0;
+}
+
+/* Every failed call leaves its message, naming the function: the core's
+   words where it went through the core, the status's otherwise. */
+static void test_error_messages(void) {
+  char path[1200];
+  mybook_book* book = open_small();
+  int64_t v = 0;
+  if (!book) return;
+  CHECK(strcmp(mybook_errmsg(book), "") == 0);
+  EXPECT(MYBOOK_E_RANGE, mybook_lesson_number(book, 9, MYBOOK_LESSON_ID, &v));
+  CHECK(strcmp(mybook_errmsg(book),
+               "mybook_lesson_number: an index past the end of its list") == 0);
+  EXPECT(MYBOOK_OK, mybook_lesson_number(book, 0, MYBOOK_LESSON_ID, &v));
+  CHECK(starts_with(mybook_errmsg(book), "mybook_lesson_number: "));  /* success leaves it */
+  EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                MYBOOK_SENTENCE_ENGLISH, "\xC3("));
+  CHECK(strcmp(mybook_errmsg(book), "mybook_set_text_utf8: the text is not UTF-8") == 0);
+  EXPECT(MYBOOK_E_RANGE, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 9,
+                                              MYBOOK_SENTENCE_ENGLISH, "x"));
+  CHECK(starts_with(mybook_errmsg(book), "mybook_set_text_utf8: sentence 9 is past the end"));
+  /* A directory where the file should be: the system's reason, in words. */
+  EXPECT(MYBOOK_OK, mybook_save(book, in_scratch("taken/book.dat", path, sizeof path)));
+  CHECK(mybook_save(book, in_scratch("taken", path, sizeof path)) != MYBOOK_OK);
+  CHECK(starts_with(mybook_errmsg(book), "mybook_save: "));
+  CHECK(strlen(mybook_errmsg(book)) > strlen("mybook_save: "));
+  write_file(in_scratch("cut.dat", path, sizeof path), (const unsigned char*)"\1\2\3", 3);
+  EXPECT(MYBOOK_E_DAMAGED, mybook_load(book, path, NULL));
+  CHECK(starts_with(mybook_errmsg(book), "mybook_load: "));
+  CHECK(strcmp(mybook_errmsg(NULL), "") != 0);
+  mybook_close(book);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: c_host_test TESTDATA SCRATCH\n");
@@ -729,6 +764,7 @@ int main(int argc, char** argv) {
   test_encryption();
   test_statuses();
   test_setting_strings();
+  test_error_messages();
   /* The header's version is the library's. */
   CHECK(strcmp(mybook_version(), MYBOOK_VERSION_STRING) == 0);
   {

@@ -45,6 +45,12 @@ struct mybook_book {
   std::unique_ptr<mybook::BookEditor> editor;
   bool tree_changed = false;
 
+  // The message of the last call on the book that failed (mybook_errmsg),
+  // and the core's words for the failure of the call running now, which
+  // Noted takes in place of the status's own.
+  mutable std::string error;
+  mutable std::string pending_error;
+
   tagBookInfo& tree() {
     tree_changed = true;
     return doc ? doc->tree_for_change() : *book->GetBookForFriend();
@@ -74,6 +80,35 @@ mybook_status Guard(Fn&& fn) noexcept {
   } catch (...) {
     return MYBOOK_E_INTERNAL;
   }
+}
+
+// What a status means, in the words of mybook.h.
+const char* StatusText(mybook_status status);
+
+// Runs `fn`, the body of the C function `function`, and keeps the message
+// of its failure in `book` for mybook_errmsg: the core's words when the
+// call went through it (Says), else the status's own.
+template <class Fn>
+mybook_status Noted(const mybook_book* book, const char* function, Fn&& fn) noexcept {
+  const mybook_status status = Guard(fn);
+  if (book) {
+    try {
+      if (status != MYBOOK_OK) {
+        book->error = std::string(function) + ": " +
+                      (book->pending_error.empty() ? StatusText(status) : book->pending_error);
+      }
+    } catch (...) {
+      book->error.clear();  // no memory for the message: none rather than a stale one
+    }
+    book->pending_error.clear();
+  }
+  return status;
+}
+
+// The core's status as the C interface's, its message kept for Noted.
+inline mybook_status Says(const mybook_book* book, const mybook::Status& status) {
+  if (!status.ok() && !status.message().empty()) book->pending_error = status.message();
+  return static_cast<mybook_status>(status.code());
 }
 
 using Path = std::basic_string<MyBookChar>;

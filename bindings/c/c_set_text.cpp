@@ -54,7 +54,7 @@ mybook::BookEditor& EditorOf(mybook_book* book) {
 mybook_status Finish(mybook_book* book, const mybook::Status& status) {
   book->image = book->doc->image().data();
   book->length = static_cast<std::uint32_t>(book->doc->image().size());
-  return static_cast<mybook_status>(status.code());
+  return Says(book, status);
 }
 
 template <class Set>
@@ -83,36 +83,42 @@ extern "C" {
 mybook_status mybook_set_text_utf8(mybook_book* book, uint32_t lesson, mybook_section section,
                                    uint32_t item, uint32_t paragraph, uint32_t sentence,
                                    mybook_field field, const char* text) {
-  if (!book || !text) return MYBOOK_E_INVALID;
-  return SetText(book, lesson, section, item, paragraph, sentence, field,
-                 [&](mybook::BookEditor& editor, const mybook::Place& place, const char* name) {
-                   return editor.SetTextUtf8(place, name, text);
-                 });
+  return Noted(book, "mybook_set_text_utf8", [&]() -> mybook_status {
+    if (!book || !text) return MYBOOK_E_INVALID;
+    return SetText(book, lesson, section, item, paragraph, sentence, field,
+                   [&](mybook::BookEditor& editor, const mybook::Place& place, const char* name) {
+                     return editor.SetTextUtf8(place, name, text);
+                   });
+  });
 }
 
 mybook_status mybook_set_text16(mybook_book* book, uint32_t lesson, mybook_section section,
                                 uint32_t item, uint32_t paragraph, uint32_t sentence,
                                 mybook_field field, const uint16_t* units, uint32_t count) {
-  if (!book || (!units && count > 0)) return MYBOOK_E_INVALID;
-  return SetText(book, lesson, section, item, paragraph, sentence, field,
-                 [&](mybook::BookEditor& editor, const mybook::Place& place, const char* name) {
-                   // The length is judged before a unit is read or copied.
-                   if (count >= mybook::kMaxBookFileSize / 2) {
-                     return mybook::Status(mybook::StatusCode::kTooLarge,
-                                           "the text would make the book larger than "
-                                           "2 GiB - 1 bytes");
-                   }
-                   std::u16string text(count, u'\0');
-                   for (std::uint32_t i = 0; i < count; ++i) {
-                     text[i] = static_cast<char16_t>(units[i]);
-                   }
-                   return editor.SetText(place, name, text);
-                 });
+  return Noted(book, "mybook_set_text16", [&]() -> mybook_status {
+    if (!book || (!units && count > 0)) return MYBOOK_E_INVALID;
+    return SetText(book, lesson, section, item, paragraph, sentence, field,
+                   [&](mybook::BookEditor& editor, const mybook::Place& place, const char* name) {
+                     // The length is judged before a unit is read or copied.
+                     if (count >= mybook::kMaxBookFileSize / 2) {
+                       return mybook::Status(mybook::StatusCode::kTooLarge,
+                                             "the text would make the book larger than "
+                                             "2 GiB - 1 bytes");
+                     }
+                     std::u16string text(count, u'\0');
+                     for (std::uint32_t i = 0; i < count; ++i) {
+                       text[i] = static_cast<char16_t>(units[i]);
+                     }
+                     return editor.SetText(place, name, text);
+                   });
+  });
 }
 
 mybook_status mybook_compact(mybook_book* book) {
-  if (!book) return MYBOOK_E_INVALID;
-  return Guard([&] { return Finish(book, EditorOf(book).Compact()); });
+  return Noted(book, "mybook_compact", [&]() -> mybook_status {
+    if (!book) return MYBOOK_E_INVALID;
+    return Guard([&] { return Finish(book, EditorOf(book).Compact()); });
+  });
 }
 
 }  // extern "C"
