@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -47,9 +48,10 @@ struct mybook_book {
 
   // The message of the last call on the book that failed (mybook_errmsg),
   // and the core's words for the failure of the call running now, which
-  // Noted takes in place of the status's own.
-  mutable std::string error;
-  mutable std::string pending_error;
+  // Noted takes in place of the status's own. Arrays, so that keeping a
+  // message allocates nothing and cannot fail.
+  mutable char error[320] = {};
+  mutable char pending_error[256] = {};
 
   tagBookInfo& tree() {
     tree_changed = true;
@@ -85,6 +87,10 @@ mybook_status Guard(Fn&& fn) noexcept {
 // What a status means, in the words of mybook.h.
 const char* StatusText(mybook_status status);
 
+// The pieces joined into `out` (NUL-terminated, `size` bytes), cut at a
+// UTF-8 character when they do not fit.
+void CopyText(std::initializer_list<const char*> pieces, char* out, std::size_t size) noexcept;
+
 // Runs `fn`, the body of the C function `function`, and keeps the message
 // of its failure in `book` for mybook_errmsg: the core's words when the
 // call went through it (Says), else the status's own.
@@ -92,22 +98,20 @@ template <class Fn>
 mybook_status Noted(const mybook_book* book, const char* function, Fn&& fn) noexcept {
   const mybook_status status = Guard(fn);
   if (book) {
-    try {
-      if (status != MYBOOK_OK) {
-        book->error = std::string(function) + ": " +
-                      (book->pending_error.empty() ? StatusText(status) : book->pending_error);
-      }
-    } catch (...) {
-      book->error.clear();  // no memory for the message: none rather than a stale one
+    if (status != MYBOOK_OK) {
+      const char* why = book->pending_error[0] ? book->pending_error : StatusText(status);
+      CopyText({function, ": ", why}, book->error, sizeof book->error);
     }
-    book->pending_error.clear();
+    book->pending_error[0] = '\0';
   }
   return status;
 }
 
 // The core's status as the C interface's, its message kept for Noted.
 inline mybook_status Says(const mybook_book* book, const mybook::Status& status) {
-  if (!status.ok() && !status.message().empty()) book->pending_error = status.message();
+  if (!status.ok()) {
+    CopyText({status.message().c_str()}, book->pending_error, sizeof book->pending_error);
+  }
   return static_cast<mybook_status>(status.code());
 }
 

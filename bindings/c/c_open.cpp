@@ -142,6 +142,26 @@ const char* StatusText(mybook_status status) {
   return "an unknown status";
 }
 
+void CopyText(std::initializer_list<const char*> pieces, char* out, std::size_t size) noexcept {
+  std::size_t n = 0;
+  unsigned char next = 0;  // the first byte that did not fit
+  for (const char* piece : pieces) {
+    for (const char* c = piece; *c && next == 0; ++c) {
+      if (n + 1 < size) {
+        out[n++] = *c;
+      } else {
+        next = static_cast<unsigned char>(*c);
+      }
+    }
+  }
+  // Cut in a character: back to its first byte.
+  if ((next & 0xC0) == 0x80) {
+    while (n > 0 && (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0x80) --n;
+    if (n > 0) --n;
+  }
+  out[n] = '\0';
+}
+
 }  // namespace mybook::c_api
 
 extern "C" {
@@ -168,7 +188,7 @@ const char* mybook_status_name(mybook_status status) {
 
 const char* mybook_errmsg(const mybook_book* book) {
   if (!book) return "mybook_errmsg: no book (NULL)";
-  return book->error.c_str();
+  return book->error;
 }
 
 mybook_status mybook_new(mybook_book** out) {
