@@ -398,7 +398,9 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_string_at_utf8(const mybook_book
    book would pass 2 GiB - 1 bytes (judged before the text is read). A
    refused call changes nothing. Setting a string may move the book's file
    bytes: the pointers mybook_string16 and mybook_string_at16 handed out
-   before become invalid; title pointers stay. */
+   before become invalid. The first string set on a book read from a file
+   or built moves its records too, and with them the book name's units
+   (mybook_title16); the lessons' and articles' titles stay where they are. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_text_utf8(
     mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
     uint32_t paragraph, uint32_t sentence, mybook_field field, const char* text);
