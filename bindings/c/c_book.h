@@ -137,11 +137,6 @@ void CopyOut(const std::string& text, char* buffer, std::size_t capacity,
 // What opening `path` for reading says before the library reads it:
 // MYBOOK_OK with its size, or why it cannot be read.
 mybook_status ProbeBookFile(const MyBookChar* path, std::uint64_t* size);
-// Forgets the calling thread's last system error.
-void ClearSystemError();
-// The calling thread's last system error as a status; MYBOOK_E_IO when
-// there is none or it has no status of its own.
-mybook_status LastSystemError();
 
 }  // namespace mybook::c_api
 
