@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 
