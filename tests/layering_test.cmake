@@ -28,7 +28,7 @@ set(layered platform image crypto dump content book bindings tools)
 set(everywhere crypto/wipe.h)
 # The folders beneath the class: they take the records from book/records.h
 # and never include the class's header, book/MyBook.h.
-set(beneath_class platform image crypto dump content)
+set(beneath_class platform image crypto dump content document)
 
 foreach(folder IN LISTS layered)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp
