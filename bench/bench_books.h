@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook::bench {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "content/text_codec.h"
 
 namespace mybook::content {

@@ -1,5 +1,5 @@
 // The record tree as JSON and back. Keys are the record fields of
-// book/MyBook.h; a reference holds its Offset, its Extra and its Text.
+// book/records.h; a reference holds its Offset, its Extra and its Text.
 //
 // Export writes every field. Import takes any field as 0 (or empty) when it
 // is missing, a reference given as bare text as one without an offset, and
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "content/pool_layout.h"
 #include "content/text_codec.h"
 #include "image/byte_sink.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "content/text_codec.h"
 
 namespace mybook::content {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/byte_sink.h"
 
 namespace mybook::content {

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/record_fields.h"
 
 namespace mybook::content {

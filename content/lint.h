@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "content/text_codec.h"
 
 namespace mybook::content {

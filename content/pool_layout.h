@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook::content {
 

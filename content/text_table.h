@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/byte_sink.h"
 
 namespace mybook::content {

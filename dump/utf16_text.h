@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "dump/unit_chunk.h"
 #include "image/byte_order.h"
 #include "image/byte_sink.h"

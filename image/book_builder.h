@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 

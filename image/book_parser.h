@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/sentence_codec.h"
 
 namespace mybook {

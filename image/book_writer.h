@@ -13,7 +13,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/byte_sink.h"
 #include "image/record_fields.h"
 #include "image/record_region.h"

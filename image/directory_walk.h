@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 

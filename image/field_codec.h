@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/byte_order.h"
 #include "image/record_fields.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
 

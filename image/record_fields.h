@@ -3,7 +3,10 @@
 // Reading, skipping, sizing, writing, comparing, the report and the tool's
 // JSON, info, view, page and diff all walk these lists, and each field says
 // beside it how every view that shows its record shows it; adding a field
-// to a record is adding it to the public struct and to its list here.
+// to a record is adding it to the public struct and to its list here. The
+// copies kept by hand outside the code (the C interface's field codes, the
+// format's documents, the second reader and the picture) are held to these
+// lists by tests/field_copies_test.py, which names each one that disagrees.
 //
 // A field's image size follows from its type: 32-bit integers take 4 bytes,
 // a 64-bit one 8, a code unit 2, a title 2 per unit, a record the sum of its
@@ -19,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 

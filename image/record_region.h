@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/field_codec.h"
 #include "image/image_layout.h"
 #include "image/record_fields.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 

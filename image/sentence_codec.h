@@ -1,6 +1,6 @@
 // The 66-byte sentence record, encoded and decoded. On a little-endian host
 // the in-memory record is its image byte for byte (the layout is pinned in
-// book/MyBook.h), so encoding needs no copy and decoding is one; elsewhere
+// book/records.h), so encoding needs no copy and decoding is one; elsewhere
 // each field is converted. Inline: the parser and the writer run them once
 // per sentence.
 #ifndef MYBOOK_IMAGE_SENTENCE_CODEC_H_
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/field_codec.h"
 #include "image/image_layout.h"
 

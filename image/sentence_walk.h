@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "image/record_fields.h"
 
 namespace mybook {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "crypto/wipe.h"
 #include "image/record_fields.h"
 

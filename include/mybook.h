@@ -111,8 +111,11 @@
 #define MYBOOK_C_API
 #endif
 
-/* In C++ the enums below take int as their fixed type, so that every int a
-   host passes is one of their values, as it is in C. */
+/* Each enum below is passed and returned as a 32-bit int, and every
+   enumerator's value is written out: a host in another language copies the
+   numbers, never counts the enumerators. In C++ the enums take int as their
+   fixed type, so that every int a host passes is one of their values, as it
+   is in C. */
 #ifdef __cplusplus
 #define MYBOOK_ENUM(name) enum name : int
 #else
@@ -153,53 +156,56 @@ typedef MYBOOK_ENUM(mybook_section) {
   MYBOOK_READING = 4        /* articles, each a list of paragraphs of sentences */
 } mybook_section;
 
-/* The fields of the records, each of one record kind (the high byte). The
-   numbers are read and set as int64_t; a field holds what its type holds:
+/* The fields of the records, each of one record kind (the high byte). A
+   record's numbers count up from its kind's first code in the order of the
+   record in the book file, a string's Extra right behind its offset; its
+   titles count up from the first code plus 0x80. The numbers are read and
+   set as int64_t; a field holds what its type holds:
    int32 for ids, Grade, Interval, Aux1 and the reserves, 0..65535 for a
    Role (one UTF-16 unit), 0..4294967295 for a string's offset and Extra,
    any value for Aux2. A string field's number is its byte offset into the
    book file. Titles (100 units each) are read and set as text. */
 typedef MYBOOK_ENUM(mybook_field) {
   MYBOOK_BOOK_ID = 0x100,
-  MYBOOK_BOOK_GRADE,
-  MYBOOK_BOOK_RESERVE1,
-  MYBOOK_BOOK_RESERVE2,
-  MYBOOK_BOOK_RESERVE3,
-  MYBOOK_BOOK_RESERVE4,
-  MYBOOK_BOOK_NAME = 0x180, /* title */
+  MYBOOK_BOOK_GRADE = 0x101,
+  MYBOOK_BOOK_RESERVE1 = 0x102,
+  MYBOOK_BOOK_RESERVE2 = 0x103,
+  MYBOOK_BOOK_RESERVE3 = 0x104,
+  MYBOOK_BOOK_RESERVE4 = 0x105,
+  MYBOOK_BOOK_NAME = 0x180,                /* title */
 
   MYBOOK_LESSON_ID = 0x200,
-  MYBOOK_LESSON_AUX1,
-  MYBOOK_LESSON_AUX2,
-  MYBOOK_LESSON_RESERVE1,
-  MYBOOK_LESSON_RESERVE2,
-  MYBOOK_LESSON_RESERVE3,
-  MYBOOK_LESSON_RESERVE4,
-  MYBOOK_LESSON_EN = 0x280, /* title */
-  MYBOOK_LESSON_CN,         /* title */
+  MYBOOK_LESSON_AUX1 = 0x201,
+  MYBOOK_LESSON_AUX2 = 0x202,
+  MYBOOK_LESSON_RESERVE1 = 0x203,
+  MYBOOK_LESSON_RESERVE2 = 0x204,
+  MYBOOK_LESSON_RESERVE3 = 0x205,
+  MYBOOK_LESSON_RESERVE4 = 0x206,
+  MYBOOK_LESSON_EN = 0x280,                /* title */
+  MYBOOK_LESSON_CN = 0x281,                /* title */
 
   MYBOOK_DIALOG_ID = 0x300,
 
   MYBOOK_ARTICLE_ID = 0x400,
-  MYBOOK_ARTICLE_TITLE_EN = 0x480, /* title */
+  MYBOOK_ARTICLE_TITLE_EN = 0x480,         /* title */
 
   MYBOOK_SENTENCE_ID = 0x500,
-  MYBOOK_SENTENCE_INTERVAL,
-  MYBOOK_SENTENCE_ROLE,
-  MYBOOK_SENTENCE_ENGLISH,       /* string: its offset */
-  MYBOOK_SENTENCE_ENGLISH_EXTRA,
-  MYBOOK_SENTENCE_PART_ENGLISH,  /* string */
-  MYBOOK_SENTENCE_PART_ENGLISH_EXTRA,
-  MYBOOK_SENTENCE_CHINESE,       /* string */
-  MYBOOK_SENTENCE_CHINESE_EXTRA,
-  MYBOOK_SENTENCE_ASR_BNF,       /* string */
-  MYBOOK_SENTENCE_ASR_BNF_EXTRA,
-  MYBOOK_SENTENCE_WAVE_FILE_NAME, /* string */
-  MYBOOK_SENTENCE_WAVE_FILE_NAME_EXTRA,
-  MYBOOK_SENTENCE_RESERVE1,
-  MYBOOK_SENTENCE_RESERVE2,
-  MYBOOK_SENTENCE_RESERVE3,
-  MYBOOK_SENTENCE_RESERVE4
+  MYBOOK_SENTENCE_INTERVAL = 0x501,
+  MYBOOK_SENTENCE_ROLE = 0x502,
+  MYBOOK_SENTENCE_ENGLISH = 0x503,         /* string: its offset */
+  MYBOOK_SENTENCE_ENGLISH_EXTRA = 0x504,
+  MYBOOK_SENTENCE_PART_ENGLISH = 0x505,    /* string */
+  MYBOOK_SENTENCE_PART_ENGLISH_EXTRA = 0x506,
+  MYBOOK_SENTENCE_CHINESE = 0x507,         /* string */
+  MYBOOK_SENTENCE_CHINESE_EXTRA = 0x508,
+  MYBOOK_SENTENCE_ASR_BNF = 0x509,         /* string */
+  MYBOOK_SENTENCE_ASR_BNF_EXTRA = 0x50A,
+  MYBOOK_SENTENCE_WAVE_FILE_NAME = 0x50B,  /* string */
+  MYBOOK_SENTENCE_WAVE_FILE_NAME_EXTRA = 0x50C,
+  MYBOOK_SENTENCE_RESERVE1 = 0x50D,
+  MYBOOK_SENTENCE_RESERVE2 = 0x50E,
+  MYBOOK_SENTENCE_RESERVE3 = 0x50F,
+  MYBOOK_SENTENCE_RESERVE4 = 0x510
 } mybook_field;
 
 /* A book: its records and the bytes of the file its strings point into. */

@@ -3,7 +3,7 @@
 #ifndef MYBOOK_PLATFORM_DIRECTORY_H_
 #define MYBOOK_PLATFORM_DIRECTORY_H_
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 

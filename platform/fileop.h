@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 #if defined(_WIN32)
 #if defined(FILEOP_BUILDING)

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook::fileop {
 

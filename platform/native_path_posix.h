@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook {
 

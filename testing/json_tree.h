@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "content/text_codec.h"
 
 namespace mybook::test {

@@ -3,7 +3,7 @@
 #ifndef MYBOOK_TESTING_RECORD_EQUAL_H_
 #define MYBOOK_TESTING_RECORD_EQUAL_H_
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 bool operator==(const StringRef& a, const StringRef& b);
 bool operator==(const tagSentenceBinary& a, const tagSentenceBinary& b);

@@ -2,8 +2,12 @@
 // value is chosen, so that tests can compare what a load gives field by field.
 #include "testing/sample_books.h"
 
+#include <string>
+#include <type_traits>
+
 #include "image/book_builder.h"
 #include "image/image_layout.h"
+#include "image/record_fields.h"
 #include "image/record_region.h"
 
 namespace mybook::test {
@@ -52,7 +56,63 @@ class Maker {
   std::map<std::uint32_t, std::u16string> texts_;
 };
 
+// Fills records through their field lists with values of their own.
+class EveryFieldFiller {
+ public:
+  explicit EveryFieldFiller(Maker* maker) : maker_(maker) {}
+
+  template <class Record>
+  void Fill(Record& record) {
+    VisitFields(record, [this](const char* name, auto& value) { Value(name, value); });
+  }
+
+ private:
+  template <class T>
+  void Value(const char* name, T& value) {
+    if constexpr (IsList<T>::value) {
+      Element(value);
+    } else if constexpr (kIsTitle<T>) {
+      SetTitle(value, Text(name));
+    } else if constexpr (std::is_same_v<T, StringRef>) {
+      value.Offset = maker_->Add(Text(name));
+      value.Extra = static_cast<std::uint32_t>(next_++);
+    } else if constexpr (std::is_same_v<T, MyBookChar>) {
+      value = static_cast<MyBookChar>(u'A' + letter_++ % 26);
+    } else if constexpr (sizeof(T) == 8) {
+      value = static_cast<T>(next_++ * 0x100000001LL);
+    } else {
+      value = static_cast<T>(next_++);
+    }
+  }
+
+  template <class T>
+  void Element(std::vector<T>& list) {
+    list.resize(1);
+    if constexpr (IsList<T>::value) {
+      Element(list[0]);
+    } else {
+      Fill(list[0]);
+    }
+  }
+
+  std::u16string Text(const char* name) {
+    const std::string text = std::string(name) + " " + std::to_string(next_++);
+    return std::u16string(text.begin(), text.end());
+  }
+
+  Maker* maker_;
+  std::int64_t next_ = 1001;
+  int letter_ = 0;
+};
+
 }  // namespace
+
+SampleBook EveryFieldBook() {
+  Maker m;
+  tagBookInfo book;
+  EveryFieldFiller(&m).Fill(book);
+  return m.Finish(std::move(book));
+}
 
 SampleBook VariedBook() {
   Maker m;

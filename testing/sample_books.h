@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook::test {
 
@@ -36,6 +36,15 @@ SampleBook UniformBook(int lessons, int sentences_per_section);
 // sentences, free dialog, articles, the article's paragraphs and the
 // paragraph's sentences.
 std::vector<std::uint32_t> UniformBookCountsAt();
+
+// A book whose fields are filled through the field lists, so that it keeps
+// up with them: every list holds one element (a paragraph one sentence),
+// every number a value of its own counting up from 1001 in list order
+// (Aux2 that value times 0x100000001, a role a letter from 'A'), every title
+// and string the text "<field name> <number>" with the next number, and
+// every Extra the next number after its string's. The strings are each
+// stored once, in the order they are met.
+SampleBook EveryFieldBook();
 
 // The book with no lessons: its 228-byte header alone.
 SampleBook EmptyBook();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 
 namespace mybook::test {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "dump/utf16_text.h"
 
 namespace mybook::test {

@@ -24,6 +24,7 @@
 #include <unistd.h>
 #endif
 
+#include "book/MyBook.h"
 #include "content/book_json.h"
 #include "content/image_strings.h"
 #include "crypto/encrypt_image.h"

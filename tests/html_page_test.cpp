@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "book/MyBook.h"
 #include "testing/memory_sink.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"

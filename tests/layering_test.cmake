@@ -1,9 +1,10 @@
 # Fails when a folder reaches past its layer. Each folder may include the
-# public header (include/) and the folders listed for it below; none reaches
-# a folder above it. A platform/ header includes no POSIX or Windows header
-# and names no POSIX or Windows type (those stay in its *_<platform>.cpp
-# files); the shipped tool and the bindings link nothing from testing/ and
-# include none of it. Usage: cmake -DSOURCE_DIR=<tree> -P this file.
+# public headers (include/) and the folders listed for it below; none reaches
+# a folder above it, and those beneath the class take the records from
+# book/records.h, never the class's header. A platform/ header includes no
+# POSIX or Windows header and names no POSIX or Windows type (those stay in
+# its *_<platform>.cpp files); the shipped tool and the bindings link
+# nothing from testing/ and include none of it. Usage: cmake -DSOURCE_DIR=<tree> -P this file.
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
 if(NOT SOURCE_DIR)
@@ -26,6 +27,9 @@ set(layered platform image crypto dump content document book bindings tools)
 # Headers that depend on nothing but the C++ library, which every folder may
 # include: the wipe that clears plaintext before its memory is released.
 set(everywhere crypto/wipe.h)
+# The folders beneath the class: they take the records from book/records.h
+# and never include the class's header, book/MyBook.h.
+set(beneath_class platform image crypto dump content document)
 
 foreach(folder IN LISTS layered)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp
@@ -34,6 +38,11 @@ foreach(folder IN LISTS layered)
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+      if(included STREQUAL "book/MyBook.h" AND folder IN_LIST beneath_class)
+        list(APPEND faults
+             "${file}: ${folder}/ includes the class's header (the records are in book/records.h)")
+        continue()
+      endif()
       # The public header is found in include/ first, as the build finds it.
       if(EXISTS ${SOURCE_DIR}/include/${included} OR included IN_LIST everywhere)
         continue()

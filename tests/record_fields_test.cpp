@@ -124,5 +124,60 @@ TEST(RecordFieldsTest, FieldByFieldCodecMatchesTheWholeRecordCopy) {
   EXPECT_GT(sentences, 5);
 }
 
+// The view a descriptor belongs to and the label it gives its field, or
+// null: the page's items and headings show the field's name.
+struct Labelled {
+  const char* view;
+  const char* label;
+};
+Labelled LabelOf(const show::Report& r) { return {"report", r.label}; }
+Labelled LabelOf(const show::SentenceReport& r) { return {"report", r.label}; }
+Labelled LabelOf(const show::Info& r) { return {"info", r.label}; }
+Labelled LabelOf(const show::View& r) { return {"view", r.label}; }
+Labelled LabelOf(const show::Page&) { return {"page", nullptr}; }
+Labelled LabelOf(const show::Column& c) { return {"page column", c.head}; }
+
+// The fields of Record that a view labels "Reserved" while their name says
+// they are no longer reserved.
+template <class Record>
+std::vector<std::string> ReservedLabelsOfOtherFields(const char* record_name) {
+  std::vector<std::string> wrong;
+  std::apply(
+      [&](const auto&... field) {
+        auto one = [&](const auto& f) {
+          if (std::string(f.name).rfind("Reserve", 0) == 0) return;
+          std::apply(
+              [&](const auto&... view) {
+                auto check = [&](const Labelled& l) {
+                  if (l.label && std::string(l.label) == "Reserved") {
+                    wrong.push_back(std::string(record_name) + "::" + f.name + " in the " +
+                                    l.view);
+                  }
+                };
+                (check(LabelOf(view)), ...);
+              },
+              f.views);
+        };
+        (one(field), ...);
+      },
+      FieldList<Record>::kFields);
+  return wrong;
+}
+
+// A reserved slot that a field takes over is shown under the field's own
+// label in every view; nothing else ties the labels to the new name.
+TEST(RecordFieldsTest, OnlyReservedFieldsAreShownAsReserved) {
+  std::vector<std::string> wrong;
+  for (const std::vector<std::string>& found :
+       {ReservedLabelsOfOtherFields<tagBookInfo>("tagBookInfo"),
+        ReservedLabelsOfOtherFields<tagLessonInfo>("tagLessonInfo"),
+        ReservedLabelsOfOtherFields<tagDialogInfo>("tagDialogInfo"),
+        ReservedLabelsOfOtherFields<tagReadingArticleInfo>("tagReadingArticleInfo"),
+        ReservedLabelsOfOtherFields<tagSentenceBinary>("tagSentenceBinary")}) {
+    wrong.insert(wrong.end(), found.begin(), found.end());
+  }
+  EXPECT_EQ(wrong, std::vector<std::string>());
+}
+
 }  // namespace
 }  // namespace mybook

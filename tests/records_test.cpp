@@ -2,7 +2,7 @@
 // source and carry every unit of every title.
 #include <gtest/gtest.h>
 
-#include "book/MyBook.h"
+#include "book/records.h"
 #include "testing/record_equal.h"
 #include "testing/sample_books.h"
 

@@ -1,6 +1,8 @@
 // The records and fields behind the C interface's indexes and field codes.
-// Every field of every record is named here once; the asserts below fail
-// when a record gains a field that has no code.
+// A field's code follows from the field lists: a record's numbers count up
+// from its kind's first code in list order (a reference's offset, then its
+// Extra), its titles from that code plus 0x80. include/mybook.h writes each
+// code out, and field_copies_test holds those values to the lists.
 #include "bindings/c/c_records.h"
 
 #include <cstring>
@@ -20,51 +22,85 @@ mybook_status At(std::vector<T>& list, std::uint32_t index, T** out) {
   return MYBOOK_OK;
 }
 
-template <class T>
-NumberField Number(T& member) {
-  static_assert(std::is_integral_v<T>, "a number field");
-  return {reinterpret_cast<unsigned char*>(&member), sizeof(T), std::is_signed_v<T>};
+// The first code of each record kind (include/mybook.h); a record's titles
+// start kTitleCodes above it.
+template <class Record>
+struct FirstCode;
+template <>
+struct FirstCode<tagBookInfo> : std::integral_constant<int, MYBOOK_BOOK_ID> {};
+template <>
+struct FirstCode<tagLessonInfo> : std::integral_constant<int, MYBOOK_LESSON_ID> {};
+template <>
+struct FirstCode<tagDialogInfo> : std::integral_constant<int, MYBOOK_DIALOG_ID> {};
+template <>
+struct FirstCode<tagReadingArticleInfo> : std::integral_constant<int, MYBOOK_ARTICLE_ID> {};
+template <>
+struct FirstCode<tagSentenceBinary> : std::integral_constant<int, MYBOOK_SENTENCE_ID> {};
+constexpr int kTitleCodes = 0x80;
+
+// Calls `visit(code, number)` for each number of `record` in list order,
+// `code` counting up from `*code`; `number` names the field's bytes in
+// place (a packed record's are not aligned, so none is named by a
+// reference of its type). A record-typed field (a reference) gives its own
+// numbers in turn: its offset, then its Extra. Stops, returning true, when
+// `visit` does.
+template <class Record, class Visitor>
+bool VisitNumbers(Record& record, int* code, Visitor& visit) {
+  bool found = false;
+  auto one = [&](const auto& field) {
+    using T = typename std::decay_t<decltype(field)>::Type;
+    if constexpr (!IsList<T>::value && !kIsTitle<T>) {
+      if (found) return;
+      unsigned char* const at = reinterpret_cast<unsigned char*>(&(record.*field.member));
+      if constexpr (IsRecord<T>::value) {
+        found = VisitNumbers(*reinterpret_cast<T*>(at), code, visit);
+      } else {
+        static_assert(std::is_integral_v<T>, "a field with a code is a number");
+        found = visit((*code)++, NumberField{at, sizeof(T), std::is_signed_v<T>});
+      }
+    }
+  };
+  std::apply([&](const auto&... field) { (one(field), ...); }, FieldList<Record>::kFields);
+  return found;
 }
 
-// The fields of a record that are numbers, and those that are titles.
 template <class Record>
-constexpr std::size_t CountFields(bool titles) {
-  std::size_t n = 0;
+bool NumberInList(Record& record, mybook_field field, NumberField* out) {
+  int code = FirstCode<Record>::value;
+  auto pick = [&](int c, const NumberField& number) {
+    if (c != field) return false;
+    *out = number;
+    return true;
+  };
+  return VisitNumbers(record, &code, pick);
+}
+
+// True when `field` is one of Record's title codes.
+template <class Record>
+constexpr bool IsTitleCode(mybook_field field) {
+  int titles = 0;
   std::apply(
-      [&](const auto&... field) {
-        ((n += (kIsTitle<typename std::decay_t<decltype(field)>::Type> == titles &&
-                !IsList<typename std::decay_t<decltype(field)>::Type>::value &&
-                !IsRecord<typename std::decay_t<decltype(field)>::Type>::value)),
-         ...);
+      [&](const auto&... f) {
+        ((titles += kIsTitle<typename std::decay_t<decltype(f)>::Type>), ...);
       },
       FieldList<Record>::kFields);
-  return n;
+  const int first = FirstCode<Record>::value + kTitleCodes;
+  return field >= first && field < first + titles;
 }
 
+// The title `field` names in `record`, one of its title codes.
 template <class Record>
-constexpr std::size_t CountStringRefs() {
-  std::size_t n = 0;
-  std::apply(
-      [&](const auto&... field) {
-        ((n += std::is_same_v<typename std::decay_t<decltype(field)>::Type, StringRef>), ...);
-      },
-      FieldList<Record>::kFields);
-  return n;
+MyBookChar* TitleInList(Record& record, mybook_field field) {
+  MyBookChar* title = nullptr;
+  int code = FirstCode<Record>::value + kTitleCodes;
+  auto one = [&](const auto& f) {
+    if constexpr (kIsTitle<typename std::decay_t<decltype(f)>::Type>) {
+      if (code++ == field) title = record.*f.member;
+    }
+  };
+  std::apply([&](const auto&... f) { (one(f), ...); }, FieldList<Record>::kFields);
+  return title;
 }
-
-// Each record's codes: its numbers, then its titles.
-static_assert(CountFields<tagBookInfo>(false) == 6 && CountFields<tagBookInfo>(true) == 1,
-              "every field of the book header has a MYBOOK_BOOK_ code");
-static_assert(CountFields<tagLessonInfo>(false) == 7 && CountFields<tagLessonInfo>(true) == 2,
-              "every field of a lesson has a MYBOOK_LESSON_ code");
-static_assert(CountFields<tagDialogInfo>(false) == 1, "MYBOOK_DIALOG_ID");
-static_assert(CountFields<tagReadingArticleInfo>(false) == 1 &&
-                  CountFields<tagReadingArticleInfo>(true) == 1,
-              "every field of an article has a MYBOOK_ARTICLE_ code");
-static_assert(CountFields<tagSentenceBinary>(false) == 7 &&
-                  CountStringRefs<tagSentenceBinary>() == 5 &&
-                  kFieldCount<StringRef> == 2,
-              "every field of a sentence has a MYBOOK_SENTENCE_ code");
 
 }  // namespace
 
@@ -123,72 +159,23 @@ mybook_status FindSentence(mybook_book* book, std::uint32_t lesson, mybook_secti
 }
 
 bool NumberOf(tagBookInfo& r, mybook_field field, NumberField* out) {
-  switch (field) {
-    case MYBOOK_BOOK_ID: *out = Number(r.BookId); return true;
-    case MYBOOK_BOOK_GRADE: *out = Number(r.Grade); return true;
-    case MYBOOK_BOOK_RESERVE1: *out = Number(r.Reserve1); return true;
-    case MYBOOK_BOOK_RESERVE2: *out = Number(r.Reserve2); return true;
-    case MYBOOK_BOOK_RESERVE3: *out = Number(r.Reserve3); return true;
-    case MYBOOK_BOOK_RESERVE4: *out = Number(r.Reserve4); return true;
-    default: return false;
-  }
+  return NumberInList(r, field, out);
 }
 
 bool NumberOf(tagLessonInfo& r, mybook_field field, NumberField* out) {
-  switch (field) {
-    case MYBOOK_LESSON_ID: *out = Number(r.LessonId); return true;
-    case MYBOOK_LESSON_AUX1: *out = Number(r.Aux1); return true;
-    case MYBOOK_LESSON_AUX2: *out = Number(r.Aux2); return true;
-    case MYBOOK_LESSON_RESERVE1: *out = Number(r.Reserve1); return true;
-    case MYBOOK_LESSON_RESERVE2: *out = Number(r.Reserve2); return true;
-    case MYBOOK_LESSON_RESERVE3: *out = Number(r.Reserve3); return true;
-    case MYBOOK_LESSON_RESERVE4: *out = Number(r.Reserve4); return true;
-    default: return false;
-  }
+  return NumberInList(r, field, out);
 }
 
 bool NumberOf(tagDialogInfo& r, mybook_field field, NumberField* out) {
-  if (field != MYBOOK_DIALOG_ID) return false;
-  *out = Number(r.DialogId);
-  return true;
+  return NumberInList(r, field, out);
 }
 
 bool NumberOf(tagReadingArticleInfo& r, mybook_field field, NumberField* out) {
-  if (field != MYBOOK_ARTICLE_ID) return false;
-  *out = Number(r.ReadingArticleId);
-  return true;
+  return NumberInList(r, field, out);
 }
 
-// The sentence is packed: its fields are named by their bytes, never by a
-// reference of their own type.
 bool NumberOf(tagSentenceBinary& r, mybook_field field, NumberField* out) {
-  unsigned char* const base = reinterpret_cast<unsigned char*>(&r);
-  auto at = [&](std::size_t offset, std::size_t size, bool is_signed) {
-    *out = {base + offset, size, is_signed};
-    return true;
-  };
-  using S = tagSentenceBinary;
-  switch (field) {
-    case MYBOOK_SENTENCE_ID: return at(offsetof(S, SentenceId), 4, true);
-    case MYBOOK_SENTENCE_INTERVAL: return at(offsetof(S, Interval), 4, true);
-    case MYBOOK_SENTENCE_ROLE: return at(offsetof(S, Role), 2, false);
-    case MYBOOK_SENTENCE_ENGLISH: return at(offsetof(S, English), 4, false);
-    case MYBOOK_SENTENCE_ENGLISH_EXTRA: return at(offsetof(S, English) + 4, 4, false);
-    case MYBOOK_SENTENCE_PART_ENGLISH: return at(offsetof(S, PartEnglish), 4, false);
-    case MYBOOK_SENTENCE_PART_ENGLISH_EXTRA: return at(offsetof(S, PartEnglish) + 4, 4, false);
-    case MYBOOK_SENTENCE_CHINESE: return at(offsetof(S, Chinese), 4, false);
-    case MYBOOK_SENTENCE_CHINESE_EXTRA: return at(offsetof(S, Chinese) + 4, 4, false);
-    case MYBOOK_SENTENCE_ASR_BNF: return at(offsetof(S, AsrBnf), 4, false);
-    case MYBOOK_SENTENCE_ASR_BNF_EXTRA: return at(offsetof(S, AsrBnf) + 4, 4, false);
-    case MYBOOK_SENTENCE_WAVE_FILE_NAME: return at(offsetof(S, WaveFileName), 4, false);
-    case MYBOOK_SENTENCE_WAVE_FILE_NAME_EXTRA:
-      return at(offsetof(S, WaveFileName) + 4, 4, false);
-    case MYBOOK_SENTENCE_RESERVE1: return at(offsetof(S, Reserve1), 4, true);
-    case MYBOOK_SENTENCE_RESERVE2: return at(offsetof(S, Reserve2), 4, true);
-    case MYBOOK_SENTENCE_RESERVE3: return at(offsetof(S, Reserve3), 4, true);
-    case MYBOOK_SENTENCE_RESERVE4: return at(offsetof(S, Reserve4), 4, true);
-    default: return false;
-  }
+  return NumberInList(r, field, out);
 }
 
 std::int64_t ReadNumber(const NumberField& f) {
@@ -246,38 +233,38 @@ bool WriteNumber(const NumberField& f, std::int64_t value) {
 
 mybook_status FindTitle(mybook_book* book, std::uint32_t lesson, std::uint32_t article,
                         mybook_field field, MyBookChar** title) {
+  // The field is checked before the indexes, as for the numbers.
   mybook_status status = MYBOOK_OK;
-  switch (field) {
-    case MYBOOK_BOOK_NAME:
-      *title = book->tree().BookName;
-      return MYBOOK_OK;
-    case MYBOOK_LESSON_EN:
-    case MYBOOK_LESSON_CN: {
-      tagLessonInfo* l = nullptr;
-      status = FindLesson(book, lesson, &l);
-      if (status == MYBOOK_OK) *title = field == MYBOOK_LESSON_EN ? l->LessonEn : l->LessonCn;
-      return status;
-    }
-    case MYBOOK_ARTICLE_TITLE_EN: {
-      tagReadingArticleInfo* a = nullptr;
-      status = FindArticle(book, lesson, article, &a);
-      if (status == MYBOOK_OK) *title = a->ReadingTitleEn;
-      return status;
-    }
-    default:
-      return MYBOOK_E_INVALID;
+  if (IsTitleCode<tagBookInfo>(field)) {
+    *title = TitleInList(book->tree(), field);
+  } else if (IsTitleCode<tagLessonInfo>(field)) {
+    tagLessonInfo* l = nullptr;
+    status = FindLesson(book, lesson, &l);
+    if (status == MYBOOK_OK) *title = TitleInList(*l, field);
+  } else if (IsTitleCode<tagReadingArticleInfo>(field)) {
+    tagReadingArticleInfo* a = nullptr;
+    status = FindArticle(book, lesson, article, &a);
+    if (status == MYBOOK_OK) *title = TitleInList(*a, field);
+  } else {
+    status = MYBOOK_E_INVALID;
   }
+  return status;
 }
 
 StringRef* StringOf(tagSentenceBinary& s, mybook_field field) {
-  switch (field) {
-    case MYBOOK_SENTENCE_ENGLISH: return &s.English;
-    case MYBOOK_SENTENCE_PART_ENGLISH: return &s.PartEnglish;
-    case MYBOOK_SENTENCE_CHINESE: return &s.Chinese;
-    case MYBOOK_SENTENCE_ASR_BNF: return &s.AsrBnf;
-    case MYBOOK_SENTENCE_WAVE_FILE_NAME: return &s.WaveFileName;
-    default: return nullptr;
-  }
+  StringRef* ref = nullptr;
+  int code = FirstCode<tagSentenceBinary>::value;
+  auto one = [&](const auto& f) {
+    using T = typename std::decay_t<decltype(f)>::Type;
+    if constexpr (std::is_same_v<T, StringRef>) {
+      if (code == field) ref = &(s.*f.member);
+      code += static_cast<int>(kFieldCount<StringRef>);
+    } else if constexpr (!IsList<T>::value && !kIsTitle<T>) {
+      ++code;
+    }
+  };
+  std::apply([&](const auto&... f) { (one(f), ...); }, FieldList<tagSentenceBinary>::kFields);
+  return ref;
 }
 
 }  // namespace mybook::c_api

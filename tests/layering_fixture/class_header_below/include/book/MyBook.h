@@ -1,0 +1,2 @@
+// Stands for the public class header, so that including it is no reach
+// into another folder.
