@@ -8,7 +8,12 @@
 // Group (the dialog's or article's id), Paragraph (counted from 1), Sentence
 // (the sentence's id), then the five texts by their field names. The book's
 // name and an article's title stand in the English column of their row, a
-// lesson's titles in its English and Chinese columns.
+// lesson's titles in its English and Chinese columns. Where a book repeats
+// a place, the later rows' own id carries "#N" (content/table_rows.h).
+//
+// A text that begins with = + - @, a tab, a carriage return or a quote mark
+// stands behind a quote mark of its own, which spreadsheet programs read as
+// "this is text"; apply takes a cell's leading quote mark as that guard.
 #ifndef MYBOOK_CONTENT_TEXT_TABLE_H_
 #define MYBOOK_CONTENT_TEXT_TABLE_H_
 
@@ -34,12 +39,15 @@ void WriteTextTable(const tagBookInfo& book, const unsigned char* image,
 // replaces the title; every other byte of the image stays as it is, so a
 // table applied without edits gives back the same image.
 //
-// Throws BookError("line L, column C: ...") for the first row that does not
-// apply, and so changes nothing unless every row applies: a row out of place
-// or missing, a changed id, a text where the row has none, a title longer
-// than 100 units, a cell that is not UTF-8 or holds a NUL, and a changed cell
-// that a spreadsheet program seems to have made of the text (a leading = or
-// ', a number in scientific notation).
+// The CSV is read a record at a time and stops at the first row past the
+// book's last. Throws BookError("line L, column C: ...") for the first row
+// that does not apply, and so changes nothing unless every row applies: a
+// row out of place or missing, a changed id, a text where the row has none,
+// a title longer than 100 units, a cell that is not UTF-8 or holds a NUL,
+// and a changed cell that a spreadsheet program seems to have made of the
+// text (content/spreadsheet_changes.h: a formula or its value, leading
+// zeros dropped, a date, a percentage, a currency sign dropped, scientific
+// notation, a boolean in capitals, tabs dropped).
 std::vector<unsigned char> ApplyTextTable(const tagBookInfo& book, const unsigned char* image,
                                           std::uint32_t length, std::string_view csv);
 

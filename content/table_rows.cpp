@@ -1,0 +1,257 @@
+// The rows come from one walk of the tree, which every export and apply
+// shares; the edits go into a copy of the tree and behind the image.
+#include "content/table_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <tuple>
+#include <type_traits>
+
+#include <utf8.h>
+
+#include "content/book_error.h"
+#include "content/image_strings.h"
+#include "content/text_codec.h"
+#include "image/book_builder.h"
+#include "image/byte_order.h"
+#include "image/image_layout.h"
+#include "image/record_fields.h"
+#include "image/record_region.h"
+#include "image/sentence_walk.h"
+
+namespace mybook::content {
+
+const char* const kPlaceNames[kPlaceColumns] = {"Lesson", "Section", "Group", "Paragraph",
+                                                "Sentence"};
+
+namespace {
+
+// The name of `member` in its record's field list.
+template <class Record, class T>
+const char* NameOf(T Record::*member) {
+  const char* name = nullptr;
+  std::apply(
+      [&](const auto&... field) {
+        auto match = [&](const auto& f) {
+          if constexpr (std::is_same_v<typename std::decay_t<decltype(f)>::Type, T>) {
+            if (f.member == member) name = f.name;
+          }
+        };
+        (match(field), ...);
+      },
+      FieldList<Record>::kFields);
+  return name;
+}
+
+StringRef RefOf(const tagSentenceBinary& s, std::size_t column) {
+  StringRef found;
+  std::size_t i = 0;
+  ForEachNamedStringRef(s, [&](const char*, const StringRef& ref) {
+    if (i++ == column) found = ref;
+  });
+  return found;
+}
+
+class RowWalk {
+ public:
+  explicit RowWalk(const tagBookInfo& book) {
+    TableRow head;
+    head.place[kSection] = "Book";
+    head.titles[kEnglishColumn] = book.BookName;
+    rows_.push_back(head);
+    for (std::size_t l = 0; l < book.Lessons.size(); ++l) AddLesson(book.Lessons[l], l);
+    MarkRepeats();
+  }
+
+  std::vector<TableRow> Take() { return std::move(rows_); }
+
+ private:
+  void AddLesson(const tagLessonInfo& lesson, std::size_t index) {
+    lesson_ = index;
+    const std::string id = std::to_string(lesson.LessonId);
+    TableRow row;
+    row.kind = RowKind::kLesson;
+    row.lesson = index;
+    row.place[kLesson] = id;
+    row.place[kSection] = "Lesson";
+    row.titles[kEnglishColumn] = lesson.LessonEn;
+    row.titles[kChineseColumn] = lesson.LessonCn;
+    rows_.push_back(row);
+    AddSentences(lesson.KeySentences, id, NameOf(&tagLessonInfo::KeySentences), "", "");
+    for (const tagDialogInfo& dialog : lesson.Dialogs) {
+      AddSentences(dialog.Sentences, id, NameOf(&tagLessonInfo::Dialogs),
+                   std::to_string(dialog.DialogId), "");
+    }
+    AddSentences(lesson.FreeDialog, id, NameOf(&tagLessonInfo::FreeDialog), "", "");
+    const char* reading = NameOf(&tagLessonInfo::ReadingArticles);
+    for (const tagReadingArticleInfo& article : lesson.ReadingArticles) {
+      const std::string group = std::to_string(article.ReadingArticleId);
+      TableRow title;
+      title.kind = RowKind::kArticle;
+      title.lesson = index;
+      title.place[kLesson] = id;
+      title.place[kSection] = reading;
+      title.place[kGroup] = group;
+      title.titles[kEnglishColumn] = article.ReadingTitleEn;
+      rows_.push_back(title);
+      for (std::size_t p = 0; p < article.Paragraphs.size(); ++p) {
+        AddSentences(article.Paragraphs[p], id, reading, group, std::to_string(p + 1));
+      }
+    }
+  }
+
+  void AddSentences(const std::vector<tagSentenceBinary>& list, const std::string& lesson,
+                    const char* section, const std::string& group,
+                    const std::string& paragraph) {
+    for (const tagSentenceBinary& s : list) {
+      TableRow row;
+      row.kind = RowKind::kSentence;
+      row.lesson = lesson_;
+      row.place[kLesson] = lesson;
+      row.place[kSection] = section;
+      row.place[kGroup] = group;
+      row.place[kParagraph] = paragraph;
+      std::int32_t id = 0;
+      std::memcpy(&id, &s.SentenceId, sizeof id);
+      row.place[kSentence] = std::to_string(id);
+      row.sentence = &s;
+      rows_.push_back(row);
+    }
+  }
+
+  // Gives the record's own id of a row whose place an earlier row has
+  // "#N", N counting the occurrences of that place from 1.
+  void MarkRepeats() {
+    std::unordered_map<std::string, std::size_t> seen;
+    for (TableRow& row : rows_) {
+      std::string key;
+      for (const std::string& part : row.place) {
+        key += part;
+        key.push_back('\0');
+      }
+      const std::size_t n = ++seen[key];
+      if (n == 1) continue;
+      const PlaceColumn own = row.kind == RowKind::kSentence ? kSentence
+                              : row.kind == RowKind::kArticle ? kGroup
+                                                              : kLesson;
+      row.place[own] += "#" + std::to_string(n);
+    }
+  }
+
+  std::vector<TableRow> rows_;
+  std::size_t lesson_ = 0;
+};
+
+}  // namespace
+
+const std::vector<std::string>& TableHeader() {
+  static const std::vector<std::string> header = [] {
+    std::vector<std::string> names(kPlaceNames, kPlaceNames + kPlaceColumns);
+    const tagSentenceBinary sentence;
+    ForEachNamedStringRef(sentence, [&](const char* name, const StringRef&) {
+      names.emplace_back(name);
+    });
+    return names;
+  }();
+  return header;
+}
+
+std::vector<TableRow> TableRows(const tagBookInfo& book) { return RowWalk(book).Take(); }
+
+bool RowHasText(const TableRow& row, std::size_t column) {
+  return row.sentence || row.titles[column];
+}
+
+std::string PlaceId(const TableRow& row) {
+  if (row.kind == RowKind::kBook) return "Book";
+  std::string id = "L" + row.place[kLesson];
+  if (row.kind == RowKind::kLesson) return id;
+  id += "/" + row.place[kSection];
+  if (!row.place[kGroup].empty()) id += "/G" + row.place[kGroup];
+  if (!row.place[kParagraph].empty()) id += "/P" + row.place[kParagraph];
+  if (!row.place[kSentence].empty()) id += "/S" + row.place[kSentence];
+  return id;
+}
+
+const std::string& TableTexts::Of(const TableRow& row, std::size_t column) {
+  units_.clear();
+  text_.clear();
+  if (row.titles[column]) {
+    MyBookChar title[kMyBookTitleUnits];
+    std::memcpy(title, row.titles[column], sizeof title);
+    units_ = TitleText(title);
+  } else if (row.sentence) {
+    AppendUnits(FindImageString(image_, length_, RefOf(*row.sentence, column).Offset), &units_);
+  } else {
+    return text_;
+  }
+  AppendShown(units_, Controls::kAsIs, &text_);
+  return text_;
+}
+
+TableEdits::TableEdits(const tagBookInfo& book, const unsigned char* image, std::uint32_t length)
+    : tree_(book), rows_(TableRows(tree_)), texts_(image, length), image_(image), length_(length) {}
+
+const std::string& TableEdits::Shown(std::size_t row, std::size_t column) {
+  return texts_.Of(rows_[row], column);
+}
+
+void TableEdits::Set(std::size_t r, std::size_t c, std::string_view text,
+                     const std::string& where) {
+  const TableRow& row = rows_[r];
+  if (text == Shown(r, c)) return;  // unchanged: its bytes stay
+  if (!RowHasText(row, c)) {
+    throw BookError(where + ": this row has no " + TableHeader()[kPlaceColumns + c] + " text");
+  }
+  if (!utf8::is_valid(text.begin(), text.end())) {
+    throw BookError(where + ": the text is not UTF-8");
+  }
+  wanted_.clear();
+  utf8::utf8to16(text.begin(), text.end(), std::back_inserter(wanted_));
+  if (wanted_.find(u'\0') != std::u16string::npos) {
+    throw BookError(where + ": the text holds a NUL");
+  }
+  if (row.titles[c]) {
+    if (wanted_.size() > kMyBookTitleUnits) {
+      throw BookError(where + ": a title holds at most 100 code units, this one " +
+                      std::to_string(wanted_.size()));
+    }
+    MyBookChar title[kMyBookTitleUnits] = {};
+    std::copy(wanted_.begin(), wanted_.end(), title);
+    // The rows point into tree_, which is ours to change.
+    std::memcpy(const_cast<MyBookChar*>(row.titles[c]), title, sizeof title);
+    return;
+  }
+  auto [it, fresh] = added_.try_emplace(wanted_, 0);
+  if (fresh) {
+    if (std::uint64_t{length_} + added_bytes_.size() + 2 * (wanted_.size() + 1) >
+        kMaxBookFileSize) {
+      added_.erase(it);
+      throw BookError(where + ": the texts are too large for a book");
+    }
+    it->second = static_cast<std::uint32_t>(length_ + added_bytes_.size());
+    for (const char16_t unit : wanted_) {
+      unsigned char b[2];
+      StoreLE16(b, unit);
+      added_bytes_.insert(added_bytes_.end(), b, b + 2);
+    }
+    added_bytes_.insert(added_bytes_.end(), 2, 0);
+  }
+  std::size_t i = 0;
+  const std::uint32_t offset = it->second;
+  VisitFieldsOfType<StringRef>(*const_cast<tagSentenceBinary*>(row.sentence),
+                               [&](const char*, StringRef& ref) {
+    if (i++ == c) ref.Offset = offset;
+  });
+}
+
+std::vector<unsigned char> TableEdits::Finish() {
+  // No list changed, so the record region keeps its size.
+  const auto region = static_cast<std::size_t>(RecordRegionSize(tree_));
+  std::vector<unsigned char> pool(image_ + region, image_ + length_);
+  pool.insert(pool.end(), added_bytes_.begin(), added_bytes_.end());
+  return EncodeBookImage(tree_, pool);
+}
+
+}  // namespace mybook::content
