@@ -144,12 +144,8 @@ TEST(TextTableTest, RefusesBadRowsWithTheirPlace) {
   }
 }
 
-// `csv` with the cell of record `line` (1-based, the header is 1) and
-// field `field` (0-based) replaced by `text`, written as the export writes.
-std::string WithCell(const std::string& csv, std::size_t line, std::size_t field,
-                     const std::string& text) {
-  std::vector<content::CsvRecord> records = content::ReadCsv(csv);
-  records.at(line - 1).fields.at(field).text = text;
+// `records` as the export writes them.
+std::string WriteRecords(const std::vector<content::CsvRecord>& records) {
   std::string out = "\xEF\xBB\xBF";
   for (const content::CsvRecord& record : records) {
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
@@ -159,6 +155,15 @@ std::string WithCell(const std::string& csv, std::size_t line, std::size_t field
     out += "\r\n";
   }
   return out;
+}
+
+// `csv` with the cell of record `line` (1-based, the header is 1) and
+// field `field` (0-based) replaced by `text`.
+std::string WithCell(const std::string& csv, std::size_t line, std::size_t field,
+                     const std::string& text) {
+  std::vector<content::CsvRecord> records = content::ReadCsv(csv);
+  records.at(line - 1).fields.at(field).text = text;
+  return WriteRecords(records);
 }
 
 // SpreadsheetBook's key sentence `id` stands on line 3 + id.
@@ -243,14 +248,7 @@ TEST(TextTableCsvTest, RowsThatShareAPlaceAreToldApartAndASwapIsRefused) {
   std::vector<content::CsvRecord> records = content::ReadCsv(csv);
   const std::size_t a = records.size() - 2;
   std::swap(records[a].fields, records[a + 1].fields);
-  std::string swapped = "\xEF\xBB\xBF";
-  for (const content::CsvRecord& record : records) {
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-      if (i) swapped += ',';
-      content::AppendCsvField(record.fields[i].text, &swapped);
-    }
-    swapped += "\r\n";
-  }
+  const std::string swapped = WriteRecords(records);
   try {
     Apply(book, swapped);
     ADD_FAILURE() << "a swap applied";
