@@ -163,6 +163,10 @@ bool RowHasText(const TableRow& row, std::size_t column) {
   return row.sentence || row.titles[column];
 }
 
+std::size_t TargetColumn(const TableRow& row) {
+  return RowHasText(row, kChineseColumn) ? kChineseColumn : kEnglishColumn;
+}
+
 std::string PlaceId(const TableRow& row) {
   if (row.kind == RowKind::kBook) return "Book";
   std::string id = "L" + row.place[kLesson];
@@ -188,6 +192,25 @@ const std::string& TableTexts::Of(const TableRow& row, std::size_t column) {
   }
   AppendShown(units_, Controls::kAsIs, &text_);
   return text_;
+}
+
+void RowNotes(const tagBookInfo& book, const TableRow& row, TableTexts* texts,
+              std::vector<RowNote>* notes) {
+  notes->clear();
+  auto note = [&](const std::string& name, const std::string& text) {
+    if (!text.empty()) notes->push_back({name, text});
+  };
+  if (row.sentence) {
+    for (const std::size_t c : {kPartEnglishColumn, kAsrBnfColumn, kWaveColumn}) {
+      note(TableHeader()[kPlaceColumns + c], texts->Of(row, c));
+    }
+    note(kPlaceNames[kSentence], row.place[kSentence]);
+  }
+  if (row.kind == RowKind::kSentence || row.kind == RowKind::kArticle) {
+    TableRow lesson;
+    lesson.titles[kEnglishColumn] = book.Lessons[row.lesson].LessonEn;
+    note(NameOf(&tagLessonInfo::LessonEn), texts->Of(lesson, kEnglishColumn));
+  }
 }
 
 TableEdits::TableEdits(const tagBookInfo& book, const unsigned char* image, std::uint32_t length)

@@ -55,6 +55,10 @@ std::vector<TableRow> TableRows(const tagBookInfo& book);
 // Whether `row` has a text in `column`.
 bool RowHasText(const TableRow& row, std::size_t column);
 
+// The column a translation goes into: Chinese for a sentence and a
+// lesson, the text itself for the book's name and an article's title.
+std::size_t TargetColumn(const TableRow& row);
+
 // The place as one id: "Book", "L3", "L3/KeySentences/S101",
 // "L3/Dialogs/G1/S201", "L3/ReadingArticles/G1", "L3/ReadingArticles/G1/P2/S401".
 std::string PlaceId(const TableRow& row);
@@ -75,6 +79,17 @@ class TableTexts {
   std::u16string units_;
   std::string text_;
 };
+
+// What a translator reads beside a row's English and does not edit: a
+// sentence's PartEnglish, AsrBnf and WaveFileName, its id, and the English
+// title of the lesson of a sentence or an article; each with its name, the
+// empty ones left out.
+struct RowNote {
+  std::string name;
+  std::string text;
+};
+void RowNotes(const tagBookInfo& book, const TableRow& row, TableTexts* texts,
+              std::vector<RowNote>* notes);
 
 // The edits a file brings back, held against the rows of a copy of the
 // book. Nothing is changed in the caller's book; Finish gives the image of

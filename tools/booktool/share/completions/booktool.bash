@@ -17,7 +17,7 @@ _booktool_options() {
     html)    echo "-e --encrypted --password-file -o --output -h --help" ;;
     diff)    echo "-e --encrypted --encrypted-a --encrypted-b --password-file --json -h --help" ;;
     lint)    echo "-e --encrypted --password-file --media --enable --disable --severity --json --list -h --help" ;;
-    table)   echo "-e --encrypted --password-file --apply -o --output -h --help" ;;
+    table)   echo "-e --encrypted --password-file --apply --format --source --target -o --output -h --help" ;;
     help)    echo "-h --help" ;;
   esac
 }

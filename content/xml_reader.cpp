@@ -1,0 +1,111 @@
+// The handler's exceptions never unwind through expat's C frames: each
+// callback catches, stops the parser and keeps the error, which Feed throws
+// once XML_Parse has returned.
+#include "content/xml_reader.h"
+
+#include <climits>
+#include <cstring>
+#include <exception>
+
+#include <expat.h>
+
+#include "content/book_error.h"
+
+namespace mybook::content {
+
+namespace {
+
+// Names come as "URI LOCAL" (the parser splits them at a space) or LOCAL.
+std::string_view LocalName(const char* name) {
+  const char* space = std::strrchr(name, ' ');
+  return space ? std::string_view(space + 1) : std::string_view(name);
+}
+
+}  // namespace
+
+const char* XmlAttributes::Get(std::string_view name) const {
+  for (const char** a = list_; a && a[0]; a += 2) {
+    if (LocalName(a[0]) == name) return a[1];
+  }
+  return nullptr;
+}
+
+struct XmlStream::Parser {
+  XML_Parser xml = nullptr;
+  XmlHandler* handler = nullptr;
+  std::exception_ptr error;
+  bool doctype = false;
+
+  template <class Fn>
+  void Guard(Fn&& fn) {
+    if (error) return;
+    try {
+      fn();
+    } catch (...) {
+      error = std::current_exception();
+      XML_StopParser(xml, XML_FALSE);
+    }
+  }
+
+  static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+    auto* p = static_cast<Parser*>(self);
+    p->Guard([&] { p->handler->Start(LocalName(name), XmlAttributes(attributes)); });
+  }
+  static void OnEnd(void* self, const XML_Char* name) {
+    auto* p = static_cast<Parser*>(self);
+    p->Guard([&] { p->handler->End(LocalName(name)); });
+  }
+  static void OnText(void* self, const XML_Char* text, int n) {
+    auto* p = static_cast<Parser*>(self);
+    p->Guard([&] { p->handler->Text(std::string_view(text, static_cast<std::size_t>(n))); });
+  }
+  static void OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* p = static_cast<Parser*>(self);
+    p->doctype = true;
+    XML_StopParser(p->xml, XML_FALSE);
+  }
+};
+
+XmlStream::XmlStream(XmlHandler* handler) : parser_(new Parser) {
+  parser_->handler = handler;
+  parser_->xml = XML_ParserCreateNS("UTF-8", ' ');
+  if (!parser_->xml) {
+    delete parser_;
+    throw std::bad_alloc();
+  }
+  XML_SetUserData(parser_->xml, parser_);
+  XML_SetElementHandler(parser_->xml, Parser::OnStart, Parser::OnEnd);
+  XML_SetCharacterDataHandler(parser_->xml, Parser::OnText);
+  XML_SetStartDoctypeDeclHandler(parser_->xml, Parser::OnDoctype);
+}
+
+XmlStream::~XmlStream() {
+  XML_ParserFree(parser_->xml);
+  delete parser_;
+}
+
+std::string XmlStream::Where() const {
+  return "line " + std::to_string(XML_GetCurrentLineNumber(parser_->xml)) + ", column " +
+         std::to_string(XML_GetCurrentColumnNumber(parser_->xml) + 1);
+}
+
+void XmlStream::Feed(const char* data, std::size_t n, bool last) {
+  do {
+    const std::size_t piece = n > INT_MAX / 2 ? INT_MAX / 2 : n;
+    const bool final = last && piece == n;
+    const XML_Status status =
+        XML_Parse(parser_->xml, data, static_cast<int>(piece), final ? XML_TRUE : XML_FALSE);
+    if (parser_->error) std::rethrow_exception(parser_->error);
+    if (parser_->doctype) {
+      throw BookError(Where() + ": the file declares a document type, which it may not");
+    }
+    if (status != XML_STATUS_OK) {
+      throw BookError(Where() + ": the XML is not well formed (" +
+                      XML_ErrorString(XML_GetErrorCode(parser_->xml)) + ")");
+    }
+    data += piece;
+    n -= piece;
+  } while (n > 0);
+}
+
+}  // namespace mybook::content
