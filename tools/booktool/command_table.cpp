@@ -171,12 +171,35 @@ BoundCommand SetUpDump(CLI::App* command) {
   });
 }
 
+// --plain: a book read with -e is written plain rather than encrypted again.
+void AddPlain(CLI::App* command, bool* plain) {
+  command->add_flag("--plain", *plain,
+                    "write a plain book even when the book read is encrypted");
+}
+
 BoundCommand SetUpSave(CLI::App* command) {
-  auto state = std::make_shared<OneBook>();
+  struct State : OneBook {
+    bool plain = false;
+  };
+  auto state = std::make_shared<State>();
   AddBookSource(command, &state->source);
   AddOutput(command, &state->output, "book file to write, - for stdout")->required();
-  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
-    return RunSave(s.source, s.output, console);
+  AddPlain(command, &state->plain);
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunSave(s.source, s.output, s.plain, console);
+  });
+}
+
+BoundCommand SetUpCompact(CLI::App* command) {
+  struct State : OneBook {
+    bool plain = false;
+  };
+  auto state = std::make_shared<State>();
+  AddBookSource(command, &state->source);
+  AddOutput(command, &state->output, "book file to write, - for stdout")->required();
+  AddPlain(command, &state->plain);
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunCompact(s.source, s.output, s.plain, console);
   });
 }
 
@@ -208,7 +231,7 @@ BoundCommand SetUpDecrypt(CLI::App* command) {
   AddOutput(command, &state->output, "plain book to write, - for stdout")->required();
   AddPasswordFile(command, &state->source.decryption.password_file);
   return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
-    return RunSave(s.source, s.output, console);
+    return RunSave(s.source, s.output, /*plain=*/true, console);
   });
 }
 
@@ -293,6 +316,7 @@ BoundCommand SetUpTable(CLI::App* command) {
     TableRequest request;
     std::string apply;
     std::string output;
+    bool plain = false;
     CommandFiles Files() const {
       CommandFiles files = {{request.source.path, request.source.decryption.password_file},
                             output.empty() ? "-" : output};
@@ -317,6 +341,7 @@ BoundCommand SetUpTable(CLI::App* command) {
   command->add_option("--target", state->request.languages.target,
                       "XLIFF and PO: the language code of the translations (default: zh)")
       ->type_name("CODE");
+  AddPlain(command, &state->plain);
   return Bind<State>(state, [](State& s, const Console& console) {
     if (s.apply.empty()) {
       s.request.table = s.output;
@@ -325,7 +350,7 @@ BoundCommand SetUpTable(CLI::App* command) {
     if (s.output.empty()) throw ArgumentError("table --apply needs -o FILE for the new book");
     s.request.table = s.apply;
     s.request.output = s.output;
-    return RunTableApply(s.request, console);
+    return RunTableApply(s.request, s.plain, console);
   });
 }
 
@@ -362,10 +387,16 @@ const std::vector<CommandEntry>& Commands() {
        {{"dump book.dat | less", "the report as UTF-8 text"},
         {"dump book.dat -o report.txt", "the library's own UTF-16LE report"}},
        kExitBookProblem, SetUpDump},
-      {"save", "save a book again as a plain book file (decrypts an encrypted one)",
+      {"save", "save a book again as the library writes it (an encrypted one "
+               "encrypted again, unless --plain)",
        {{"save book.dat -o tidy.dat", "the book as the library writes it"},
-        {"save -e book.enc -o book.dat", "an encrypted book saved plain"}},
+        {"save -e book.enc -o again.enc", "an encrypted book, encrypted again"},
+        {"save -e --plain book.enc -o book.dat", "an encrypted book saved plain"}},
        kExitBookProblem, SetUpSave},
+      {"compact", "save a book with only the strings its sentences use, each once",
+       {{"compact book.dat -o small.dat", "the pool laid out anew; diff finds no change"},
+        {"compact -e book.enc -o small.enc", "an encrypted book, encrypted again"}},
+       kExitBookProblem, SetUpCompact},
       {"encrypt", "encrypt a plain book with a password",
        {{"encrypt book.dat -o book.enc", "with a password typed twice"},
         {"encrypt book.dat --password-file pw.txt -o book.enc", "with the password in a file"}},

@@ -63,10 +63,17 @@ enum class ReportEncoding { kDefault, kUtf8, kUtf16 };
 int RunDump(const BookSource& source, const std::string& output,
             ReportEncoding encoding, const Console& console);
 
-// The book saved again as a plain file (CMyBook::BinToFile) into `output`.
-// `decrypt` is save of an encrypted book.
-int RunSave(const BookSource& source, const std::string& output,
+// The book saved again by the library's rule into `output`: an encrypted
+// one encrypted again with its password, unless `plain` (decrypt is save
+// with `plain`).
+int RunSave(const BookSource& source, const std::string& output, bool plain,
             const Console& console);
+
+// The book with its pool laid out anew, as build lays a fresh book's: each
+// string some reference reaches, once; saved into `output` as RunSave
+// saves.
+int RunCompact(const BookSource& source, const std::string& output, bool plain,
+               const Console& console);
 
 // The plain book `plain` encrypted into `output`.
 int RunEncrypt(const std::string& plain, const std::string& output,
@@ -119,9 +126,10 @@ struct TableRequest {
 // content/table_formats.h) into `table` (stdout when empty or "-").
 int RunTableExport(const TableRequest& request, const Console& console);
 
-// The book with the texts of `table` in place of its own, saved as a plain
-// book into `output`; nothing is written unless every row applies.
-int RunTableApply(const TableRequest& request, const Console& console);
+// The book with the texts of `table` in place of its own, saved into
+// `output`, encrypted again as the book was unless `plain`; nothing is
+// written unless every row applies.
+int RunTableApply(const TableRequest& request, bool plain, const Console& console);
 
 }  // namespace mybook::booktool
 

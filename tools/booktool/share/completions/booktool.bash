@@ -11,19 +11,20 @@ _booktool_options() {
     build)   echo "-o --output --encrypt --password-file --allow-empty-password -h --help" ;;
     check)   echo "-e --encrypted --password-file --json -h --help" ;;
     dump)    echo "-e --encrypted --password-file -o --output --utf8 --utf16 -h --help" ;;
-    save)    echo "-e --encrypted --password-file -o --output -h --help" ;;
+    save)    echo "-e --encrypted --password-file -o --output --plain -h --help" ;;
+    compact) echo "-e --encrypted --password-file -o --output --plain -h --help" ;;
     encrypt) echo "-o --output --password-file --allow-empty-password -h --help" ;;
     decrypt) echo "-o --output --password-file -h --help" ;;
     html)    echo "-e --encrypted --password-file -o --output -h --help" ;;
     diff)    echo "-e --encrypted --encrypted-a --encrypted-b --password-file --json -h --help" ;;
     lint)    echo "-e --encrypted --password-file --media --enable --disable --severity --json --list -h --help" ;;
-    table)   echo "-e --encrypted --password-file --apply --format --source --target -o --output -h --help" ;;
+    table)   echo "-e --encrypted --password-file --apply --format --source --target -o --output --plain -h --help" ;;
     help)    echo "-h --help" ;;
   esac
 }
 
 _booktool() {
-  local commands="info view export build check dump save encrypt decrypt html diff lint table help"
+  local commands="info view export build check dump save compact encrypt decrypt html diff lint table help"
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD-1]}
   local command="" i

@@ -3,7 +3,7 @@
 # (tools/booktool/command_table.cpp); tests/completion_check.cmake checks
 # that it names every command and option.
 
-set -l commands info view export build check dump save encrypt decrypt html diff lint table help
+set -l commands info view export build check dump save compact encrypt decrypt html diff lint table help
 
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a info -d 'print the header, the counts and the sizes of a book'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a view -d 'print a book as readable text'
@@ -11,7 +11,8 @@ complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a export
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a build -d 'compile JSON into a book file'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a check -d 'check books and every string they refer to'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a dump -d 'write the text report of a book'
-complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a save -d 'save a book again as a plain book file'
+complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a save -d 'save a book again as the library writes it'
+complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a compact -d 'save a book with only the strings its sentences use'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a encrypt -d 'encrypt a plain book with a password'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a decrypt -d 'decrypt an encrypted book into the plain book'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a html -d 'write a book as one HTML page'
@@ -25,9 +26,9 @@ complete -c booktool -s h -l help -d 'print the help'
 complete -c booktool -f -n "__fish_seen_subcommand_from help" -a "$commands"
 
 # Options, by the commands that take them; every other argument is a file.
-complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save html diff lint table" -s e -l encrypted -d 'the book is encrypted'
-complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save encrypt decrypt html diff lint table" -l password-file -r -F -d 'file holding the password'
-complete -c booktool -n "__fish_seen_subcommand_from export build dump save encrypt decrypt html table" -s o -l output -r -F -d 'file to write'
+complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save compact html diff lint table" -s e -l encrypted -d 'the book is encrypted'
+complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save compact encrypt decrypt html diff lint table" -l password-file -r -F -d 'file holding the password'
+complete -c booktool -n "__fish_seen_subcommand_from export build dump save compact encrypt decrypt html table" -s o -l output -r -F -d 'file to write'
 complete -c booktool -n "__fish_seen_subcommand_from info check diff lint" -l json -d 'print JSON'
 complete -c booktool -n "__fish_seen_subcommand_from view" -l lesson -x -d 'only lesson N, counting from 1'
 complete -c booktool -n "__fish_seen_subcommand_from view" -l all -d 'also the grammars, intervals and reserved numbers'
@@ -46,3 +47,4 @@ complete -c booktool -n "__fish_seen_subcommand_from table" -l apply -r -F -d 't
 complete -c booktool -n "__fish_seen_subcommand_from table" -l format -x -a 'csv xlsx xliff po' -d 'the table format'
 complete -c booktool -n "__fish_seen_subcommand_from table" -l source -x -d 'language of the texts'
 complete -c booktool -n "__fish_seen_subcommand_from table" -l target -x -d 'language of the translations'
+complete -c booktool -n "__fish_seen_subcommand_from save compact table" -l plain -d 'write a plain book even when the book read is encrypted'
