@@ -1,8 +1,9 @@
 // The translators' files beside the CSV (content/text_table.h), each made
 // of the same rows (content/table_rows.h) and taken back with the same
 // refusals: a row or unit out of place or missing, a changed place, a text
-// that cannot be a book's. Every apply changes nothing unless every row
-// applies, and an unedited file gives back the same image.
+// that cannot be a book's. Each reader gives the changed texts for the
+// edit model (document/table_apply.h) and throws before it gives any where
+// a row does not apply; an unedited file gives none.
 //
 //   workbook  Office Open XML (.xlsx): one sheet, every cell text, the
 //             header and the place columns frozen, shaded and locked (the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "content/table_rows.h"
 #include "image/byte_sink.h"
 
 namespace mybook::content {
@@ -57,20 +59,20 @@ void WriteTableWorkbook(const tagBookInfo& book, const unsigned char* image,
 // F12: ...") for a row that does not apply, a cell holding a formula, a
 // number or a boolean where a text changed, and for a file that is not a
 // workbook.
-std::vector<unsigned char> ApplyTableWorkbook(const tagBookInfo& book, const unsigned char* image,
+std::vector<TableChange> ReadTableWorkbook(const tagBookInfo& book, const unsigned char* image,
                                               std::uint32_t length, std::string_view xlsx);
 
 void WriteTableXliff(const tagBookInfo& book, const unsigned char* image, std::uint32_t length,
                      const TableLanguages& languages, ByteSink* out);
 // Takes back the targets alone. Throws BookError("line L, column C: ...").
-std::vector<unsigned char> ApplyTableXliff(const tagBookInfo& book, const unsigned char* image,
+std::vector<TableChange> ReadTableXliff(const tagBookInfo& book, const unsigned char* image,
                                            std::uint32_t length, std::string_view xliff);
 
 // Writes and reads the file at `path` (gettext's library reads and writes
 // files only). Throws BookError("line L: ...").
 void WriteTablePo(const tagBookInfo& book, const unsigned char* image, std::uint32_t length,
                   const TableLanguages& languages, const std::string& path);
-std::vector<unsigned char> ApplyTablePo(const tagBookInfo& book, const unsigned char* image,
+std::vector<TableChange> ReadTablePo(const tagBookInfo& book, const unsigned char* image,
                                         std::uint32_t length, const std::string& path);
 
 }  // namespace mybook::content

@@ -18,7 +18,7 @@ void WriteTableWorkbook(const tagBookInfo&, const unsigned char*, std::uint32_t,
                         const std::string&) {
   Missing("workbook");
 }
-std::vector<unsigned char> ApplyTableWorkbook(const tagBookInfo&, const unsigned char*,
+std::vector<TableChange> ReadTableWorkbook(const tagBookInfo&, const unsigned char*,
                                               std::uint32_t, std::string_view) {
   Missing("workbook");
 }
@@ -26,7 +26,7 @@ void WriteTableXliff(const tagBookInfo&, const unsigned char*, std::uint32_t,
                      const TableLanguages&, ByteSink*) {
   Missing("XLIFF");
 }
-std::vector<unsigned char> ApplyTableXliff(const tagBookInfo&, const unsigned char*,
+std::vector<TableChange> ReadTableXliff(const tagBookInfo&, const unsigned char*,
                                            std::uint32_t, std::string_view) {
   Missing("XLIFF");
 }
@@ -34,7 +34,7 @@ void WriteTablePo(const tagBookInfo&, const unsigned char*, std::uint32_t,
                   const TableLanguages&, const std::string&) {
   Missing("PO");
 }
-std::vector<unsigned char> ApplyTablePo(const tagBookInfo&, const unsigned char*, std::uint32_t,
+std::vector<TableChange> ReadTablePo(const tagBookInfo&, const unsigned char*, std::uint32_t,
                                         const std::string&) {
   Missing("PO");
 }

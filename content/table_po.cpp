@@ -162,7 +162,7 @@ void WriteTablePo(const tagBookInfo& book, const unsigned char* image, std::uint
   }
 }
 
-std::vector<unsigned char> ApplyTablePo(const tagBookInfo& book, const unsigned char* image,
+std::vector<TableChange> ReadTablePo(const tagBookInfo& book, const unsigned char* image,
                                         std::uint32_t length, const std::string& path) {
   PoReport r;
   PoFile file(ReadPoFile(path.c_str(), &r));
@@ -215,7 +215,7 @@ std::vector<unsigned char> ApplyTablePo(const tagBookInfo& book, const unsigned 
     throw BookError("the file ends before the book: " + std::to_string(rows.size() - next) +
                     " messages are missing, the first \"" + PlaceId(rows[next]) + "\"");
   }
-  return edits.Finish();
+  return edits.Take();
 }
 
 }  // namespace mybook::content

@@ -13,11 +13,8 @@
 #include "content/book_error.h"
 #include "content/image_strings.h"
 #include "content/text_codec.h"
-#include "image/book_builder.h"
-#include "image/byte_order.h"
 #include "image/image_layout.h"
 #include "image/record_fields.h"
-#include "image/record_region.h"
 #include "image/sentence_walk.h"
 
 namespace mybook::content {
@@ -60,54 +57,73 @@ class RowWalk {
     head.place[kSection] = "Book";
     head.titles[kEnglishColumn] = book.BookName;
     rows_.push_back(head);
-    for (std::size_t l = 0; l < book.Lessons.size(); ++l) AddLesson(book.Lessons[l], l);
+    for (std::size_t l = 0; l < book.Lessons.size(); ++l) {
+      AddLesson(book.Lessons[l], static_cast<std::uint32_t>(l));
+    }
     MarkRepeats();
   }
 
   std::vector<TableRow> Take() { return std::move(rows_); }
 
  private:
-  void AddLesson(const tagLessonInfo& lesson, std::size_t index) {
-    lesson_ = index;
+  void AddLesson(const tagLessonInfo& lesson, std::uint32_t index) {
     const std::string id = std::to_string(lesson.LessonId);
     TableRow row;
     row.kind = RowKind::kLesson;
-    row.lesson = index;
+    row.lesson_index = index;
     row.place[kLesson] = id;
     row.place[kSection] = "Lesson";
     row.titles[kEnglishColumn] = lesson.LessonEn;
     row.titles[kChineseColumn] = lesson.LessonCn;
     rows_.push_back(row);
-    AddSentences(lesson.KeySentences, id, NameOf(&tagLessonInfo::KeySentences), "", "");
+    TableRow at = row;
+    at.kind = RowKind::kSentence;
+    at.section = kKeySection;
+    AddSentences(lesson.KeySentences, id, NameOf(&tagLessonInfo::KeySentences), "", "", at);
+    at.section = kDialogSection;
     for (const tagDialogInfo& dialog : lesson.Dialogs) {
       AddSentences(dialog.Sentences, id, NameOf(&tagLessonInfo::Dialogs),
-                   std::to_string(dialog.DialogId), "");
+                   std::to_string(dialog.DialogId), "", at);
+      ++at.item;
     }
-    AddSentences(lesson.FreeDialog, id, NameOf(&tagLessonInfo::FreeDialog), "", "");
+    at.item = 0;
+    at.section = kFreeSection;
+    AddSentences(lesson.FreeDialog, id, NameOf(&tagLessonInfo::FreeDialog), "", "", at);
+    at.section = kReadingSection;
     const char* reading = NameOf(&tagLessonInfo::ReadingArticles);
     for (const tagReadingArticleInfo& article : lesson.ReadingArticles) {
       const std::string group = std::to_string(article.ReadingArticleId);
       TableRow title;
       title.kind = RowKind::kArticle;
-      title.lesson = index;
+      title.lesson_index = index;
+      title.item = at.item;
       title.place[kLesson] = id;
       title.place[kSection] = reading;
       title.place[kGroup] = group;
       title.titles[kEnglishColumn] = article.ReadingTitleEn;
       rows_.push_back(title);
       for (std::size_t p = 0; p < article.Paragraphs.size(); ++p) {
-        AddSentences(article.Paragraphs[p], id, reading, group, std::to_string(p + 1));
+        at.paragraph_index = static_cast<std::uint32_t>(p);
+        AddSentences(article.Paragraphs[p], id, reading, group, std::to_string(p + 1), at);
       }
+      at.paragraph_index = 0;
+      ++at.item;
     }
   }
 
+  // The rows of `list`, each at `at` but for its index.
   void AddSentences(const std::vector<tagSentenceBinary>& list, const std::string& lesson,
                     const char* section, const std::string& group,
-                    const std::string& paragraph) {
-    for (const tagSentenceBinary& s : list) {
+                    const std::string& paragraph, const TableRow& at) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const tagSentenceBinary& s = list[i];
       TableRow row;
       row.kind = RowKind::kSentence;
-      row.lesson = lesson_;
+      row.lesson_index = at.lesson_index;
+      row.section = at.section;
+      row.item = at.item;
+      row.paragraph_index = at.paragraph_index;
+      row.index = static_cast<std::uint32_t>(i);
       row.place[kLesson] = lesson;
       row.place[kSection] = section;
       row.place[kGroup] = group;
@@ -139,8 +155,13 @@ class RowWalk {
     }
   }
 
+  // The sections by their mybook_section values.
+  static constexpr std::uint8_t kKeySection = 1;
+  static constexpr std::uint8_t kDialogSection = 2;
+  static constexpr std::uint8_t kFreeSection = 3;
+  static constexpr std::uint8_t kReadingSection = 4;
+
   std::vector<TableRow> rows_;
-  std::size_t lesson_ = 0;
 };
 
 }  // namespace
@@ -161,6 +182,21 @@ std::vector<TableRow> TableRows(const tagBookInfo& book) { return RowWalk(book).
 
 bool RowHasText(const TableRow& row, std::size_t column) {
   return row.sentence || row.titles[column];
+}
+
+const char* RowFieldName(const TableRow& row, std::size_t column) {
+  switch (row.kind) {
+    case RowKind::kBook:
+      return column == kEnglishColumn ? NameOf(&tagBookInfo::BookName) : nullptr;
+    case RowKind::kLesson:
+      if (column == kEnglishColumn) return NameOf(&tagLessonInfo::LessonEn);
+      return column == kChineseColumn ? NameOf(&tagLessonInfo::LessonCn) : nullptr;
+    case RowKind::kArticle:
+      return column == kEnglishColumn ? NameOf(&tagReadingArticleInfo::ReadingTitleEn) : nullptr;
+    case RowKind::kSentence:
+      return TableHeader()[kPlaceColumns + column].c_str();
+  }
+  return nullptr;
 }
 
 std::size_t TargetColumn(const TableRow& row) {
@@ -208,13 +244,13 @@ void RowNotes(const tagBookInfo& book, const TableRow& row, TableTexts* texts,
   }
   if (row.kind == RowKind::kSentence || row.kind == RowKind::kArticle) {
     TableRow lesson;
-    lesson.titles[kEnglishColumn] = book.Lessons[row.lesson].LessonEn;
+    lesson.titles[kEnglishColumn] = book.Lessons[row.lesson_index].LessonEn;
     note(NameOf(&tagLessonInfo::LessonEn), texts->Of(lesson, kEnglishColumn));
   }
 }
 
 TableEdits::TableEdits(const tagBookInfo& book, const unsigned char* image, std::uint32_t length)
-    : tree_(book), rows_(TableRows(tree_)), texts_(image, length), image_(image), length_(length) {}
+    : rows_(TableRows(book)), texts_(image, length) {}
 
 const std::string& TableEdits::Shown(std::size_t row, std::size_t column) {
   return texts_.Of(rows_[row], column);
@@ -230,51 +266,21 @@ void TableEdits::Set(std::size_t r, std::size_t c, std::string_view text,
   if (!utf8::is_valid(text.begin(), text.end())) {
     throw BookError(where + ": the text is not UTF-8");
   }
-  wanted_.clear();
-  utf8::utf8to16(text.begin(), text.end(), std::back_inserter(wanted_));
-  if (wanted_.find(u'\0') != std::u16string::npos) {
+  if (text.find('\0') != std::string_view::npos) {
     throw BookError(where + ": the text holds a NUL");
   }
   if (row.titles[c]) {
-    if (wanted_.size() > kMyBookTitleUnits) {
+    std::size_t units = 0;  // UTF-16 units: two for a four-byte sequence
+    for (const char ch : text) {
+      const auto b = static_cast<unsigned char>(ch);
+      units += (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+    }
+    if (units > kMyBookTitleUnits) {
       throw BookError(where + ": a title holds at most 100 code units, this one " +
-                      std::to_string(wanted_.size()));
+                      std::to_string(units));
     }
-    MyBookChar title[kMyBookTitleUnits] = {};
-    std::copy(wanted_.begin(), wanted_.end(), title);
-    // The rows point into tree_, which is ours to change.
-    std::memcpy(const_cast<MyBookChar*>(row.titles[c]), title, sizeof title);
-    return;
   }
-  auto [it, fresh] = added_.try_emplace(wanted_, 0);
-  if (fresh) {
-    if (std::uint64_t{length_} + added_bytes_.size() + 2 * (wanted_.size() + 1) >
-        kMaxBookFileSize) {
-      added_.erase(it);
-      throw BookError(where + ": the texts are too large for a book");
-    }
-    it->second = static_cast<std::uint32_t>(length_ + added_bytes_.size());
-    for (const char16_t unit : wanted_) {
-      unsigned char b[2];
-      StoreLE16(b, unit);
-      added_bytes_.insert(added_bytes_.end(), b, b + 2);
-    }
-    added_bytes_.insert(added_bytes_.end(), 2, 0);
-  }
-  std::size_t i = 0;
-  const std::uint32_t offset = it->second;
-  VisitFieldsOfType<StringRef>(*const_cast<tagSentenceBinary*>(row.sentence),
-                               [&](const char*, StringRef& ref) {
-    if (i++ == c) ref.Offset = offset;
-  });
-}
-
-std::vector<unsigned char> TableEdits::Finish() {
-  // No list changed, so the record region keeps its size.
-  const auto region = static_cast<std::size_t>(RecordRegionSize(tree_));
-  std::vector<unsigned char> pool(image_ + region, image_ + length_);
-  pool.insert(pool.end(), added_bytes_.begin(), added_bytes_.end());
-  return EncodeBookImage(tree_, pool);
+  changes_.push_back({row, c, std::string(text), where});
 }
 
 }  // namespace mybook::content

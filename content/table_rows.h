@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "book/MyBook.h"
@@ -41,13 +40,25 @@ enum class RowKind { kBook, kLesson, kArticle, kSentence };
 
 struct TableRow {
   RowKind kind = RowKind::kBook;
+  // Where the row's record stands in the tree, by list indexes: its
+  // lesson (but for kBook), the section of a sentence (1 key sentences, 2
+  // dialogs, 3 free dialog, 4 reading), the dialog or article, the
+  // paragraph, and the sentence's index in its list.
+  std::uint32_t lesson_index = 0;
+  std::uint8_t section = 0;
+  std::uint32_t item = 0;
+  std::uint32_t paragraph_index = 0;
+  std::uint32_t index = 0;
   std::string place[kPlaceColumns];
   // For each text column: the title it shows, or null (then the sentence's
   // reference of that column, for a sentence row).
   const MyBookChar* titles[kTableTexts] = {};
   const tagSentenceBinary* sentence = nullptr;
-  std::size_t lesson = 0;  // the index of the row's lesson, but for kBook
 };
+
+// The field-list name of `row`'s text in `column` ("English", "LessonCn",
+// "BookName", ...); null where the row has no such text.
+const char* RowFieldName(const TableRow& row, std::size_t column);
 
 // The rows of `book`, pointers into it.
 std::vector<TableRow> TableRows(const tagBookInfo& book);
@@ -91,9 +102,18 @@ struct RowNote {
 void RowNotes(const tagBookInfo& book, const TableRow& row, TableTexts* texts,
               std::vector<RowNote>* notes);
 
-// The edits a file brings back, held against the rows of a copy of the
-// book. Nothing is changed in the caller's book; Finish gives the image of
-// the copy.
+// One text a file changes: the row's record and field, the new text, and
+// where the file gives it, for a message.
+struct TableChange {
+  TableRow row;  // its pointers are into the book the file was read against
+  std::size_t column = 0;
+  std::string text;  // UTF-8
+  std::string where;
+};
+
+// The edits a file brings back, held against the rows of the book one by
+// one. Nothing is changed in the book: the changes go to the edit model
+// (document/table_apply.h), all or none.
 class TableEdits {
  public:
   TableEdits(const tagBookInfo& book, const unsigned char* image, std::uint32_t length);
@@ -106,24 +126,16 @@ class TableEdits {
 
   // Takes `text` (UTF-8) as the text of `row`'s `column`; the same text as
   // the book's changes nothing. Throws BookError(where + ": ...") for a row
-  // without that text, a NUL, a title past 100 units, or a book past its
-  // size.
+  // without that text, bytes that are not UTF-8, a NUL, or a title past 100
+  // units.
   void Set(std::size_t row, std::size_t column, std::string_view text, const std::string& where);
 
-  // The image of the book with every text set: the record region of the
-  // changed tree, the pool as it was, the new texts behind it. With no
-  // change, the image as it was.
-  std::vector<unsigned char> Finish();
+  std::vector<TableChange> Take() { return std::move(changes_); }
 
  private:
-  tagBookInfo tree_;
   std::vector<TableRow> rows_;
   TableTexts texts_;
-  const unsigned char* image_;
-  std::uint32_t length_;
-  std::vector<unsigned char> added_bytes_;  // the new texts, behind the image
-  std::unordered_map<std::u16string, std::uint32_t> added_;
-  std::u16string wanted_;
+  std::vector<TableChange> changes_;
 };
 
 }  // namespace mybook::content

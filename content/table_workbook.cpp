@@ -625,7 +625,7 @@ class Sheet : public XmlHandler {
 
 }  // namespace
 
-std::vector<unsigned char> ApplyTableWorkbook(const tagBookInfo& book, const unsigned char* image,
+std::vector<TableChange> ReadTableWorkbook(const tagBookInfo& book, const unsigned char* image,
                                               std::uint32_t length, std::string_view xlsx) {
   // The texts of a translated book may well outgrow its own; no workbook
   // of it needs a part past this.
@@ -645,7 +645,7 @@ std::vector<unsigned char> ApplyTableWorkbook(const tagBookInfo& book, const uns
   Sheet sheet(&edits, &strings.strings_, limit);
   zip.Read(relationships.sheet_, &sheet);
   sheet.Finish();
-  return edits.Finish();
+  return edits.Take();
 }
 
 }  // namespace mybook::content

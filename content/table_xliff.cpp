@@ -223,7 +223,7 @@ class Forward : public XmlHandler {
 
 }  // namespace
 
-std::vector<unsigned char> ApplyTableXliff(const tagBookInfo& book, const unsigned char* image,
+std::vector<TableChange> ReadTableXliff(const tagBookInfo& book, const unsigned char* image,
                                            std::uint32_t length, std::string_view xliff) {
   TableEdits edits(book, image, length);
   Forward forward;
@@ -232,7 +232,7 @@ std::vector<unsigned char> ApplyTableXliff(const tagBookInfo& book, const unsign
   forward.to = &reader;
   stream.Feed(xliff.data(), xliff.size(), true);
   reader.Finish();
-  return edits.Finish();
+  return edits.Take();
 }
 
 }  // namespace mybook::content

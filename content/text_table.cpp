@@ -66,7 +66,7 @@ void WriteTextTable(const tagBookInfo& book, const unsigned char* image,
   flush(true);
 }
 
-std::vector<unsigned char> ApplyTextTable(const tagBookInfo& book, const unsigned char* image,
+std::vector<TableChange> ReadTextTable(const tagBookInfo& book, const unsigned char* image,
                                           std::uint32_t length, std::string_view csv) {
   const std::vector<std::string>& header = TableHeader();
   const std::size_t width = header.size();
@@ -116,7 +116,7 @@ std::vector<unsigned char> ApplyTextTable(const tagBookInfo& book, const unsigne
   if (reader.Next(&record, 1)) {
     throw BookError(Where(record.at) + ": the table goes on past the book's last row");
   }
-  return edits.Finish();
+  return edits.Take();
 }
 
 }  // namespace mybook::content

@@ -22,6 +22,7 @@
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/applied_table.h"
 #include "tests/support/tool_run.h"
 
 namespace mybook {
@@ -58,23 +59,29 @@ std::string Export(TableFormat format, const tagBookInfo& tree,
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<unsigned char> Apply(TableFormat format, const test::SampleBook& book,
-                                 const std::string& file) {
+std::vector<content::TableChange> Read(TableFormat format, const test::SampleBook& book,
+                                       const std::string& file) {
   const unsigned char* image = book.image.data();
   switch (format) {
     case TableFormat::kCsv:
-      return content::ApplyTextTable(book.tree, image, Size(book.image), file);
+      return content::ReadTextTable(book.tree, image, Size(book.image), file);
     case TableFormat::kXliff:
-      return content::ApplyTableXliff(book.tree, image, Size(book.image), file);
+      return content::ReadTableXliff(book.tree, image, Size(book.image), file);
     case TableFormat::kWorkbook:
-      return content::ApplyTableWorkbook(book.tree, image, Size(book.image), file);
+      return content::ReadTableWorkbook(book.tree, image, Size(book.image), file);
     case TableFormat::kPo: {
       test::ScratchDir dir;
       test::WriteFileBytes(dir.File("t.po"), std::vector<unsigned char>(file.begin(), file.end()));
-      return content::ApplyTablePo(book.tree, image, Size(book.image), dir.File("t.po"));
+      return content::ReadTablePo(book.tree, image, Size(book.image), dir.File("t.po"));
     }
   }
   return {};
+}
+
+// The book the file makes of `book`, through the edit model.
+std::vector<unsigned char> Apply(TableFormat format, const test::SampleBook& book,
+                                 const std::string& file) {
+  return test::AppliedImage(book.image, Read(format, book, file));
 }
 
 // The message Apply throws, or "applied".
@@ -116,7 +123,8 @@ test::SampleBook Edited(const test::SampleBook& book,
     csv += "\r\n";
   }
   test::SampleBook edited;
-  edited.image = content::ApplyTextTable(book.tree, book.image.data(), Size(book.image), csv);
+  edited.image = test::AppliedImage(
+      book.image, content::ReadTextTable(book.tree, book.image.data(), Size(book.image), csv));
   EXPECT_TRUE(ParseBookImage(edited.image.data(), Size(edited.image), &edited.tree));
   return edited;
 }

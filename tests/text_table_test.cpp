@@ -19,6 +19,7 @@
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/applied_table.h"
 #include "tests/support/tool_run.h"
 
 namespace mybook {
@@ -32,9 +33,12 @@ std::string Table(const test::SampleBook& book) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The changes are read against a tree parsed from the image, as a
+// document holds it, so that they point into the document's own tree.
 std::vector<unsigned char> Apply(const test::SampleBook& book, const std::string& csv) {
-  return content::ApplyTextTable(book.tree, book.image.data(),
-                                 static_cast<std::uint32_t>(book.image.size()), csv);
+  return test::AppliedImage(
+      book.image, content::ReadTextTable(book.tree, book.image.data(),
+                                         static_cast<std::uint32_t>(book.image.size()), csv));
 }
 
 std::u16string Text(const std::vector<unsigned char>& image, std::uint32_t offset) {

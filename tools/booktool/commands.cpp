@@ -13,6 +13,7 @@
 
 #include "book/MyBook.h"
 #include "document/document.h"
+#include "document/table_apply.h"
 #include "platform/input_file.h"
 #include "content/book_diff.h"
 #include "content/book_info.h"
@@ -26,6 +27,7 @@
 #include "crypto/encrypt_image.h"
 #include "document/book_edits.h"
 #include "document/document.h"
+#include "document/table_apply.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
 #include "tools/booktool/password.h"
@@ -589,7 +591,7 @@ int RunTableApply(const TableRequest& request, bool plain, const Console& consol
   LoadBook(source.path, source.decryption, &password, console, &loaded);
   const tagBookInfo& book = *loaded.tree();
   const std::string name = ShownName(request.table);
-  std::vector<unsigned char> image;
+  std::vector<content::TableChange> changes;
   try {
     if (format == content::TableFormat::kPo) {
       // gettext's library reads a file by name: a pipe's bytes go to one.
@@ -602,7 +604,7 @@ int RunTableApply(const TableRequest& request, bool plain, const Console& consol
         path = scratch->File("table.po");
         WriteBytes(path, console, OutputFile::kBinary, bytes);
       }
-      image = content::ApplyTablePo(book, loaded.image, loaded.length, path);
+      changes = content::ReadTablePo(book, loaded.image, loaded.length, path);
     } else {
       // A file is read where it is mapped; a pipe whole.
       std::vector<unsigned char> bytes;
@@ -618,31 +620,22 @@ int RunTableApply(const TableRequest& request, bool plain, const Console& consol
         text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       }
       if (format == content::TableFormat::kCsv) {
-        image = content::ApplyTextTable(book, loaded.image, loaded.length, text);
+        changes = content::ReadTextTable(book, loaded.image, loaded.length, text);
       } else if (format == content::TableFormat::kWorkbook) {
-        image = content::ApplyTableWorkbook(book, loaded.image, loaded.length, text);
+        changes = content::ReadTableWorkbook(book, loaded.image, loaded.length, text);
       } else {
-        image = content::ApplyTableXliff(book, loaded.image, loaded.length, text);
+        changes = content::ReadTableXliff(book, loaded.image, loaded.length, text);
       }
     }
   } catch (const BookError& e) {
     throw BookError(name + ": " + e.what());
   }
-  // The new book, encrypted again as the one it came from unless `plain`.
-  Document applied;
-  const char* key = reinterpret_cast<const char*>(password.c_str());
-  const Status opened = OpenBookBytes(image.data(), image.size(), nullptr, 0, &applied);
-  if (!opened.ok()) throw BookError(name + ": " + opened.message());
-  SaveOptions options = SaveOptionsFor(plain);
-  if (loaded.doc.encrypted() && !plain) {
-    options.cipher = SaveOptions::Cipher::kEncrypted;
-    options.password = key;
-    options.password_size = password.bytes().size();
-  }
-  OutputFile out(request.output, console, OutputFile::kBinary);
-  const Status written = WriteBook(applied, &out, options);
-  if (!written.ok()) throw BookError(ShownName(source.path) + ": " + written.message());
-  out.Commit();
+  // Through the edit model, as one step; the new book encrypted again as
+  // the one it came from unless `plain`.
+  std::string where;
+  const Status applied = ApplyTableChanges(changes, &loaded.doc, &where);
+  if (!applied.ok()) throw BookError(name + ": " + where + ": " + applied.message());
+  WriteDocument(loaded.doc, ShownName(source.path), request.output, plain, console);
   return kExitOk;
 }
 
