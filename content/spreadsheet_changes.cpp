@@ -193,7 +193,26 @@ std::string Without(std::string_view s, std::string_view drop, char instead) {
   return out;
 }
 
+// `s` with CR LF and a lone CR as LF, and without tabs.
+std::string Plain(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\t') continue;
+    if (s[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      continue;
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
 }  // namespace
+
+bool SameButForLineEndsAndTabs(std::string_view book, std::string_view cell) {
+  return book.find_first_of("\t\r") != std::string_view::npos && Plain(book) == Plain(cell);
+}
 
 bool LooksLikeFormula(std::string_view text) {
   return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;

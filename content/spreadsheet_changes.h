@@ -34,6 +34,11 @@ CellValue UnguardCell(std::string_view cell);
 // seems to have made. A guarded cell is always a person's.
 std::string SpreadsheetChange(std::string_view book, const CellValue& cell);
 
+// Whether `cell` is `book` as a spreadsheet program keeps any text it
+// saves: its line ends made LF, its tabs dropped (LibreOffice does both).
+// Such a cell stands for the book's text unchanged.
+bool SameButForLineEndsAndTabs(std::string_view book, std::string_view cell);
+
 }  // namespace mybook::content
 
 #endif  // MYBOOK_CONTENT_SPREADSHEET_CHANGES_H_

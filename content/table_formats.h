@@ -55,10 +55,11 @@ struct TableLanguages {
 void WriteTableWorkbook(const tagBookInfo& book, const unsigned char* image,
                         std::uint32_t length, const std::string& path);
 // Reads what LibreOffice, Gnumeric and Excel save: shared and inline
-// strings, rich text runs joined, the first sheet. Throws BookError("cell
-// F12: ...") for a row that does not apply, a cell holding a formula, a
-// number or a boolean where a text changed, and for a file that is not a
-// workbook.
+// strings, rich text runs joined, the first sheet; a text whose line ends
+// a program made LF and whose tabs it dropped stays the book's. Throws
+// BookError("cell F12: ...") for a row that does not apply, a cell holding
+// a formula, a number or a boolean where a text changed, and for a file
+// that is not a workbook.
 std::vector<TableChange> ReadTableWorkbook(const tagBookInfo& book, const unsigned char* image,
                                               std::uint32_t length, std::string_view xlsx);
 

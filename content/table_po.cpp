@@ -132,7 +132,10 @@ void WriteTablePo(const tagBookInfo& book, const unsigned char* image, std::uint
   std::vector<RowNote> notes;
   for (const TableRow& row : rows) {
     po_message_t message = po_message_create();
-    po_message_set_msgctxt(message, PlaceId(row).c_str());
+    const std::string place = PlaceId(row);
+    po_message_set_msgctxt(message, place.c_str());
+    // The place as a reference too: the XLIFF po2xliff makes keeps it.
+    po_message_add_filepos(message, place.c_str(), static_cast<std::size_t>(-1));
     source = texts.Of(row, kEnglishColumn);
     po_message_set_msgid(message, source.c_str());
     const std::size_t target = TargetColumn(row);
@@ -187,20 +190,25 @@ std::vector<TableChange> ReadTablePo(const tagBookInfo& book, const unsigned cha
     const char* context = po_message_msgctxt(m);
     if (po_message_is_obsolete(m)) continue;
     if (!context && po_message_msgid(m)[0] == '\0') continue;  // the header
-    const std::string id = context ? context : "";
+    // The place is the context, or, in the PO that xliff2po makes of the
+    // XLIFF (no contexts), the first reference.
+    const po_filepos_t reference = po_message_filepos(m, 0);
+    const char* id_text = context ? context : reference ? po_filepos_file(reference) : "";
+    const std::string id = id_text ? id_text : "";
     if (next >= rows.size()) {
-      throw BookError("msgctxt \"" + EscapeControls(id) +
+      throw BookError((context ? "msgctxt \"" : "reference \"") + EscapeControls(id) +
                       "\": the file goes on past the book's last message");
     }
     const std::string wanted = PlaceId(rows[next]);
     if (id != wanted) {
-      throw BookError("msgctxt \"" + EscapeControls(id) + "\": the message here must be \"" +
-                      wanted + "\", as in the book; the messages, their order and their "
-                      "contexts are the book's and cannot change");
+      throw BookError((context ? "msgctxt \"" : "reference \"") + EscapeControls(id) +
+                      "\": the message here must be \"" + wanted +
+                      "\", as in the book; the messages, their order and their contexts are "
+                      "the book's and cannot change");
     }
     const std::size_t target = TargetColumn(rows[next]);
     const std::string translation = po_message_msgstr(m);
-    const std::string where = "msgctxt \"" + wanted + "\"";
+    const std::string where = (context ? "msgctxt \"" : "reference \"") + wanted + "\"";
     if (po_message_msgid_plural(m)) throw BookError(where + ": the message has plural forms");
     if (!translation.empty()) {
       if (po_message_is_fuzzy(m) && translation != edits.Shown(next, target)) {

@@ -3,7 +3,9 @@
 // widths; read with minizip over the bytes in memory and expat, one part
 // at a time as it unpacks, so that what is held is the shared strings and
 // one row. Each part may unpack to a bounded size, which scales with the
-// book, so that no zip bomb makes the read run on.
+// book, so that no zip bomb makes the read run on. A cell that is the
+// book's text with its line ends made LF and its tabs dropped, as
+// LibreOffice saves every text, is the book's text unchanged.
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <minizip/unzip.h>
 
 #include "content/book_error.h"
+#include "content/spreadsheet_changes.h"
 #include "content/table_formats.h"
 #include "content/table_rows.h"
 #include "content/xml_reader.h"
@@ -595,7 +598,9 @@ class Sheet : public XmlHandler {
     for (std::size_t c = 0; c < kTableTexts; ++c) {
       const ReadCell& cell = cells_[kPlaceColumns + c];
       const std::string where = "cell " + CellName(row_ - 1, kPlaceColumns + c);
-      if (cell.kind && cell.text != edits_->Shown(next_, c)) {
+      const std::string& shown = edits_->Shown(next_, c);
+      if (cell.text != shown && SameButForLineEndsAndTabs(shown, cell.text)) continue;
+      if (cell.kind && cell.text != shown) {
         throw BookError(where + ": the cell holds " + cell.kind + " where a text belongs; give "
                         "the text itself in a cell formatted as text");
       }

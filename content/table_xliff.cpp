@@ -92,13 +92,16 @@ void WriteTableXliff(const tagBookInfo& book, const unsigned char* image, std::u
   std::vector<RowNote> notes;
   for (const TableRow& row : rows) {
     const std::size_t target = TargetColumn(row);
+    // A unit with a translation is approved, so that tools do not take the
+    // book's own text for a draft.
+    const std::string translation = texts.Of(row, target);
     x.Raw("<trans-unit id=\"");
     x.Escaped(PlaceId(row), row);
-    x.Raw("\" xml:space=\"preserve\">\n<source>");
+    x.Raw(translation.empty() ? "\" xml:space=\"preserve\">\n<source>"
+                              : "\" xml:space=\"preserve\" approved=\"yes\">\n<source>");
     source = texts.Of(row, kEnglishColumn);
     x.Escaped(source, row);
     x.Raw("</source>\n");
-    const std::string& translation = texts.Of(row, target);
     if (!translation.empty()) {
       x.Raw("<target>");
       x.Escaped(translation, row);
@@ -131,26 +134,20 @@ class XliffReader : public XmlHandler {
     if (!unit_) {
       if (name == "xliff") saw_xliff_ = true;
       if (name != "trans-unit") return;
-      const std::vector<TableRow>& rows = edits_->rows();
       const char* id = a.Get("id");
-      if (next_ >= rows.size()) {
-        throw BookError(stream_->Where() + ": trans-unit \"" + EscapeControls(id ? id : "") +
-                        "\" goes on past the book's last unit");
-      }
-      const std::string wanted = PlaceId(rows[next_]);
-      if (!id || wanted != id) {
-        throw BookError(stream_->Where() + ": the trans-unit here must have the id \"" + wanted +
-                        "\", as in the book, not \"" + EscapeControls(id ? id : "") +
-                        "\"; the units, their order and their ids are the book's and cannot "
-                        "change");
-      }
+      const char* restype = a.Get("restype");
       unit_ = true;
       depth_ = 0;
+      id_ = id ? id : "";
+      header_ = restype && std::string_view(restype) == "x-gettext-domain-header";
+      context_.clear();
+      unit_at_ = stream_->Where();
       has_target_ = false;
       target_.clear();
       return;
     }
     ++depth_;
+    const char* type = name == "context" ? a.Get("context-type") : nullptr;
     if (depth_ == 1 && name == "target") {
       in_target_ = true;
       has_target_ = true;
@@ -159,6 +156,11 @@ class XliffReader : public XmlHandler {
       ++native_;
     } else if (depth_ == 1 && (name == "alt-trans" || name == "seg-source")) {
       ++skipped_;
+    } else if (depth_ == 2 && type &&
+               (std::string_view(type) == "sourcefile" ||
+                std::string_view(type) == "x-gettext-msgctxt")) {
+      in_context_ = true;
+      context_.emplace_back();
     }
   }
 
@@ -166,19 +168,42 @@ class XliffReader : public XmlHandler {
     if (!unit_) return;
     if (depth_ == 0) {  // </trans-unit>
       unit_ = false;
-      if (has_target_ && !target_.empty()) {
-        edits_->Set(next_, TargetColumn(edits_->rows()[next_]), target_, target_at_);
-      }
-      ++next_;
+      if (!header_) EndUnit();
       return;
     }
     if (in_target_ && (name == "ph" || name == "bpt" || name == "ept" || name == "it")) --native_;
     if (depth_ == 1 && name == "target") in_target_ = false;
     if (depth_ == 1 && (name == "alt-trans" || name == "seg-source")) --skipped_;
+    if (depth_ == 2 && name == "context") in_context_ = false;
     --depth_;
   }
 
+  // A unit is the book's next when its id is the place, or, as in the
+  // XLIFF that po2xliff makes of the PO (ids by count), its context names
+  // the place.
+  void EndUnit() {
+    const std::vector<TableRow>& rows = edits_->rows();
+    if (next_ >= rows.size()) {
+      throw BookError(unit_at_ + ": trans-unit \"" + EscapeControls(id_) +
+                      "\" goes on past the book's last unit");
+    }
+    const std::string wanted = PlaceId(rows[next_]);
+    bool fits = id_ == wanted;
+    for (const std::string& c : context_) fits = fits || c == wanted;
+    if (!fits) {
+      throw BookError(unit_at_ + ": the trans-unit here must have the id \"" + wanted +
+                      "\", as in the book, not \"" + EscapeControls(id_) +
+                      "\"; the units, their order and their ids are the book's and cannot "
+                      "change");
+    }
+    if (has_target_ && !target_.empty()) {
+      edits_->Set(next_, TargetColumn(rows[next_]), target_, target_at_);
+    }
+    ++next_;
+  }
+
   void Text(std::string_view text) override {
+    if (in_context_ && context_.back().size() < 256) context_.back().append(text);
     if (in_target_ && !native_ && !skipped_) {
       target_.append(text);
       if (target_.size() > kMaxBookFileSize) {
@@ -202,6 +227,11 @@ class XliffReader : public XmlHandler {
   XmlStream* stream_;
   bool saw_xliff_ = false;
   bool unit_ = false;
+  std::string id_;
+  bool header_ = false;  // po2xliff's unit for the PO header
+  std::string unit_at_;
+  std::vector<std::string> context_;  // the unit's place contexts
+  bool in_context_ = false;
   int depth_ = 0;  // below the trans-unit
   bool in_target_ = false;
   bool has_target_ = false;

@@ -300,6 +300,14 @@ TEST(TableWorkbookTest, ReadsSharedStringsAndRichTextAndRefusesValuesForTexts) {
   const std::vector<unsigned char> image = Apply(TableFormat::kWorkbook, book, rich);
   EXPECT_EQ(image, Edited(book, {{"Good morning.", "Good evening."}}).image);
 
+  // LibreOffice saves every line end as LF and drops tabs: the book's
+  // text all the same.
+  const test::SampleBook tabbed = Edited(book, {{"Good morning.", "a\tb\r\nc"}});
+  EXPECT_EQ(Apply(TableFormat::kWorkbook, tabbed, Sheet(tabbed, [](lxw_workbook*, lxw_worksheet* s) {
+              worksheet_write_string(s, 3, 5, "ab\nc", nullptr);
+            })),
+            tabbed.image);
+
   struct Case {
     std::function<void(lxw_workbook*, lxw_worksheet*)> set;
     std::string words;
