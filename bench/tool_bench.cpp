@@ -5,9 +5,10 @@
 // three times the book plus the JSON's largest string; build is held to the
 // same memory and to three times the export's time), and the html page
 // and the diff (against writing the page's bytes and loading both books;
-// their heap beyond the loaded books), and lint and the translators' table
-// (against the export, which reads every string as they do). Ends with the table of ratios and
-// fails when a target is missed.
+// their heap beyond the loaded books), lint and the translators' table
+// (against the export, which reads every string as they do), and the
+// translators' workbook written and applied beside the CSV. Ends with the
+// table of ratios and fails when a target is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -241,6 +242,27 @@ int main(int argc, char** argv) {
                                std::vector<std::string>{"table", large.path, "-o", "/dev/null"},
                                book)
       ->Unit(benchmark::kMillisecond);
+  // The translators' workbook beside the CSV, both written to a file and
+  // applied back unedited (every row read and held against the book).
+  const std::string csv = dir + "/large.csv";
+  const std::string xlsx = dir + "/large.xlsx";
+  if (RunTool({"table", large.path, "-o", csv}) != 0 ||
+      RunTool({"table", large.path, "-o", xlsx}) != 0) {
+    std::fprintf(stderr, "booktool table failed on the large book\n");
+    return 1;
+  }
+  for (const auto& [name, table] : {std::pair<const char*, const std::string*>{"Csv", &csv},
+                                    {"Workbook", &xlsx}}) {
+    benchmark::RegisterBenchmark((std::string("Table") + name + "/large").c_str(), Tool,
+                                 std::vector<std::string>{"table", large.path, "-o", *table},
+                                 book)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("TableApply") + name + "/large").c_str(), Tool,
+                                 std::vector<std::string>{"table", "--apply", *table, large.path,
+                                                          "-o", dir + "/applied.dat"},
+                                 book)
+        ->Unit(benchmark::kMillisecond);
+  }
   // JSON that build refuses, each as fast as it reads: 100,000 unknown keys
   // (looked up, not searched) and 2,000,000 open brackets (refused at the
   // nesting limit, the place of the fault built once), each against the
@@ -333,6 +355,12 @@ int main(int argc, char** argv) {
       {"lint (large), against export to /dev/null", "Lint/large", "Export/large", 2.0},
       {"table (large) to /dev/null, against export to /dev/null", "TableExport/large",
        "Export/large", 1.5},
+      // The workbook's floor is libxlsxwriter deflating its sheet (about four
+      // times the CSV's bytes of XML) at the fixed level it zips with.
+      {"table (large) as a workbook, against the CSV", "TableWorkbook/large", "TableCsv/large",
+       6.0},
+      {"table --apply of the workbook (large), against the CSV's", "TableApplyWorkbook/large",
+       "TableApplyCsv/large", 3.0},
       {"html page of a loaded book (large)", "HtmlPage/large", "PageLimit/large", 4.0},
       {"html page of a loaded book (typical)", "HtmlPage/typical", "PageLimit/typical", 0},
       {"booktool html, load to saved page (large)", "HtmlCommand/large",

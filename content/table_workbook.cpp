@@ -133,21 +133,6 @@ void WriteTableWorkbook(const tagBookInfo& book, const unsigned char* image,
   TableTexts texts(image, length);
   std::vector<double> widths(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) widths[c] = DisplayWidth(header[c]) + 2;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = 0; c < kPlaceColumns; ++c) {
-      widths[c] = std::max(widths[c], DisplayWidth(rows[r].place[c]) + 1);
-    }
-    for (std::size_t c = 0; c < kTableTexts; ++c) {
-      const std::string& text = texts.Of(rows[r], c);
-      if (Characters(text) > kMaxCellCharacters) {
-        throw BookError("the " + header[kPlaceColumns + c] + " text of " + PlaceId(rows[r]) +
-                        " is longer than a spreadsheet cell holds (32767 characters); use "
-                        "XLIFF or PO");
-      }
-      widths[kPlaceColumns + c] =
-          std::max(widths[kPlaceColumns + c], std::min(kMaxWidth, DisplayWidth(text) + 1));
-    }
-  }
 
   Workbook workbook(path);
   lxw_workbook* wb = workbook.book();
@@ -171,10 +156,6 @@ void WriteTableWorkbook(const tagBookInfo& book, const unsigned char* image,
   format_set_text_wrap(text);
   format_set_align(text, LXW_ALIGN_VERTICAL_TOP);
 
-  for (std::size_t c = 0; c < header.size(); ++c) {
-    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
-                         c < kPlaceColumns ? place : text);
-  }
   worksheet_freeze_panes(sheet, 1, kPlaceColumns);
   lxw_protection protection = {};
   protection.format_columns = 1;
@@ -190,12 +171,33 @@ void WriteTableWorkbook(const tagBookInfo& book, const unsigned char* image,
       throw BookError(CellName(r, c) + ": " + lxw_strerror(error));
     }
   };
+  // Empty cells are left out: their column gives them its format. The
+  // widths are fitted as the rows go and set at the end, which the library
+  // writes ahead of the rows.
   for (std::size_t c = 0; c < header.size(); ++c) put(0, c, header[c], heading);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = 0; c < kPlaceColumns; ++c) put(r + 1, c, rows[r].place[c], place);
-    for (std::size_t c = 0; c < kTableTexts; ++c) {
-      put(r + 1, kPlaceColumns + c, texts.Of(rows[r], c), text);
+    for (std::size_t c = 0; c < kPlaceColumns; ++c) {
+      const std::string& value = rows[r].place[c];
+      if (value.empty()) continue;
+      widths[c] = std::max(widths[c], DisplayWidth(value) + 1);
+      put(r + 1, c, value, place);
     }
+    for (std::size_t c = 0; c < kTableTexts; ++c) {
+      const std::string& value = texts.Of(rows[r], c);
+      if (value.empty()) continue;
+      if (value.size() > kMaxCellCharacters && Characters(value) > kMaxCellCharacters) {
+        throw BookError("the " + header[kPlaceColumns + c] + " text of " + PlaceId(rows[r]) +
+                        " is longer than a spreadsheet cell holds (32767 characters); use "
+                        "XLIFF or PO");
+      }
+      widths[kPlaceColumns + c] =
+          std::max(widths[kPlaceColumns + c], std::min(kMaxWidth, DisplayWidth(value) + 1));
+      put(r + 1, kPlaceColumns + c, value, text);
+    }
+  }
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
+                         c < kPlaceColumns ? place : text);
   }
   workbook.Close();
 }
@@ -597,10 +599,10 @@ class Sheet : public XmlHandler {
     if (!extra_.empty()) throw BookError(extra_ + ": the row has a cell past its last column");
     for (std::size_t c = 0; c < kTableTexts; ++c) {
       const ReadCell& cell = cells_[kPlaceColumns + c];
-      const std::string where = "cell " + CellName(row_ - 1, kPlaceColumns + c);
       const std::string& shown = edits_->Shown(next_, c);
-      if (cell.text != shown && SameButForLineEndsAndTabs(shown, cell.text)) continue;
-      if (cell.kind && cell.text != shown) {
+      if (cell.text == shown || SameButForLineEndsAndTabs(shown, cell.text)) continue;
+      const std::string where = "cell " + CellName(row_ - 1, kPlaceColumns + c);
+      if (cell.kind) {
         throw BookError(where + ": the cell holds " + cell.kind + " where a text belongs; give "
                         "the text itself in a cell formatted as text");
       }

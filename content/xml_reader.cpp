@@ -15,10 +15,13 @@ namespace mybook::content {
 
 namespace {
 
-// Names come as "URI LOCAL" (the parser splits them at a space) or LOCAL.
+// Names come as the document writes them, PREFIX:LOCAL or LOCAL: the
+// parser resolves no namespaces, which the files read here need not, and
+// which would make every name a long URI to look past.
 std::string_view LocalName(const char* name) {
-  const char* space = std::strrchr(name, ' ');
-  return space ? std::string_view(space + 1) : std::string_view(name);
+  const std::string_view whole(name);
+  const std::size_t colon = whole.find(':');
+  return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ struct XmlStream::Parser {
 
 XmlStream::XmlStream(XmlHandler* handler) : parser_(new Parser) {
   parser_->handler = handler;
-  parser_->xml = XML_ParserCreateNS("UTF-8", ' ');
+  parser_->xml = XML_ParserCreate("UTF-8");
   if (!parser_->xml) {
     delete parser_;
     throw std::bad_alloc();

@@ -1,7 +1,7 @@
 // XML read with expat, fed in pieces as they come (out of a zip entry, out
 // of a file), for the translators' files. Element and attribute names are
-// given by their local name, the namespace left aside: the files this
-// reads are told apart by their elements alone. A document type
+// given by their local name, the prefix left aside: the files this reads
+// are told apart by their elements alone. A document type
 // declaration is refused, so no entity can grow a file beyond its bytes.
 #ifndef MYBOOK_CONTENT_XML_READER_H_
 #define MYBOOK_CONTENT_XML_READER_H_
