@@ -12,6 +12,7 @@
 
 #include "content/book_error.h"
 #include "content/csv.h"
+#include "content/table_formats.h"
 #include "content/image_strings.h"
 #include "crypto/encrypt_image.h"
 #include "image/book_parser.h"
@@ -344,6 +345,21 @@ TEST(TextTableToolTest, ApplyToAnEncryptedBookWritesItEncrypted) {
                                           "-o", dir.File("new.dat")});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(test::ReadFileBytes(dir.File("new.dat")), image);
+}
+
+TEST(TextTableToolTest, ABuildWithoutTheOtherFormatsSaysSo) {
+  if (content::TableFormatBuiltIn(content::TableFormat::kWorkbook)) {
+    GTEST_SKIP() << "this build has the workbook, XLIFF and PO";
+  }
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir.File("book.dat"), test::WorkedExampleBook().image);
+  for (const char* name : {"t.xlsx", "t.xlf", "t.po"}) {
+    const test::ToolRun run = test::Tool({"table", dir.File("book.dat"), "-o", dir.File(name)});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.err.find("this booktool was built without the "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("use CSV"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.Entries().count(name), 0u);
+  }
 }
 
 }  // namespace
