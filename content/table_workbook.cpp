@@ -454,12 +454,13 @@ class Sheet : public XmlHandler {
     if (name == "row") {
       const char* r = a.Get("r");
       row_ = r ? ParseNumber(r, "row") : row_ + 1;
-      column_ = 0;
+      next_column_ = 0;
       for (ReadCell& cell : cells_) cell = ReadCell{};
       extra_.clear();
     } else if (name == "c") {
       const char* r = a.Get("r");
-      column_ = r ? ColumnOf(r) : column_ + 1;
+      column_ = r ? ColumnOf(r) : next_column_;
+      next_column_ = column_ + 1;
       const char* t = a.Get("t");
       type_ = t ? t : "n";
       value_.clear();
@@ -619,6 +620,7 @@ class Sheet : public XmlHandler {
   std::string extra_;  // a cell past the columns, with text
   std::size_t row_ = 0;
   std::size_t column_ = 0;
+  std::size_t next_column_ = 0;  // a cell without its name stands here
   std::string type_;
   std::string value_;
   std::string item_text_;
