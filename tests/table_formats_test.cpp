@@ -243,6 +243,12 @@ TEST(TableFormatsTest, XliffAndPoTakeBackTranslationsAlone) {
   std::string po = Export(TableFormat::kPo, book.tree, book.image);
   replace(&po, "msgstr \"早上好。\"", "msgstr \"\"");
   EXPECT_EQ(Apply(TableFormat::kPo, book, po), book.image);
+  // A translation that ends in a line end where its English does not, which
+  // msgfmt -c refuses, goes out as a comment beside an empty msgstr.
+  const test::SampleBook ragged = Edited(book, {{"早上好。", "早上好。\n"}});
+  const std::string ragged_po = Export(TableFormat::kPo, ragged.tree, ragged.image);
+  EXPECT_NE(ragged_po.find("#. Chinese: 早上好。\n"), std::string::npos) << ragged_po;
+  EXPECT_EQ(Apply(TableFormat::kPo, ragged, ragged_po), ragged.image);
   std::string fuzzy = Export(TableFormat::kPo, book.tree, book.image);
   replace(&fuzzy, "msgctxt \"L1/KeySentences/S101\"\nmsgid \"Good morning.\"\nmsgstr \"早上好。\"",
           "#, fuzzy\nmsgctxt \"L1/KeySentences/S101\"\nmsgid \"Good morning.\"\nmsgstr \"早\"");
