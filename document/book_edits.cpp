@@ -914,6 +914,12 @@ Status BookEditor::Replay(std::deque<Step>* from, std::deque<Step>* to, bool for
   return Status::Ok();
 }
 
+void BookEditor::TreeChanged() {
+  Forget();
+  region_ = RecordRegionSize(doc_->tree_);
+  indexed_lessons_.clear();
+}
+
 void BookEditor::Forget() {
   undo_.clear();
   redo_.clear();

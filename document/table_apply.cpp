@@ -29,22 +29,21 @@ Place PlaceOf(const content::TableRow& row) {
 
 }  // namespace
 
-Status ApplyTableChanges(const std::vector<content::TableChange>& changes, Document* doc,
+Status ApplyTableChanges(const std::vector<content::TableChange>& changes, BookEditor* editor,
                          std::string* where) {
   if (changes.empty()) return Status::Ok();  // an untouched document saves as it was
-  BookEditor editor(doc);
-  editor.Begin();
+  editor->Begin();
   for (const content::TableChange& change : changes) {
     const char* field = content::RowFieldName(change.row, change.column);
-    Status status = field ? editor.SetTextUtf8(PlaceOf(change.row), field, change.text)
+    Status status = field ? editor->SetTextUtf8(PlaceOf(change.row), field, change.text)
                           : Status(StatusCode::kInvalid, "the row has no such text");
     if (!status.ok()) {
-      editor.Rollback();
+      editor->Rollback();
       if (where) *where = change.where;
       return status;
     }
   }
-  editor.Commit();
+  editor->Commit();
   return Status::Ok();
 }
 

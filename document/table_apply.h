@@ -12,10 +12,11 @@
 
 namespace mybook {
 
-// Sets every change in `doc`, whose tree the changes were read against.
-// On a refusal the document is as it was, and `*where` (when given) names
-// the change's place in the file.
-Status ApplyTableChanges(const std::vector<content::TableChange>& changes, Document* doc,
+// Sets every change through `editor`, whose document's tree the changes
+// were read against, as one step of its history. On a refusal the document
+// is as it was, and `*where` (when given) names the change's place in the
+// file.
+Status ApplyTableChanges(const std::vector<content::TableChange>& changes, BookEditor* editor,
                          std::string* where = nullptr);
 
 }  // namespace mybook

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Document doc;
   Check(OpenBookBytes(book.image.data(), book.image.size(), nullptr, 0, &doc).ok(),
         "the sample book opens");
-  const Status applied = ApplyTableChanges(changes, &doc);
+  BookEditor editor(&doc);
+  const Status applied = ApplyTableChanges(changes, &editor);
   if (!applied.ok()) {
     std::vector<unsigned char> bytes;
     MemorySink sink(&bytes);

@@ -1,10 +1,8 @@
 // Book.export_table and Book.apply_table: the translators' files of
-// content/table_formats.h, the format from the path's suffix. A book's
-// texts live in its image, which Python never grows, so apply gives a new
-// Book: the file's texts set through the edit model in a document opened
-// from this book's bytes, then loaded as `mybook.loads` loads. Files are
-// written as save writes a book: into a temporary beside the target that
-// replaces it once written.
+// content/table_formats.h, the format from the path's suffix. Apply sets
+// the file's texts through the book's own editor, as one step, as setting
+// a text does. Files are written as save writes a book: into a temporary
+// beside the target that replaces it once written.
 #include "bindings/python/table.h"
 
 #include <cerrno>
@@ -16,9 +14,9 @@
 #include "content/book_error.h"
 #include "content/table_formats.h"
 #include "content/text_table.h"
+#include "document/book_edits.h"
 #include "document/document.h"
 #include "document/table_apply.h"
-#include "image/book_writer.h"
 #include "platform/output_stream.h"
 
 namespace mybook::python {
@@ -79,23 +77,11 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-// The book's file as save writes it, for a document to open.
-std::vector<unsigned char> BookBytes(BookState& s) {
-  const tagBookInfo& tree = *s.book.GetBook();
-  BookFileLayout layout;
-  if (!LayOutBookFile(tree, s.image, s.length, &layout)) {
-    RaiseBookError("the book would be longer than a book file can be");
-  }
-  Bytes out;
-  WriteBookFile(tree, s.image, s.length, layout, out);
-  return std::move(out.bytes_);
-}
-
 void ExportTable(BookNode& node, const py::object& path) {
   const BookPath p = ToBookPath(path);
   const content::TableFormat format = FormatOf(p);
   BookState& s = *node.state();
-  const tagBookInfo& tree = *s.book.GetBook();
+  const tagBookInfo& tree = *s.tree();
   Bytes out;
   try {
     if (format == content::TableFormat::kCsv) {
@@ -121,44 +107,35 @@ void ExportTable(BookNode& node, const py::object& path) {
   if (!stream->Commit()) ThrowOsError(errno, p.shown);
 }
 
-py::object ApplyTable(BookNode& node, const py::object& path) {
+void ApplyTable(BookNode& node, const py::object& path) {
   const BookPath p = ToBookPath(path);
   const content::TableFormat format = FormatOf(p);
   BookState& s = *node.state();
-  const std::vector<unsigned char> book = BookBytes(s);
-  Document doc;
-  const Status opened = OpenBookBytes(book.data(), book.size(), nullptr, 0, &doc);
-  if (!opened.ok()) RaiseBookError(opened.message());
-  const tagBookInfo& tree = doc.tree();
-  const unsigned char* image = doc.image().data();
-  const auto length = static_cast<std::uint32_t>(doc.image().size());
+  s.CheckImageFree();
+  const tagBookInfo& tree = *s.tree();
   std::vector<content::TableChange> changes;
   const std::string shown = py::str(p.shown);
   try {
     if (format == content::TableFormat::kPo) {
-      changes = content::ReadTablePo(tree, image, length, p.native);
+      changes = content::ReadTablePo(tree, s.image, s.length, p.native);
     } else {
       const std::vector<unsigned char> bytes = ReadFile(p.native);
       const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       if (format == content::TableFormat::kCsv) {
-        changes = content::ReadTextTable(tree, image, length, text);
+        changes = content::ReadTextTable(tree, s.image, s.length, text);
       } else if (format == content::TableFormat::kWorkbook) {
-        changes = content::ReadTableWorkbook(tree, image, length, text);
+        changes = content::ReadTableWorkbook(tree, s.image, s.length, text);
       } else {
-        changes = content::ReadTableXliff(tree, image, length, text);
+        changes = content::ReadTableXliff(tree, s.image, s.length, text);
       }
     }
   } catch (const content::BookError& e) {
     RaiseBookError(shown + ": " + e.what());
   }
   std::string where;
-  const Status applied = ApplyTableChanges(changes, &doc, &where);
+  const Status applied = ApplyTableChanges(changes, &s.Editor(), &where);
+  s.TakeImage();
   if (!applied.ok()) RaiseBookError(shown + ": " + where + ": " + applied.message());
-  Bytes out;
-  const Status written = WriteBook(doc, &out);
-  if (!written.ok()) RaiseBookError(written.message());
-  return py::module_::import("mybook").attr("loads")(
-      py::bytes(reinterpret_cast<const char*>(out.bytes_.data()), out.bytes_.size()));
 }
 
 }  // namespace
@@ -169,9 +146,9 @@ void AddTable(BookClass& book) {
            ".xlsx (a workbook), .xlf or .xliff (XLIFF 1.2), .po (PO) or .csv. Raises BookError "
            "for a book that format cannot hold.");
   book.def("apply_table", &ApplyTable, py::arg("path"),
-           "A new Book: this one with the texts of the edited file at path (its format from "
-           "its name). Raises BookError, naming the place in the file, for a row or unit that "
-           "does not fit this book; this book is never changed.");
+           "Takes the texts of the edited file at path (its format from its name) into this "
+           "book, all or none. Raises BookError, naming the place in the file, for a row or "
+           "unit that does not fit this book, which is then as it was.");
 }
 
 }  // namespace mybook::python

@@ -20,7 +20,8 @@ inline std::vector<unsigned char> AppliedImage(const std::vector<unsigned char>&
   const Status opened = OpenBookBytes(image.data(), image.size(), nullptr, 0, &doc);
   if (!opened.ok()) throw content::BookError("open: " + opened.message());
   std::string where;
-  const Status applied = ApplyTableChanges(changes, &doc, &where);
+  BookEditor editor(&doc);
+  const Status applied = ApplyTableChanges(changes, &editor, &where);
   if (!applied.ok()) throw content::BookError(where + ": " + applied.message());
   std::vector<unsigned char> bytes;
   MemorySink sink(&bytes);

@@ -633,7 +633,8 @@ int RunTableApply(const TableRequest& request, bool plain, const Console& consol
   // Through the edit model, as one step; the new book encrypted again as
   // the one it came from unless `plain`.
   std::string where;
-  const Status applied = ApplyTableChanges(changes, &loaded.doc, &where);
+  BookEditor editor(&loaded.doc);
+  const Status applied = ApplyTableChanges(changes, &editor, &where);
   if (!applied.ok()) throw BookError(name + ": " + where + ": " + applied.message());
   WriteDocument(loaded.doc, ShownName(source.path), request.output, plain, console);
   return kExitOk;
