@@ -7,6 +7,7 @@
 #include <iterator>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 
 #include <utf8.h>
 
