@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -487,6 +488,16 @@ int main(int argc, char** argv) {
   const double memory_limit = 3.0 * static_cast<double>(book) + 1024;
   const long long export_peak = PeakHeap(export_args);
   const long long build_peak = PeakHeap(build_args);
+  // The CSV's apply holds a row at a time: unedited, and refusing 40 MB of
+  // commas behind the typical book's rows, each against its book. What it
+  // holds is the open book and the rows' places (about 250 bytes a row).
+  const long long apply_peak =
+      PeakHeap({"table", "--apply", csv, large.path, "-o", dir + "/applied.dat"});
+  const std::string commas = dir + "/commas.csv";
+  if (RunTool({"table", typical.path, "-o", commas}) != 0) return 1;
+  std::ofstream(commas, std::ios::app | std::ios::binary) << std::string(40u << 20, ',');
+  const long long commas_peak =
+      PeakHeap({"table", "--apply", commas, typical.path, "-o", dir + "/no.dat"});
   ReportMemory(large, large_page);
   const bool met = reporter.PrintTargets({
       {"export (large) to /dev/null, against the book at 50 MB/s", "Export/large",
@@ -529,6 +540,16 @@ int main(int argc, char** argv) {
               export_peak / memory_limit);
   std::printf("| build peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
               build_peak / memory_limit);
+  const double apply_ratio = apply_peak / static_cast<double>(book);
+  const double commas_ratio = commas_peak / static_cast<double>(typical.image.size());
+  std::printf("| table --apply (large CSV) peak heap / book | | | | %.2f | <= 6.00 |\n",
+              apply_ratio);
+  std::printf("| table --apply (typical CSV and 40 MB of commas) peak heap / book | | | | %.2f "
+              "| <= 6.00 |\n",
+              commas_ratio);
   benchmark::Shutdown();
-  return met && export_peak <= memory_limit && build_peak <= memory_limit ? 0 : 1;
+  return met && export_peak <= memory_limit && build_peak <= memory_limit && apply_ratio <= 6 &&
+                 commas_ratio <= 6
+             ? 0
+             : 1;
 }
