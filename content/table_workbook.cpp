@@ -258,19 +258,22 @@ class Zip {
     if (unzOpenCurrentFile(zip_) != UNZ_OK) {
       throw BookError("the workbook's " + name + " cannot be unpacked");
     }
+    // Unpacked straight into the parser's buffer.
     XmlStream xml(handler);
-    std::vector<char> buffer(1 << 16);
+    constexpr unsigned kPiece = 1u << 18;
     std::uint64_t total = 0;
     try {
       for (;;) {
-        const int n = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()));
+        char* room = xml.Room(kPiece);
+        if (!room) throw std::bad_alloc();
+        const int n = unzReadCurrentFile(zip_, room, kPiece);
         if (n < 0) throw BookError("the workbook's " + name + " is damaged");
         total += static_cast<std::uint64_t>(n);
         if (total > part_limit_) {
           throw BookError("the workbook's " + name + " unpacks to more than " +
                           std::to_string(part_limit_) + " bytes, far more than this book's texts");
         }
-        xml.Feed(buffer.data(), static_cast<std::size_t>(n), n == 0);
+        xml.FeedRoom(static_cast<std::size_t>(n), n == 0);
         if (n == 0) break;
       }
     } catch (...) {

@@ -19,16 +19,34 @@ namespace {
 // parser resolves no namespaces, which the files read here need not, and
 // which would make every name a long URI to look past.
 std::string_view LocalName(const char* name) {
-  const std::string_view whole(name);
-  const std::size_t colon = whole.find(':');
-  return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
+  const char* local = name;
+  const char* p = name;
+  for (; *p; ++p) {
+    if (*p == ':') local = p + 1;
+  }
+  return std::string_view(local, static_cast<std::size_t>(p - local));
+}
+
+// Whether `name`, PREFIX:LOCAL or LOCAL, has the local name `local`, read
+// no further than it must.
+bool HasLocalName(const char* name, std::string_view local) {
+  for (const char* p = name; *p; ++p) {
+    if (*p != ':') continue;
+    name = p + 1;
+    break;
+  }
+  std::size_t i = 0;
+  for (; i < local.size(); ++i) {
+    if (name[i] != local[i]) return false;  // a NUL ends it too
+  }
+  return name[i] == '\0';
 }
 
 }  // namespace
 
 const char* XmlAttributes::Get(std::string_view name) const {
   for (const char** a = list_; a && a[0]; a += 2) {
-    if (LocalName(a[0]) == name) return a[1];
+    if (HasLocalName(a[0], name)) return a[1];
   }
   return nullptr;
 }
@@ -92,20 +110,32 @@ std::string XmlStream::Where() const {
          std::to_string(XML_GetCurrentColumnNumber(parser_->xml) + 1);
 }
 
+char* XmlStream::Room(std::size_t n) {
+  return static_cast<char*>(XML_GetBuffer(parser_->xml, static_cast<int>(n)));
+}
+
+void XmlStream::FeedRoom(std::size_t filled, bool last) {
+  const XML_Status status =
+      XML_ParseBuffer(parser_->xml, static_cast<int>(filled), last ? XML_TRUE : XML_FALSE);
+  Check(status);
+}
+
+void XmlStream::Check(int status) {
+  if (parser_->error) std::rethrow_exception(parser_->error);
+  if (parser_->doctype) {
+    throw BookError(Where() + ": the file declares a document type, which it may not");
+  }
+  if (status != XML_STATUS_OK) {
+    throw BookError(Where() + ": the XML is not well formed (" +
+                    XML_ErrorString(XML_GetErrorCode(parser_->xml)) + ")");
+  }
+}
+
 void XmlStream::Feed(const char* data, std::size_t n, bool last) {
   do {
     const std::size_t piece = n > INT_MAX / 2 ? INT_MAX / 2 : n;
     const bool final = last && piece == n;
-    const XML_Status status =
-        XML_Parse(parser_->xml, data, static_cast<int>(piece), final ? XML_TRUE : XML_FALSE);
-    if (parser_->error) std::rethrow_exception(parser_->error);
-    if (parser_->doctype) {
-      throw BookError(Where() + ": the file declares a document type, which it may not");
-    }
-    if (status != XML_STATUS_OK) {
-      throw BookError(Where() + ": the XML is not well formed (" +
-                      XML_ErrorString(XML_GetErrorCode(parser_->xml)) + ")");
-    }
+    Check(XML_Parse(parser_->xml, data, static_cast<int>(piece), final ? XML_TRUE : XML_FALSE));
     data += piece;
     n -= piece;
   } while (n > 0);

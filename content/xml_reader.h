@@ -44,11 +44,20 @@ class XmlStream {
   // BookError("line L, column C: ...") for XML that is not well formed, a
   // document type declaration, or what the handler threw.
   void Feed(const char* data, std::size_t n, bool last);
+  // The same for bytes written straight into the parser's own buffer: Room
+  // gives `n` bytes to fill (null when memory runs out), FeedRoom parses
+  // the first `filled` of them.
+  char* Room(std::size_t n);
+  void FeedRoom(std::size_t filled, bool last);
 
   // Where the parse stands, 1-based, for a handler's messages.
   std::string Where() const;
 
  private:
+  // Throws for a parse that stopped: the handler's error, a document type,
+  // XML that is not well formed.
+  void Check(int status);
+
   struct Parser;
   Parser* parser_;
 };
