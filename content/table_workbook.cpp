@@ -93,9 +93,11 @@ const std::string& EscapeForSheet(const std::string& text, std::string* scratch)
 
 class Workbook {
  public:
-  explicit Workbook(const std::string& path) {
+  // `zip64` for a sheet that may pass the 4 GB a plain zip entry holds.
+  Workbook(const std::string& path, bool zip64) {
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
+    options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
     book_ = workbook_new_opt(path.c_str(), &options);
     if (!book_) throw BookError("the workbook cannot be made");
     sheet_ = workbook_add_worksheet(book_, kSheetName);
@@ -134,7 +136,8 @@ void WriteTableWorkbook(const tagBookInfo& book, const unsigned char* image,
   std::vector<double> widths(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) widths[c] = DisplayWidth(header[c]) + 2;
 
-  Workbook workbook(path);
+  // The sheet's XML runs to about four times the book's bytes.
+  Workbook workbook(path, length > (512u << 20));
   lxw_workbook* wb = workbook.book();
   lxw_worksheet* sheet = workbook.sheet();
   // Every cell is text ("@"), so that no program reads a number, a date or
