@@ -5,8 +5,9 @@
 // three times the book plus the JSON's largest string; build is held to the
 // same memory and to three times the export's time), and the html page
 // and the diff (against writing the page's bytes and loading both books;
-// their heap beyond the loaded books), and lint and the translators' table
-// (against the export, which reads every string as they do), and the edit
+// their heap beyond the loaded books), lint and the translators' table
+// (against the export, which reads every string as they do), the
+// translators' workbook written and applied beside the CSV, and the edit
 // model (one text set and saved, against the save alone; 100,000 text sets,
 // against a table apply of the same edits). Ends with the table of ratios
 // and fails when a target is missed.
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -30,6 +32,7 @@
 #include "content/text_table.h"
 #include "document/book_edits.h"
 #include "document/document.h"
+#include "document/table_apply.h"
 #include "image/sentence_walk.h"
 #include "image/book_builder.h"
 #include "image/byte_sink.h"
@@ -294,13 +297,17 @@ void TextSets(benchmark::State& state, const BenchBook* b) {
   }
 }
 
-// The table of the book with the same 100,000 edits, applied to it.
+// The table of the book with the same 100,000 edits, read and applied to
+// it through the edit model, as booktool applies a table.
 void TableApply(benchmark::State& state, const BenchBook* b, const std::string* csv) {
-  const Document doc = OpenDocument(*b);
   for (auto _ : state) {
-    const std::vector<unsigned char> image = content::ApplyTextTable(
+    state.PauseTiming();
+    Document doc = OpenDocument(*b);
+    state.ResumeTiming();
+    const std::vector<content::TableChange> changes = content::ReadTextTable(
         doc.tree(), doc.image().data(), static_cast<std::uint32_t>(doc.image().size()), *csv);
-    benchmark::DoNotOptimize(image.data());
+    BookEditor editor(&doc);
+    benchmark::DoNotOptimize(ApplyTableChanges(changes, &editor).ok());
   }
 }
 
@@ -365,6 +372,27 @@ int main(int argc, char** argv) {
                                std::vector<std::string>{"table", large.path, "-o", "/dev/null"},
                                book)
       ->Unit(benchmark::kMillisecond);
+  // The translators' workbook beside the CSV, both written to a file and
+  // applied back unedited (every row read and held against the book).
+  const std::string csv = dir + "/large.csv";
+  const std::string xlsx = dir + "/large.xlsx";
+  if (RunTool({"table", large.path, "-o", csv}) != 0 ||
+      RunTool({"table", large.path, "-o", xlsx}) != 0) {
+    std::fprintf(stderr, "booktool table failed on the large book\n");
+    return 1;
+  }
+  for (const auto& [name, table] : {std::pair<const char*, const std::string*>{"Csv", &csv},
+                                    {"Workbook", &xlsx}}) {
+    benchmark::RegisterBenchmark((std::string("Table") + name + "/large").c_str(), Tool,
+                                 std::vector<std::string>{"table", large.path, "-o", *table},
+                                 book)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("TableApply") + name + "/large").c_str(), Tool,
+                                 std::vector<std::string>{"table", "--apply", *table, large.path,
+                                                          "-o", dir + "/applied.dat"},
+                                 book)
+        ->Unit(benchmark::kMillisecond);
+  }
   // JSON that build refuses, each as fast as it reads: 100,000 unknown keys
   // (looked up, not searched) and 2,000,000 open brackets (refused at the
   // nesting limit, the place of the fault built once), each against the
@@ -460,6 +488,16 @@ int main(int argc, char** argv) {
   const double memory_limit = 3.0 * static_cast<double>(book) + 1024;
   const long long export_peak = PeakHeap(export_args);
   const long long build_peak = PeakHeap(build_args);
+  // The CSV's apply holds a row at a time: unedited, and refusing 40 MB of
+  // commas behind the typical book's rows, each against its book. What it
+  // holds is the open book and the rows' places (about 250 bytes a row).
+  const long long apply_peak =
+      PeakHeap({"table", "--apply", csv, large.path, "-o", dir + "/applied.dat"});
+  const std::string commas = dir + "/commas.csv";
+  if (RunTool({"table", typical.path, "-o", commas}) != 0) return 1;
+  std::ofstream(commas, std::ios::app | std::ios::binary) << std::string(40u << 20, ',');
+  const long long commas_peak =
+      PeakHeap({"table", "--apply", commas, typical.path, "-o", dir + "/no.dat"});
   ReportMemory(large, large_page);
   const bool met = reporter.PrintTargets({
       {"export (large) to /dev/null, against the book at 50 MB/s", "Export/large",
@@ -470,6 +508,12 @@ int main(int argc, char** argv) {
       {"lint (large), against export to /dev/null", "Lint/large", "Export/large", 2.0},
       {"table (large) to /dev/null, against export to /dev/null", "TableExport/large",
        "Export/large", 1.5},
+      // The workbook's floor is libxlsxwriter deflating its sheet (about four
+      // times the CSV's bytes of XML) at the fixed level it zips with.
+      {"table (large) as a workbook, against the CSV", "TableWorkbook/large", "TableCsv/large",
+       6.0},
+      {"table --apply of the workbook (large), against the CSV's", "TableApplyWorkbook/large",
+       "TableApplyCsv/large", 3.0},
       {"html page of a loaded book (large)", "HtmlPage/large", "PageLimit/large", 4.0},
       {"html page of a loaded book (typical)", "HtmlPage/typical", "PageLimit/typical", 0},
       {"booktool html, load to saved page (large)", "HtmlCommand/large",
@@ -496,6 +540,16 @@ int main(int argc, char** argv) {
               export_peak / memory_limit);
   std::printf("| build peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
               build_peak / memory_limit);
+  const double apply_ratio = apply_peak / static_cast<double>(book);
+  const double commas_ratio = commas_peak / static_cast<double>(typical.image.size());
+  std::printf("| table --apply (large CSV) peak heap / book | | | | %.2f | <= 6.00 |\n",
+              apply_ratio);
+  std::printf("| table --apply (typical CSV and 40 MB of commas) peak heap / book | | | | %.2f "
+              "| <= 6.00 |\n",
+              commas_ratio);
   benchmark::Shutdown();
-  return met && export_peak <= memory_limit && build_peak <= memory_limit ? 0 : 1;
+  return met && export_peak <= memory_limit && build_peak <= memory_limit && apply_ratio <= 6 &&
+                 commas_ratio <= 6
+             ? 0
+             : 1;
 }

@@ -1,5 +1,6 @@
-// The CSV writer and a reader that walks the text once, byte by byte,
-// keeping the line and the column of every field it starts.
+// The CSV writer and a reader that walks the text once, byte by byte, a
+// record at a time, keeping the line and the column of every field it
+// starts.
 #include "content/csv.h"
 
 #include <utf8.h>
@@ -29,12 +30,12 @@ void AppendCsvField(std::string_view field, std::string* out) {
   out->push_back('"');
 }
 
-std::vector<CsvRecord> ReadCsv(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  const auto invalid = utf8::find_invalid(text.begin(), text.end());
-  if (invalid != text.end()) {
+CsvReader::CsvReader(std::string_view text) : text_(text) {
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+  const auto invalid = utf8::find_invalid(text_.begin(), text_.end());
+  if (invalid != text_.end()) {
     CsvPosition at;
-    for (auto p = text.begin(); p != invalid; ++p) {
+    for (auto p = text_.begin(); p != invalid; ++p) {
       if (*p == '\n') {
         ++at.line;
         at.column = 1;
@@ -44,35 +45,48 @@ std::vector<CsvRecord> ReadCsv(std::string_view text) {
     }
     throw BookError(Where(at) + ": the bytes are not UTF-8");
   }
+}
 
-  std::vector<CsvRecord> records;
-  CsvRecord record;
+bool CsvReader::Next(CsvRecord* out, std::size_t keep) {
+  const std::string_view text = text_;
+  CsvRecord& record = *out;
   CsvField field;
-  CsvPosition at;
+  CsvPosition& at = at_;
   bool in_field = false;   // a field has begun on this record
   bool quoted = false;     // inside quotes
   bool closed = false;     // behind a closing quote
+  bool done = false;       // a record with something in it has ended
+  auto reset = [&] {
+    record.fields.clear();
+    record.count = 0;
+  };
+  reset();
   auto end_field = [&] {
-    record.fields.push_back(std::move(field));
+    if (record.fields.size() < keep) {
+      record.fields.push_back(std::move(field));
+    }
+    ++record.count;
     field = CsvField{};
     in_field = false;
     closed = false;
   };
   auto end_record = [&] {
-    if (in_field || !record.fields.empty()) end_field();
+    if (in_field || record.count) end_field();
     // A line without a field, or with one empty field, is an empty line.
-    if (record.fields.size() > 1 ||
-        (record.fields.size() == 1 && !record.fields[0].text.empty())) {
-      records.push_back(std::move(record));
+    if (record.count > 1 || (record.count == 1 && !record.fields.empty() &&
+                             !record.fields[0].text.empty())) {
+      done = true;
+    } else {
+      reset();
     }
-    record = CsvRecord{};
   };
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t& i = i_;
+  for (; i < text.size() && !done; ++i) {
     const char c = text[i];
     if (!in_field) {
       in_field = true;
       field.at = at;
-      if (record.fields.empty()) record.at = at;
+      if (record.count == 0) record.at = at;
       if (c == '"') {
         quoted = true;
         ++at.column;
@@ -82,7 +96,7 @@ std::vector<CsvRecord> ReadCsv(std::string_view text) {
     if (quoted) {
       if (c == '"') {
         if (i + 1 < text.size() && text[i + 1] == '"') {
-          field.text.push_back('"');
+          if (record.fields.size() < keep) field.text.push_back('"');
           ++i;
           at.column += 2;
           continue;
@@ -92,7 +106,7 @@ std::vector<CsvRecord> ReadCsv(std::string_view text) {
         ++at.column;
         continue;
       }
-      field.text.push_back(c);
+      if (record.fields.size() < keep) field.text.push_back(c);
       if (c == '\n') {
         ++at.line;
         at.column = 1;
@@ -116,11 +130,20 @@ std::vector<CsvRecord> ReadCsv(std::string_view text) {
     }
     if (closed) throw BookError(Where(at) + ": text after a closing quote");
     if (c == '"') throw BookError(Where(at) + ": a quote inside a field that is not quoted");
-    field.text.push_back(c);
+    if (record.fields.size() < keep) field.text.push_back(c);
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++at.column;
   }
+  if (done) return true;
   if (quoted) throw BookError(Where(field.at) + ": a quoted field is never closed");
-  if (in_field || !record.fields.empty()) end_record();
+  if (in_field || record.count) end_record();
+  return done;
+}
+
+std::vector<CsvRecord> ReadCsv(std::string_view text) {
+  std::vector<CsvRecord> records;
+  CsvReader reader(text);
+  CsvRecord record;
+  while (reader.Next(&record)) records.push_back(std::move(record));
   return records;
 }
 

@@ -8,7 +8,12 @@
 // Group (the dialog's or article's id), Paragraph (counted from 1), Sentence
 // (the sentence's id), then the five texts by their field names. The book's
 // name and an article's title stand in the English column of their row, a
-// lesson's titles in its English and Chinese columns.
+// lesson's titles in its English and Chinese columns. Where a book repeats
+// a place, the later rows' own id carries "#N" (content/table_rows.h).
+//
+// A text that begins with = + - @, a tab, a carriage return or a quote mark
+// stands behind a quote mark of its own, which spreadsheet programs read as
+// "this is text"; apply takes a cell's leading quote mark as that guard.
 #ifndef MYBOOK_CONTENT_TEXT_TABLE_H_
 #define MYBOOK_CONTENT_TEXT_TABLE_H_
 
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "book/records.h"
+#include "content/table_rows.h"
 #include "image/byte_sink.h"
 
 namespace mybook::content {
@@ -27,20 +33,21 @@ namespace mybook::content {
 void WriteTextTable(const tagBookInfo& book, const unsigned char* image,
                     std::uint32_t length, ByteSink* out);
 
-// The image of the book with the texts of `csv` (a table that
-// WriteTextTable wrote for this book, edited) in place of its own. Every row
-// must stand where the book has it, with its place unchanged; a changed text
-// goes behind the pool and its reference points there, a changed title
-// replaces the title; every other byte of the image stays as it is, so a
-// table applied without edits gives back the same image.
+// The texts of `csv` (a table that WriteTextTable wrote for this book,
+// edited) that differ from the book's, for the edit model to set
+// (document/table_apply.h): none for a table applied without edits. Every
+// row must stand where the book has it, with its place unchanged.
 //
-// Throws BookError("line L, column C: ...") for the first row that does not
-// apply, and so changes nothing unless every row applies: a row out of place
-// or missing, a changed id, a text where the row has none, a title longer
-// than 100 units, a cell that is not UTF-8 or holds a NUL, and a changed cell
-// that a spreadsheet program seems to have made of the text (a leading = or
-// ', a number in scientific notation).
-std::vector<unsigned char> ApplyTextTable(const tagBookInfo& book, const unsigned char* image,
+// The CSV is read a record at a time and stops at the first row past the
+// book's last. Throws BookError("line L, column C: ...") for the first row
+// that does not apply, so that nothing is set unless every row applies: a
+// row out of place or missing, a changed id, a text where the row has none,
+// a title longer than 100 units, a cell that is not UTF-8 or holds a NUL,
+// and a changed cell that a spreadsheet program seems to have made of the
+// text (content/spreadsheet_changes.h: a formula or its value, leading
+// zeros dropped, a date, a percentage, a currency sign dropped, scientific
+// notation, a boolean in capitals, tabs dropped).
+std::vector<TableChange> ReadTextTable(const tagBookInfo& book, const unsigned char* image,
                                           std::uint32_t length, std::string_view csv);
 
 }  // namespace mybook::content

@@ -254,6 +254,33 @@ SampleBook WorkedExampleBook() {
   return m.Finish(std::move(book));
 }
 
+const std::vector<std::u16string>& SpreadsheetTexts() {
+  static const std::vector<std::u16string> texts = {
+      u"007", u"1/2", u"1e5", u"=1+1", u"50%", u"\u20AC5", u"3.14", u"true", u"a\tb",
+      u"12345678901234567890", u"+cmd|' /C calc'!A0", u"-ing", u"@SUM(A1)", u"\tindented",
+      u"\rreturn", u"'Tis", u"=HYPERLINK(\"http://example.com\")"};
+  return texts;
+}
+
+SampleBook SpreadsheetBook() {
+  Maker m;
+  tagBookInfo book;
+  book.BookId = 9;
+  SetTitle(book.BookName, u"Cells");
+  tagLessonInfo& lesson = book.Lessons.emplace_back();
+  lesson.LessonId = 1;
+  SetTitle(lesson.LessonEn, u"Numbers");
+  SetTitle(lesson.LessonCn, u"数字");
+  std::int32_t id = 0;
+  for (const std::u16string& text : SpreadsheetTexts()) {
+    ++id;
+    lesson.KeySentences.push_back(m.Sentence(id, {text, u"", u"中文", u"", u""}));
+  }
+  lesson.KeySentences.push_back(m.Sentence(90, {u"first 90", u"", u"一", u"", u""}));
+  lesson.KeySentences.push_back(m.Sentence(90, {u"second 90", u"", u"二", u"", u""}));
+  return m.Finish(std::move(book));
+}
+
 std::vector<std::uint32_t> UniformBookCountsAt() {
   const std::uint32_t key = kBookHeaderSize + kKeySentenceCountAt;
   const std::uint32_t dialogs = key + kCountSize + kSentenceSize;

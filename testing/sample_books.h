@@ -53,6 +53,13 @@ SampleBook EmptyBook();
 // example of the text report.
 SampleBook WorkedExampleBook();
 
+// A book of one lesson whose key sentences' English texts are what
+// spreadsheet programs change or run (SpreadsheetTexts(), sentence ids 1,
+// 2, ... in that order), then two key sentences that share the id 90
+// ("first 90", "second 90"). Every other text is plain.
+SampleBook SpreadsheetBook();
+const std::vector<std::u16string>& SpreadsheetTexts();
+
 }  // namespace mybook::test
 
 #endif  // MYBOOK_TESTING_SAMPLE_BOOKS_H_

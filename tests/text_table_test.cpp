@@ -12,6 +12,7 @@
 
 #include "content/book_error.h"
 #include "content/csv.h"
+#include "content/table_formats.h"
 #include "content/image_strings.h"
 #include "crypto/encrypt_image.h"
 #include "image/book_parser.h"
@@ -19,6 +20,7 @@
 #include "testing/sample_books.h"
 #include "testing/scratch_dir.h"
 #include "testing/text.h"
+#include "tests/support/applied_table.h"
 #include "tests/support/tool_run.h"
 
 namespace mybook {
@@ -32,9 +34,12 @@ std::string Table(const test::SampleBook& book) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The changes are read against a tree parsed from the image, as a
+// document holds it, so that they point into the document's own tree.
 std::vector<unsigned char> Apply(const test::SampleBook& book, const std::string& csv) {
-  return content::ApplyTextTable(book.tree, book.image.data(),
-                                 static_cast<std::uint32_t>(book.image.size()), csv);
+  return test::AppliedImage(
+      book.image, content::ReadTextTable(book.tree, book.image.data(),
+                                         static_cast<std::uint32_t>(book.image.size()), csv));
 }
 
 std::u16string Text(const std::vector<unsigned char>& image, std::uint32_t offset) {
@@ -115,7 +120,6 @@ TEST(TextTableTest, RefusesBadRowsWithTheirPlace) {
       {"1,Dialogs,1,,201,", "1,Dialogs,2,,201,", "line 5, column 11: Group must be \"1\""},
       {"1,KeySentences,,,101,", "1,FreeDialog,,,101,", "line 4, column 3: Section must be"},
       {"Good morning.", "=SUM(A1)", "line 4, column 22: \"=SUM(A1)\" looks like"},
-      {"Good morning.", "'Good morning.", "line 4, column 22: \"'Good morning.\" looks like"},
       {"Good morning.", "1.5E+10", "line 4, column 22: \"1.5E+10\" looks like"},
       {"Book One,,,,", "Book One,,,,x", "line 2, column 22: this row has no WaveFileName text"},
       {"Good morning.", "Good, morning", "line 4, column 1: the row has 11 cells, not 10"},
@@ -143,6 +147,156 @@ TEST(TextTableTest, RefusesBadRowsWithTheirPlace) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
           << e.what() << "\n  wanted: " << c.message;
     }
+  }
+}
+
+// `records` as the export writes them.
+std::string WriteRecords(const std::vector<content::CsvRecord>& records) {
+  std::string out = "\xEF\xBB\xBF";
+  for (const content::CsvRecord& record : records) {
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      if (i) out += ',';
+      content::AppendCsvField(record.fields[i].text, &out);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+// `csv` with the cell of record `line` (1-based, the header is 1) and
+// field `field` (0-based) replaced by `text`.
+std::string WithCell(const std::string& csv, std::size_t line, std::size_t field,
+                     const std::string& text) {
+  std::vector<content::CsvRecord> records = content::ReadCsv(csv);
+  records.at(line - 1).fields.at(field).text = text;
+  return WriteRecords(records);
+}
+
+// SpreadsheetBook's key sentence `id` stands on line 3 + id.
+constexpr std::size_t kFirstKeyLine = 4;
+constexpr std::size_t kEnglishField = 5;
+
+TEST(TextTableCsvTest, TextsThatBeginAsFormulasGoOutGuardedAndComeBackAsTheyAre) {
+  const test::SampleBook book = test::SpreadsheetBook();
+  const std::string csv = Table(book);
+  for (const char* guarded : {",'=1+1,", ",'+cmd|' /C calc'!A0,", ",'-ing,", ",'@SUM(A1),",
+                              ",'\tindented,", ",\"'\rreturn\",", ",''Tis,"}) {
+    EXPECT_NE(csv.find(guarded), std::string::npos) << guarded;
+  }
+  EXPECT_EQ(Apply(book, csv), book.image);
+  EXPECT_EQ(Apply(book, QuotedEverything(csv)), book.image);
+  // A person gives such a text behind a quote mark of their own.
+  const std::vector<unsigned char> image =
+      Apply(book, WithCell(csv, kFirstKeyLine + 11, kEnglishField, "'-ed"));
+  EXPECT_EQ(Text(image, Parse(image).Lessons[0].KeySentences[11].English.Offset), u"-ed");
+}
+
+TEST(TextTableCsvTest, RefusesWhatASpreadsheetMadeOfATextWithItsPlace) {
+  const test::SampleBook book = test::SpreadsheetBook();
+  const std::string csv = Table(book);
+  struct Case {
+    int id;  // the key sentence, whose English is SpreadsheetTexts()[id - 1]
+    std::string saved;
+    std::string words;  // empty: a person's edit, applied
+  };
+  const std::vector<Case> cases = {
+      {1, "7", "leading zeros dropped"},
+      {2, "01/02/2027", "a date"},
+      {2, "2-Jan", "a date"},
+      {3, "100000", "the same number written another way"},
+      {4, "2", "the value of the formula"},
+      {4, "=2+2", "a formula"},
+      {5, "0.5", "a percentage as a plain number"},
+      {6, "5", "currency sign dropped"},
+      {7, "3.1400000000000000001", "the same number written another way"},
+      {8, "TRUE", "a boolean in capitals"},
+      {9, "ab", "tabs dropped"},
+      {10, "1.23456789012346E+019", "scientific notation"},
+      {11, "#NAME?", "the value of the formula"},
+      {13, "0", "the value of the formula"},
+      // What people write.
+      {1, "008", ""},
+      {2, "3/4", ""},
+      {5, "60%", ""},
+      {7, "3.15", ""},
+      {8, "false", ""},
+      {9, "a b c", ""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t line = kFirstKeyLine + c.id - 1;
+    const std::string edited = WithCell(csv, line, kEnglishField, c.saved);
+    const std::string at = "line " + std::to_string(line) + ", column " +
+                           std::to_string(std::string("1,KeySentences,,,,").size() +
+                                          std::to_string(c.id).size() + 1) +
+                           ": ";
+    try {
+      const std::vector<unsigned char> image = Apply(book, edited);
+      EXPECT_TRUE(c.words.empty()) << c.saved << " applied";
+      std::u16string units;
+      for (const char ch : c.saved) units.push_back(static_cast<unsigned char>(ch));
+      EXPECT_EQ(Text(image, Parse(image).Lessons[0].KeySentences[c.id - 1].English.Offset),
+                units);
+    } catch (const content::BookError& e) {
+      EXPECT_FALSE(c.words.empty()) << c.saved << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(at, 0), 0u) << e.what() << "\n  wanted: " << at;
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(TextTableCsvTest, RowsThatShareAPlaceAreToldApartAndASwapIsRefused) {
+  const test::SampleBook book = test::SpreadsheetBook();
+  const std::string csv = Table(book);
+  const std::size_t first = csv.find("1,KeySentences,,,90,first 90");
+  const std::size_t second = csv.find("1,KeySentences,,,90#2,second 90");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  std::vector<content::CsvRecord> records = content::ReadCsv(csv);
+  const std::size_t a = records.size() - 2;
+  std::swap(records[a].fields, records[a + 1].fields);
+  const std::string swapped = WriteRecords(records);
+  try {
+    Apply(book, swapped);
+    ADD_FAILURE() << "a swap applied";
+  } catch (const content::BookError& e) {
+    EXPECT_NE(std::string(e.what()).find("Sentence must be \"90\" here"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(TextTableCsvTest, ReadsARecordAtATimeAndStopsPastTheBook) {
+  // A line of a million commas is counted, never held.
+  const std::string commas(1u << 20, ',');
+  const std::string text = "a,b\r\n" + commas + "\r\nc\r\n";
+  content::CsvReader reader(text);
+  content::CsvRecord record;
+  ASSERT_TRUE(reader.Next(&record, 3));
+  EXPECT_EQ(record.count, 2u);
+  ASSERT_TRUE(reader.Next(&record, 3));
+  EXPECT_EQ(record.fields.size(), 3u);
+  EXPECT_EQ(record.count, commas.size() + 1);
+  ASSERT_TRUE(reader.Next(&record, 3));
+  EXPECT_EQ(record.fields[0].text, "c");
+  EXPECT_EQ(record.at.line, 3u);
+  EXPECT_FALSE(reader.Next(&record, 3));
+
+  const test::SampleBook book = test::WorkedExampleBook();
+  const std::string csv = Table(book);
+  for (const std::string& tail : {commas, std::string("1,Extra\r\n") + commas}) {
+    try {
+      Apply(book, csv + tail);
+      ADD_FAILURE() << "applied";
+    } catch (const content::BookError& e) {
+      EXPECT_NE(std::string(e.what()).find("line 9, column 1: the table goes on past"),
+                std::string::npos) << e.what();
+    }
+  }
+  try {
+    Apply(book, test::Replace(csv, "1,Lesson,", commas + "\r\n"));
+    ADD_FAILURE() << "applied";
+  } catch (const content::BookError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 3, column 1: the row has 1048577 cells"),
+              std::string::npos) << e.what();
   }
 }
 
@@ -191,6 +345,21 @@ TEST(TextTableToolTest, ApplyToAnEncryptedBookWritesItEncrypted) {
                                           "-o", dir.File("new.dat")});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(test::ReadFileBytes(dir.File("new.dat")), image);
+}
+
+TEST(TextTableToolTest, ABuildWithoutTheOtherFormatsSaysSo) {
+  if (content::TableFormatBuiltIn(content::TableFormat::kWorkbook)) {
+    GTEST_SKIP() << "this build has the workbook, XLIFF and PO";
+  }
+  test::ScratchDir dir;
+  test::WriteFileBytes(dir.File("book.dat"), test::WorkedExampleBook().image);
+  for (const char* name : {"t.xlsx", "t.xlf", "t.po"}) {
+    const test::ToolRun run = test::Tool({"table", dir.File("book.dat"), "-o", dir.File(name)});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.err.find("this booktool was built without the "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("use CSV"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.Entries().count(name), 0u);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bindings/python/book.h"
 #include "bindings/python/nodes.h"
 #include "bindings/python/records.h"
+#include "bindings/python/table.h"
 #include "mybook_version.h"
 
 namespace py = pybind11;
@@ -107,6 +108,7 @@ PYBIND11_MODULE(mybook, m) {
       "(lessons, sentences, lists, references) keeps it alive and edits it in place.");
   mybook::python::AddRecordClasses(m, book);
   mybook::python::AddBook(m, book);
+  mybook::python::AddTable(book);
   m.attr("_sequences")(m.attr("LessonList"), m.attr("DialogList"),
                        m.attr("ReadingArticleList"), m.attr("ParagraphList"),
                        m.attr("SentenceList"), m.attr("Paragraph"));

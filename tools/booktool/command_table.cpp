@@ -312,26 +312,45 @@ BoundCommand SetUpLint(CLI::App* command) {
 }
 
 BoundCommand SetUpTable(CLI::App* command) {
-  struct State : OneBook {
+  struct State {
+    TableRequest request;
     std::string apply;
+    std::string output;
     bool plain = false;
     CommandFiles Files() const {
-      CommandFiles files = OneBook::Files();
+      CommandFiles files = {{request.source.path, request.source.decryption.password_file},
+                            output.empty() ? "-" : output};
       if (!apply.empty()) files.inputs.push_back(apply);
       return files;
     }
   };
   auto state = std::make_shared<State>();
-  AddBookSource(command, &state->source);
+  AddBookSource(command, &state->request.source);
   command->add_option("--apply", state->apply,
-                      "the edited table (CSV) whose texts go into the book")
-      ->type_name("CSV");
-  AddOutput(command, &state->output, "CSV file (default: stdout); with --apply the book to write");
+                      "the edited table (.csv, .xlsx, .xlf, .po) whose texts go into the book")
+      ->type_name("TABLE");
+  AddOutput(command, &state->output,
+            "the table to write, its format from its name (.csv, .xlsx, .xlf, .po; default: "
+            "CSV on stdout); with --apply the book to write");
+  command->add_option("--format", state->request.format,
+                      "the table's format where its name does not tell: csv, xlsx, xliff, po")
+      ->type_name("FORMAT");
+  command->add_option("--source", state->request.languages.source,
+                      "XLIFF and PO: the language code of the texts (default: en)")
+      ->type_name("CODE");
+  command->add_option("--target", state->request.languages.target,
+                      "XLIFF and PO: the language code of the translations (default: zh)")
+      ->type_name("CODE");
   AddPlain(command, &state->plain);
   return Bind<State>(state, [](State& s, const Console& console) {
-    if (s.apply.empty()) return RunTableExport(s.source, s.output, console);
+    if (s.apply.empty()) {
+      s.request.table = s.output;
+      return RunTableExport(s.request, console);
+    }
     if (s.output.empty()) throw ArgumentError("table --apply needs -o FILE for the new book");
-    return RunTableApply(s.source, s.apply, s.output, s.plain, console);
+    s.request.table = s.apply;
+    s.request.output = s.output;
+    return RunTableApply(s.request, s.plain, console);
   });
 }
 
@@ -401,10 +420,11 @@ const std::vector<CommandEntry>& Commands() {
         {"lint --media audio/ --severity warning *.dat", "wave files looked for, notes left out"},
         {"lint --list", "the rules, with their codes"}},
        kExitLintTrouble, SetUpLint},
-      {"table", "write a book's texts as a CSV table for a spreadsheet, or take an "
-                "edited table back (--apply)",
-       {{"table book.dat -o texts.csv", "the texts, one row per sentence"},
-        {"table --apply texts.csv book.dat -o new.dat", "the edited texts back into the book"}},
+      {"table", "write a book's texts for translators (a workbook, XLIFF, PO or CSV), or "
+                "take the edited file back (--apply)",
+       {{"table book.dat -o texts.xlsx", "a workbook, one row per sentence"},
+        {"table book.dat -o book.xlf", "XLIFF for a translation tool (.po: PO)"},
+        {"table --apply texts.xlsx book.dat -o new.dat", "the edited texts back into the book"}},
        kExitBookProblem, SetUpTable},
   };
   return commands;

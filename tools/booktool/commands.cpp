@@ -13,6 +13,7 @@
 
 #include "book/MyBook.h"
 #include "document/document.h"
+#include "document/table_apply.h"
 #include "platform/input_file.h"
 #include "content/book_diff.h"
 #include "content/book_info.h"
@@ -21,13 +22,16 @@
 #include "content/image_strings.h"
 #include "content/lint.h"
 #include "content/pool_layout.h"
+#include "content/table_formats.h"
 #include "content/text_table.h"
 #include "crypto/encrypt_image.h"
 #include "document/book_edits.h"
 #include "document/document.h"
+#include "document/table_apply.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
 #include "tools/booktool/password.h"
+#include "tools/booktool/private_dir.h"
 #include "tools/booktool/progress.h"
 #include "tools/booktool/tool_error.h"
 #include "tools/booktool/tool_files.h"
@@ -518,49 +522,121 @@ int RunLint(const LintRequest& request, const Console& console) {
   return trouble ? kExitLintTrouble : status;
 }
 
-int RunTableExport(const BookSource& source, const std::string& output,
-                   const Console& console) {
+namespace {
+
+content::TableFormat TableFormatFor(const TableRequest& request) {
+  content::TableFormat format = content::TableFormat::kCsv;
+  if (!request.format.empty()) {
+    if (!content::TableFormatOfName("." + request.format, &format)) {
+      throw ArgumentError("--format must be csv, xlsx, xliff or po, not " + request.format);
+    }
+  } else {
+    content::TableFormatOfName(request.table, &format);
+  }
+  if (!content::TableFormatBuiltIn(format)) {
+    throw BookError(std::string("this booktool was built without the ") +
+                    content::TableFormatName(format) + " format; use CSV (-o texts.csv)");
+  }
+  return format;
+}
+
+}  // namespace
+
+int RunTableExport(const TableRequest& request, const Console& console) {
+  const content::TableFormat format = TableFormatFor(request);
+  const bool binary = format == content::TableFormat::kWorkbook;
+  OutputFile::RefuseTerminal(OrStdout(request.table), console,
+                             binary ? OutputFile::kBinary : OutputFile::kText);
   LoadedBook loaded;
-  LoadBook(source, console, &loaded);
-  OutputFile out(OrStdout(output), console, OutputFile::kBinary);
-  content::WriteTextTable(*loaded.tree(), loaded.image, loaded.length, &out);
+  LoadBook(request.source, console, &loaded);
+  const tagBookInfo& book = *loaded.tree();
+  // The workbook's and gettext's libraries write files alone: theirs goes
+  // to a scratch file, then to the output as every output goes.
+  std::vector<unsigned char> written;
+  if (format == content::TableFormat::kWorkbook || format == content::TableFormat::kPo) {
+    const PrivateDir scratch;
+    const std::string file = scratch.File("table");
+    if (format == content::TableFormat::kWorkbook) {
+      content::WriteTableWorkbook(book, loaded.image, loaded.length, file);
+    } else {
+      content::WriteTablePo(book, loaded.image, loaded.length, request.languages, file);
+    }
+    written = ReadWholeFile(file, console, kTableInput, ShownName(file));
+  }
+  OutputFile out(OrStdout(request.table), console,
+                 binary ? OutputFile::kBinary : OutputFile::kText);
+  switch (format) {
+    case content::TableFormat::kCsv:
+      content::WriteTextTable(book, loaded.image, loaded.length, &out);
+      break;
+    case content::TableFormat::kXliff:
+      content::WriteTableXliff(book, loaded.image, loaded.length, request.languages, &out);
+      break;
+    default:
+      out.Write(written.data(), written.size());
+  }
   out.Commit();
   return kExitOk;
 }
 
-int RunTableApply(const BookSource& source, const std::string& csv,
-                  const std::string& output, bool plain, const Console& console) {
-  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
+int RunTableApply(const TableRequest& request, bool plain, const Console& console) {
+  const content::TableFormat format = TableFormatFor(request);
+  OutputFile::RefuseTerminal(request.output, console, OutputFile::kBinary);
   LoadedBook loaded;
   Password password;
+  const BookSource& source = request.source;
   if (source.decryption.encrypted) {
     ReadPassword(source.decryption.password_file, console, PasswordUse::kOpen, &password);
   }
   LoadBook(source.path, source.decryption, &password, console, &loaded);
-  const std::vector<unsigned char> table = ReadWholeFile(csv, console, kTableInput, ShownName(csv));
-  std::vector<unsigned char> image;
+  const tagBookInfo& book = *loaded.tree();
+  const std::string name = ShownName(request.table);
+  std::vector<content::TableChange> changes;
   try {
-    image = content::ApplyTextTable(
-        *loaded.tree(), loaded.image, loaded.length,
-        std::string_view(reinterpret_cast<const char*>(table.data()), table.size()));
+    if (format == content::TableFormat::kPo) {
+      // gettext's library reads a file by name: a pipe's bytes go to one.
+      std::unique_ptr<PrivateDir> scratch;
+      std::string path = request.table;
+      if (IsStandardStream(path) || !InspectInput(path, kTableInput).regular) {
+        const std::vector<unsigned char> bytes =
+            ReadWholeFile(path, console, kTableInput, name);
+        scratch = std::make_unique<PrivateDir>();
+        path = scratch->File("table.po");
+        WriteBytes(path, console, OutputFile::kBinary, bytes);
+      }
+      changes = content::ReadTablePo(book, loaded.image, loaded.length, path);
+    } else {
+      // A file is read where it is mapped; a pipe whole.
+      std::vector<unsigned char> bytes;
+      std::unique_ptr<MappedFile> mapped;
+      std::string_view text;
+      if (!IsStandardStream(request.table)) {
+        mapped = std::make_unique<MappedFile>(request.table, kTableInput);
+      }
+      if (mapped && mapped->mapped()) {
+        text = std::string_view(mapped->data(), mapped->size());
+      } else {
+        bytes = ReadWholeFile(request.table, console, kTableInput, name);
+        text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      }
+      if (format == content::TableFormat::kCsv) {
+        changes = content::ReadTextTable(book, loaded.image, loaded.length, text);
+      } else if (format == content::TableFormat::kWorkbook) {
+        changes = content::ReadTableWorkbook(book, loaded.image, loaded.length, text);
+      } else {
+        changes = content::ReadTableXliff(book, loaded.image, loaded.length, text);
+      }
+    }
   } catch (const BookError& e) {
-    throw BookError(ShownName(csv) + ": " + e.what());
+    throw BookError(name + ": " + e.what());
   }
-  // The new book, encrypted again as the one it came from unless `plain`.
-  Document applied;
-  const char* key = reinterpret_cast<const char*>(password.c_str());
-  const Status opened = OpenBookBytes(image.data(), image.size(), nullptr, 0, &applied);
-  if (!opened.ok()) throw BookError(ShownName(csv) + ": " + opened.message());
-  SaveOptions options = SaveOptionsFor(plain);
-  if (loaded.doc.encrypted() && !plain) {
-    options.cipher = SaveOptions::Cipher::kEncrypted;
-    options.password = key;
-    options.password_size = password.bytes().size();
-  }
-  OutputFile out(output, console, OutputFile::kBinary);
-  const Status written = WriteBook(applied, &out, options);
-  if (!written.ok()) throw BookError(ShownName(source.path) + ": " + written.message());
-  out.Commit();
+  // Through the edit model, as one step; the new book encrypted again as
+  // the one it came from unless `plain`.
+  std::string where;
+  BookEditor editor(&loaded.doc);
+  const Status applied = ApplyTableChanges(changes, &editor, &where);
+  if (!applied.ok()) throw BookError(name + ": " + where + ": " + applied.message());
+  WriteDocument(loaded.doc, ShownName(source.path), request.output, plain, console);
   return kExitOk;
 }
 

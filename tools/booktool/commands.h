@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/book_view.h"
+#include "content/table_formats.h"
 #include "tools/booktool/console.h"
 
 namespace mybook::booktool {
@@ -110,16 +111,25 @@ int RunLintList(const Console& console);
 // be read.
 int RunLint(const LintRequest& request, const Console& console);
 
-// The texts of the book as a CSV table (see content/text_table.h) into
-// `output` (stdout when empty or "-").
-int RunTableExport(const BookSource& source, const std::string& output,
-                   const Console& console);
+// A translators' file: its format is `format` when given ("csv", "xlsx",
+// "xliff", "po"), else the one its name ends in, else CSV; the languages
+// XLIFF and PO name.
+struct TableRequest {
+  BookSource source;
+  std::string table;   // export: the file to write; apply: the file to read
+  std::string format;
+  std::string output;  // apply: the book to write
+  content::TableLanguages languages;
+};
 
-// The book with the texts of the table `csv` in place of its own, saved
-// into `output`, encrypted again as the book was unless `plain`; nothing is
+// The texts of the book as a table (content/text_table.h,
+// content/table_formats.h) into `table` (stdout when empty or "-").
+int RunTableExport(const TableRequest& request, const Console& console);
+
+// The book with the texts of `table` in place of its own, saved into
+// `output`, encrypted again as the book was unless `plain`; nothing is
 // written unless every row applies.
-int RunTableApply(const BookSource& source, const std::string& csv,
-                  const std::string& output, bool plain, const Console& console);
+int RunTableApply(const TableRequest& request, bool plain, const Console& console);
 
 }  // namespace mybook::booktool
 

@@ -18,7 +18,7 @@ _booktool_options() {
     html)    echo "-e --encrypted --password-file -o --output -h --help" ;;
     diff)    echo "-e --encrypted --encrypted-a --encrypted-b --password-file --json -h --help" ;;
     lint)    echo "-e --encrypted --password-file --media --enable --disable --severity --json --list -h --help" ;;
-    table)   echo "-e --encrypted --password-file --apply -o --output --plain -h --help" ;;
+    table)   echo "-e --encrypted --password-file --apply --format --source --target -o --output --plain -h --help" ;;
     help)    echo "-h --help" ;;
   esac
 }
