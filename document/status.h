@@ -52,8 +52,10 @@ class Status {
 
   bool ok() const { return code_ == StatusCode::kOk; }
   StatusCode code() const { return code_; }
-  // Lower case, no trailing period, no file name: the front end puts the
-  // name it shows in front ("book.dat: the file is cut short ...").
+  // No trailing period, no file name: the front end puts the name it shows
+  // in front ("book.dat: the book is cut short ..."). The core's own words
+  // are lower case; a system's failure is the system's text for its error
+  // ("No such file or directory").
   const std::string& message() const { return message_; }
   // errno (or GetLastError on Windows) when the system failed; else 0.
   int system_error() const { return system_error_; }
