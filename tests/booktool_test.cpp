@@ -390,6 +390,11 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
        "cannot open"},
       {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1,
        "BookId: parse error at line 1, column 12: syntax error"},
+      // The parser quotes the bytes it stopped at: the message stays UTF-8.
+      {"bytes that are not UTF-8", {"build", json, "-o", out}, "\xff\xfe{", 1,
+       "last read: '\\xFF'"},
+      {"ill-formed UTF-8 in a string", {"build", json, "-o", out},
+       "{\"BookName\": \"\xed\xa0\x80\"}", 1, "last read: '\"\\xED\\xA0'"},
       {"misspelt key", {"build", json, "-o", out},
        R"({"Lessons": [{"KeySentences": [{"Englsh": "x"}]}]})", 1,
        "Lessons[0].KeySentences[0].Englsh: unknown key"},
