@@ -103,3 +103,10 @@ def test_check_finds_what_booktool_check_finds(samples, tmp_path):
         mine = mybook.check(path)
         assert [(f.place, f.message) for f in mine] == [(t["Place"], t["Message"]) for t in tool]
     assert mybook.check(cut_pool), "the last string has lost its NUL"
+
+
+@pytest.mark.parametrize("document", [b"\xff\xfe{", b'{"BookName": "\xc3("}', "{\"BookName\": \"\udcff"])
+def test_json_that_is_not_utf8_is_a_book_error(document):
+    with pytest.raises(mybook.BookError) as e:
+        mybook.build(document)
+    assert "parse error" in str(e.value)
