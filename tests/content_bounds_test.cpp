@@ -11,7 +11,9 @@
 #include "content/book_error.h"
 #include "content/book_json.h"
 #include "content/image_strings.h"
+#include "content/lint.h"
 #include "content/pool_layout.h"
+#include "image/book_builder.h"
 #include "image/book_parser.h"
 #include "image/image_layout.h"
 
@@ -66,6 +68,51 @@ TEST(ImageStringFinderTest, AgreesWithTheScanAtEveryOffset) {
       EXPECT_EQ(s.size, expected.size) << first << " " << at;
     }
   }
+}
+
+// A book whose references point at every unit of one long string, and a
+// reference that reads the whole of it.
+struct LongStringBook {
+  tagBookInfo tree;
+  std::vector<unsigned char> image;
+  std::size_t units = 0;
+  std::size_t references = 0;
+};
+
+LongStringBook ManyOffsetsIntoOneString(std::size_t units) {
+  LongStringBook book;
+  BookImageBuilder b;
+  const std::uint32_t at = b.AddString(std::u16string(units, u'a'));
+  book.tree.Lessons.emplace_back();
+  auto& sentences = book.tree.Lessons[0].KeySentences;
+  for (std::size_t i = 0; i < units; i += 2) {
+    tagSentenceBinary s;
+    s.SentenceId = static_cast<std::int32_t>(i);
+    s.English.Offset = s.PartEnglish.Offset = s.Chinese.Offset =
+        at + 2 * static_cast<std::uint32_t>(i);
+    s.AsrBnf.Offset = s.WaveFileName.Offset = at + 2 * static_cast<std::uint32_t>(i + 1);
+    sentences.push_back(s);
+  }
+  book.units = units;
+  book.references = 5 * sentences.size();
+  book.image = b.Build(&book.tree);
+  return book;
+}
+
+TEST(LintBoundsTest, ReadsALongStringOnceForAnyNumberOfOffsetsInsideIt) {
+  const LongStringBook book = ManyOffsetsIntoOneString(32 * 1024);
+  content::MediaIndex media;
+  media.Add(u"a.wav");
+  content::LintOptions options;
+  options.media = &media;
+  std::uint64_t read = 0;
+  options.units_read = &read;
+  const std::vector<content::LintFinding> findings = content::LintBook(
+      book.tree, book.image.data(), static_cast<std::uint32_t>(book.image.size()), options);
+  EXPECT_FALSE(findings.empty());  // every wave name is missing
+  // Each finding shows a text of at most 81 units; a wave name's first 5
+  // are read for a device name.
+  EXPECT_LE(read, 2 * book.units + book.references * (content::LintFinding::kShownUnits + 1 + 5));
 }
 
 // Sentence i's English asks for the offset of sentence i-1's English
