@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <type_traits>
@@ -58,9 +59,14 @@ std::uint64_t Reduce(std::uint64_t x) {
   return x >= kPrime ? x - kPrime : x;
 }
 
-// a * b mod 2^61 - 1 for a, b below it, in 64-bit halves (32-bit targets
-// have no 128-bit product).
+// a * b mod 2^61 - 1 for a, b below it: by the 128-bit product where the
+// compiler has one, else in 64-bit halves (32-bit targets).
 std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide p = static_cast<Wide>(a) * b;
+  return Reduce((static_cast<std::uint64_t>(p) & kPrime) + static_cast<std::uint64_t>(p >> 61));
+#else
   const std::uint64_t a1 = a >> 32, a0 = a & 0xFFFFFFFFu;
   const std::uint64_t b1 = b >> 32, b0 = b & 0xFFFFFFFFu;
   const std::uint64_t mid = a1 * b0 + a0 * b1;  // below 2^62
@@ -68,6 +74,7 @@ std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t high = (a1 * b1) << 3;
   const std::uint64_t middle = (mid >> 29) + ((mid & ((1u << 29) - 1)) << 32);
   return Reduce(Reduce(high + middle) + Reduce(a0 * b0));
+#endif
 }
 
 struct StringHash {
@@ -75,14 +82,20 @@ struct StringHash {
   bool operator==(const StringHash& o) const { return h[0] == o.h[0] && h[1] == o.h[1]; }
 };
 
-// The hashes of the long strings at each offset a book's references name.
+// The hashes of the long strings at each offset a book's references name,
+// made when the first long string is compared.
 class LongStringHashes {
  public:
   LongStringHashes(const BookContent& book, ImageStringFinder* finder,
                    const std::uint64_t (&bases)[2], std::uint64_t* units_read) {
     std::vector<std::uint32_t> offsets;
     ForEachSentence(*book.tree, [&](const tagSentenceBinary& s) {
-      ForEachStringRef(s, [&](const StringRef& ref) { offsets.push_back(ref.Offset); });
+      ForEachStringRef(s, [&](const StringRef& ref) {
+        const ImageStringBytes found = finder->Find(ref.Offset);
+        if (found.inside && found.size > ImageStringFinder::kShortBytes) {
+          offsets.push_back(ref.Offset);
+        }
+      });
     });
     std::sort(offsets.begin(), offsets.end(), std::greater<>());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
@@ -95,7 +108,6 @@ class LongStringHashes {
     } last[2];
     for (const std::uint32_t offset : offsets) {
       const ImageStringBytes s = finder->Find(offset);
-      if (!s.inside || s.size <= ImageStringFinder::kShortBytes) continue;
       Last& above = last[offset & 1];
       const unsigned char* end = s.data + s.size;
       // The units from `offset` to the next string's start, or to the end.
@@ -221,8 +233,8 @@ class Differ {
   Differ(const BookContent& a, const BookContent& b, const std::uint64_t (&bases)[2],
          std::vector<BookChange>* out, std::uint64_t* units_read)
       : a_(a), b_(b), strings_a_(a.image, a.length), strings_b_(b.image, b.length),
-        hashes_a_(a, &strings_a_, bases, units_read),
-        hashes_b_(b, &strings_b_, bases, units_read), units_read_(units_read), out_(out) {}
+        bases_(bases), exact_budget_(2 * (std::uint64_t{a.length} + b.length)),
+        units_read_(units_read), out_(out) {}
 
   void Book() {
     const tagBookInfo& x = *a_.tree;
@@ -287,9 +299,11 @@ class Differ {
     return v;
   }
 
-  // Each book's strings are found once per stretch of its image, and long
-  // ones compared by their hashes: a book whose references all point into
-  // one long string costs that string, not the string once a reference.
+  // Each book's strings are found once per stretch of its image, and each
+  // pair of long ones is compared once: byte for byte while the bytes so
+  // compared stay within twice the two images, by their hashes from there
+  // on. A book whose references all point into one long string costs that
+  // string, not the string once a reference.
   ImageStringBytes Find(const BookContent& book, const StringRef& ref) const {
     return (&book == &a_ ? strings_a_ : strings_b_).Find(ref.Offset);
   }
@@ -302,7 +316,21 @@ class Differ {
       *units_read_ += (a.size + 1) / 2;
       return SameString(a, b);
     }
-    return hashes_a_.Of(offset_a) == hashes_b_.Of(offset_b);
+    const auto [it, fresh] =
+        same_.try_emplace((std::uint64_t{offset_a} << 32) | offset_b, false);
+    if (!fresh) return it->second;
+    if (a.size <= exact_budget_) {
+      exact_budget_ -= a.size;
+      *units_read_ += (a.size + 1) / 2;
+      it->second = SameString(a, b);
+    } else {
+      if (!hashes_a_) {
+        hashes_a_.emplace(a_, &strings_a_, bases_, units_read_);
+        hashes_b_.emplace(b_, &strings_b_, bases_, units_read_);
+      }
+      it->second = hashes_a_->Of(offset_a) == hashes_b_->Of(offset_b);
+    }
+    return it->second;
   }
 
   FieldValue String(const ImageStringBytes& s) const {
@@ -443,8 +471,10 @@ class Differ {
   const BookContent& b_;
   mutable ImageStringFinder strings_a_;
   mutable ImageStringFinder strings_b_;
-  const LongStringHashes hashes_a_;
-  const LongStringHashes hashes_b_;
+  const std::uint64_t (&bases_)[2];
+  mutable std::optional<LongStringHashes> hashes_a_, hashes_b_;
+  mutable std::unordered_map<std::uint64_t, bool> same_;  // by pair of offsets
+  mutable std::uint64_t exact_budget_;  // bytes left to compare byte for byte
   std::uint64_t* units_read_;
   std::vector<BookChange>* out_;
   std::vector<PlaceStep> path_;  // from the book down to the pair compared
