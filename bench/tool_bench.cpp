@@ -6,8 +6,10 @@
 // same memory and to three times the export's time), and the html page
 // and the diff (against writing the page's bytes and loading both books;
 // their heap beyond the loaded books), and lint and the translators' table
-// (against the export, which reads every string as they do). Ends with the table of ratios and
-// fails when a target is missed.
+// (against the export, which reads every string as they do); lint and diff
+// of a book whose references point at many places inside one long string,
+// at two sizes, for their cost per byte. Ends with the tables of ratios
+// and fails when a target is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -202,6 +204,37 @@ BenchBook LongStringBook(const std::string& dir) {
   return b;
 }
 
+// `sentences` sentences whose five references point at as many places
+// spread over one string of 40 units a reference: the book whose lint and
+// diff once cost the string from each offset to its end. Twice the
+// sentences make a book twice the size.
+BenchBook ManyOffsetsBook(const std::string& dir, int sentences) {
+  const std::uint32_t references = 5 * static_cast<std::uint32_t>(sentences);
+  const std::uint32_t spread = 40;
+  BookImageBuilder builder;
+  const std::uint32_t text = builder.AddString(std::u16string(references * spread, u'a'));
+  tagBookInfo tree;
+  tagLessonInfo& lesson = tree.Lessons.emplace_back();
+  std::uint32_t next = 0;
+  for (int i = 0; i < sentences; ++i) {
+    tagSentenceBinary s;
+    s.SentenceId = i;
+    for (StringRef* ref : {&s.English, &s.PartEnglish, &s.Chinese, &s.AsrBnf, &s.WaveFileName}) {
+      ref->Offset = text + 2 * spread * next++;
+    }
+    lesson.KeySentences.push_back(s);
+  }
+  BenchBook b;
+  b.name = "offsets" + std::to_string(sentences);
+  b.sentences = static_cast<std::uint64_t>(sentences);
+  b.image = builder.Build(&tree);
+  b.path = dir + "/" + b.name + ".dat";
+  b.path16 = std::u16string(b.path.begin(), b.path.end());
+  CopyFile(b.image, b.path);
+  CopyFile(b.image, b.path + ".copy");
+  return b;
+}
+
 }  // namespace
 }  // namespace mybook::bench
 
@@ -315,6 +348,31 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TwoLoads/longstring", TwoLoads, &longstring)
       ->Unit(benchmark::kMillisecond);
 
+  // References at many places inside one long string, at two sizes: lint
+  // and diff cost the same per byte at both.
+  std::vector<Flatness> flat;
+  const BenchBook offsets[] = {ManyOffsetsBook(dir, 2000), ManyOffsetsBook(dir, 4000)};
+  for (const char* command : {"lint", "diff"}) {
+    Flatness row{std::string("booktool ") + command +
+                     ", references at many places inside one long string",
+                 {},
+                 1.5};
+    for (const BenchBook& b : offsets) {
+      const std::string name =
+          std::string(command == std::string("lint") ? "LintCommand/" : "DiffCommand/") + b.name;
+      std::vector<std::string> args = {command, b.path};
+      if (command == std::string("diff")) args.push_back(b.path + ".copy");
+      benchmark::RegisterBenchmark(name.c_str(), Tool, args, b.image.size())
+          ->Unit(benchmark::kMillisecond);
+      row.sizes.emplace_back(name, b.image.size());
+    }
+    flat.push_back(row);
+  }
+  for (const BenchBook& b : offsets) {
+    std::printf("%s book: %.2f MB, %llu sentences\n", b.name.c_str(), b.image.size() / 1e6,
+                static_cast<unsigned long long>(b.sentences));
+  }
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -355,6 +413,7 @@ int main(int argc, char** argv) {
               export_peak / memory_limit);
   std::printf("| build peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
               build_peak / memory_limit);
+  const bool flat_met = reporter.PrintFlatness(flat);
   benchmark::Shutdown();
-  return met && export_peak <= memory_limit && build_peak <= memory_limit ? 0 : 1;
+  return met && flat_met && export_peak <= memory_limit && build_peak <= memory_limit ? 0 : 1;
 }
