@@ -449,6 +449,76 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
   }
 }
 
+// `sentences` sentences whose `field` (English or AsrBnf) points at as
+// many places inside one string of `units` units: a book whose listings
+// show that string once a reference.
+std::vector<unsigned char> SharedTextBook(int sentences, std::size_t units, bool english) {
+  BookImageBuilder b;
+  b.AddString(u"s");  // what the other references, 0, point at
+  const std::uint32_t at = b.AddString(std::u16string(units, u'a'));
+  tagBookInfo tree;
+  tree.Lessons.emplace_back();
+  for (int i = 0; i < sentences; ++i) {
+    tagSentenceBinary s;
+    s.SentenceId = i;
+    (english ? s.English : s.AsrBnf).Offset = at + 2 * static_cast<std::uint32_t>(i % 16);
+    tree.Lessons[0].KeySentences.push_back(s);
+  }
+  return b.Build(&tree);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+// A text shown once a reference makes a listing grow with the square of the
+// book: past its limit the listing stops with an error that names the
+// option, and a file asked for is left as it was.
+TEST_F(BookToolTest, ListingsStopAtTheirOutputLimit) {
+  const std::string floor_book = File("english.dat");    // the texts alone pass the limit
+  const std::string stream_book = File("grammars.dat");  // the output passes it as written
+  WriteFileBytes(floor_book, SharedTextBook(2000, 16 * 1024, true));
+  WriteFileBytes(stream_book, SharedTextBook(200, 16 * 1024, false));
+  const std::string out = File("out");
+  struct Case {
+    std::vector<std::string> command;  // the book and the limit follow
+    bool to_file;
+  };
+  const Case cases[] = {
+      {{"view", "--all"}, false}, {{"export"}, false}, {{"export", "-o", out}, true},
+      {{"html", "-o", out}, true}, {{"table", "-o", out}, true}, {{"html"}, false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [book, limit] :
+         {std::pair<std::string, std::string>{floor_book, ""}, {stream_book, "1M"}}) {
+      std::vector<std::string> args = c.command;
+      args.push_back(book);
+      if (!limit.empty()) args.insert(args.end(), {"--max-output", limit});
+      SCOPED_TRACE(Joined(args));
+      WriteFileBytes(out, {'o', 'l', 'd'});
+      const ToolRun run = Tool(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("raise it with --max-output SIZE"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(limit.empty() ? "64 times the book" : "1048576 bytes"),
+                std::string::npos) << run.err;
+      if (book == floor_book) {
+        EXPECT_EQ(run.out, "") << "refused before anything is written";
+      } else {
+        EXPECT_LE(run.out.size(), 1u << 20);
+        EXPECT_NE(run.err.find(c.to_file ? "was not written" : "stdout is incomplete"),
+                  std::string::npos) << run.err;
+      }
+      EXPECT_EQ(ReadFileBytes(out), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    }
+    // Raised, the limit lets the whole listing through.
+    std::vector<std::string> args = c.command;
+    args.insert(args.end(), {stream_book, "--max-output", "64M"});
+    EXPECT_EQ(Tool(args).status, 0) << Joined(args);
+  }
+}
+
 TEST_F(BookToolTest, PasswordIsPassedButNeverShown) {
   const std::string book = Build(kSmallBook, "small.dat");
   const std::string secret = "canary-7f3a";

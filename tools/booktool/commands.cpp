@@ -2,6 +2,7 @@
 #include "tools/booktool/commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,47 @@ const char* OrStdout(const std::string& output) {
   return output.empty() ? "-" : output.c_str();
 }
 
+// "42296960 bytes (40.3 MiB)"; the MiB from one on.
+std::string Bytes(std::uint64_t bytes) {
+  std::string text = std::to_string(bytes) + " bytes";
+  if (bytes < (1 << 20)) return text;
+  char mib[32];
+  std::snprintf(mib, sizeof mib, " (%.1f MiB)", static_cast<double>(bytes) / (1 << 20));
+  return text + mib;
+}
+
+// Holds a listing of the book (view, export, the page, the table) to
+// `max_output` bytes, or when that is 0 to kListingBookTimes the book and
+// kListingSlack more: each reference shows its text, so a book whose
+// references share one long text lists it once a reference and its
+// listing grows with the square of the book. A listing whose texts alone
+// pass the limit is refused before anything is written; past the limit
+// while written, the output stops and a file's target is left as it was.
+constexpr std::uint64_t kListingBookTimes = 64;
+constexpr std::uint64_t kListingSlack = std::uint64_t{16} << 20;
+
+void LimitListing(const std::string& book_path, const LoadedBook& loaded,
+                  std::uint64_t max_output, std::size_t lesson, const std::string& output,
+                  OutputFile* out) {
+  const std::uint64_t limit =
+      max_output != 0 ? max_output : kListingBookTimes * loaded.length + kListingSlack;
+  const std::string name = ShownName(book_path);
+  const std::string why =
+      "(the book's texts are written once for each reference to them); the limit is " +
+      Bytes(limit) +
+      (max_output != 0 ? "" : ", 64 times the book and 16 MiB") +
+      ": raise it with --max-output SIZE";
+  const std::uint64_t floor =
+      content::ListedTextUnits(*loaded.book.GetBook(), loaded.image, loaded.length, lesson);
+  if (floor > limit) {
+    throw BookError(name + ": the output would be at least " + Bytes(floor) + " " + why);
+  }
+  const bool to_stdout = IsStandardStream(OrStdout(output));
+  out->Limit(limit, name + ": the output stopped at its limit " + why +
+                        (to_stdout ? "; what went to stdout is incomplete"
+                                   : "; " + ShownName(output) + " was not written"));
+}
+
 }  // namespace
 
 int RunInfo(const BookSource& source, bool json, const Console& console) {
@@ -219,7 +261,7 @@ int RunInfo(const BookSource& source, bool json, const Console& console) {
 }
 
 int RunView(const BookSource& source, const content::ViewOptions& options,
-            const Console& console) {
+            std::uint64_t max_output, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   const tagBookInfo& book = *loaded.book.GetBook();
@@ -230,15 +272,21 @@ int RunView(const BookSource& source, const content::ViewOptions& options,
   }
   content::ViewOptions shown = options;
   shown.controls = console.out_terminal ? content::Controls::kEscaped : content::Controls::kAsIs;
-  content::PrintBookView(book, loaded.image, loaded.length, shown, *console.out);
+  OutputFile out("-", console, OutputFile::kText);
+  LimitListing(source.path, loaded, max_output, options.lesson, "-", &out);
+  SinkStream text(&out);
+  content::PrintBookView(book, loaded.image, loaded.length, shown, text);
+  text.flush();
+  out.Commit();
   return kExitOk;
 }
 
 int RunExport(const BookSource& source, const std::string& output,
-              const Console& console) {
+              std::uint64_t max_output, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
+  LimitListing(source.path, loaded, max_output, 0, output, &out);
   Progress progress(console, "exporting");
   content::WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
                 [&](std::size_t done, std::size_t total) {
@@ -398,10 +446,11 @@ int RunEncrypt(const std::string& plain, const std::string& output,
 }
 
 int RunHtml(const BookSource& source, const std::string& output,
-            const Console& console) {
+            std::uint64_t max_output, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
+  LimitListing(source.path, loaded, max_output, 0, output, &out);
   content::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;
@@ -543,10 +592,11 @@ int RunLint(const LintRequest& request, const Console& console) {
 }
 
 int RunTableExport(const BookSource& source, const std::string& output,
-                   const Console& console) {
+                   std::uint64_t max_output, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kBinary);
+  LimitListing(source.path, loaded, max_output, 0, output, &out);
   content::WriteTextTable(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;

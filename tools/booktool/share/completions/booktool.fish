@@ -43,3 +43,4 @@ complete -c booktool -n "__fish_seen_subcommand_from lint" -l disable -x -d 'do 
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l severity -x -a "note warning error" -d 'the least severity reported'
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l list -d 'list the rules'
 complete -c booktool -n "__fish_seen_subcommand_from table" -l apply -r -F -d 'the edited table'
+complete -c booktool -n "__fish_seen_subcommand_from view export html table" -l max-output -x -d 'stop before the output passes SIZE bytes'
