@@ -152,7 +152,6 @@ class StringTails {
     };
     if (n == 0) return {};
     if (tails_.empty()) last_ = unit(n - 1);
-    tails_.reserve(n);
     for (std::size_t k = tails_.size(); k < n; ++k) {
       // The tail of length k + 1 starts at unit j of `s`.
       const std::size_t j = n - 1 - k;
