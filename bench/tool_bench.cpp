@@ -205,7 +205,8 @@ BenchBook LongStringBook(const std::string& dir) {
 }
 
 // `sentences` sentences whose five references point at as many places
-// spread over one string of 40 units a reference: the book whose lint and
+// spread over one string of 40 units a reference, from its end towards its
+// start (each string met is longer than the last): the book whose lint and
 // diff once cost the string from each offset to its end. Twice the
 // sentences make a book twice the size.
 BenchBook ManyOffsetsBook(const std::string& dir, int sentences) {
@@ -215,12 +216,12 @@ BenchBook ManyOffsetsBook(const std::string& dir, int sentences) {
   const std::uint32_t text = builder.AddString(std::u16string(references * spread, u'a'));
   tagBookInfo tree;
   tagLessonInfo& lesson = tree.Lessons.emplace_back();
-  std::uint32_t next = 0;
+  std::uint32_t next = references;
   for (int i = 0; i < sentences; ++i) {
     tagSentenceBinary s;
     s.SentenceId = i;
     for (StringRef* ref : {&s.English, &s.PartEnglish, &s.Chinese, &s.AsrBnf, &s.WaveFileName}) {
-      ref->Offset = text + 2 * spread * next++;
+      ref->Offset = text + 2 * spread * --next;
     }
     lesson.KeySentences.push_back(s);
   }
