@@ -106,7 +106,8 @@ ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
 }
 
 std::uint64_t ListedTextUnits(const tagBookInfo& book, const unsigned char* image,
-                              std::uint32_t length, std::size_t only_lesson) {
+                              std::uint32_t length, std::size_t only_lesson,
+                              bool every_text) {
   ImageStringFinder strings(image, length);
   std::uint64_t units = 0;
   for (std::size_t i = 0; i < book.Lessons.size(); ++i) {
@@ -114,7 +115,7 @@ std::uint64_t ListedTextUnits(const tagBookInfo& book, const unsigned char* imag
     ForEachSentence(book.Lessons[i], [&](const tagSentenceBinary& s) {
       ForEachNamedStringRef(s, [&](const char* field, const StringRef& ref) {
         const std::string_view name = field;
-        if (name == "English" || name == "PartEnglish" || name == "Chinese") {
+        if (every_text || name == "English" || name == "PartEnglish" || name == "Chinese") {
           units += (strings.Find(ref.Offset).size + 1) / 2;
         }
       });

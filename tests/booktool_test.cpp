@@ -449,13 +449,14 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
   }
 }
 
-// `sentences` sentences whose `field` (English or AsrBnf) points at as
-// many places inside one string of `units` units: a book whose listings
+// `sentences` sentences whose English, or else AsrBnf, points at as many
+// places inside one string of `units` units `unit`: a book whose listings
 // show that string once a reference.
-std::vector<unsigned char> SharedTextBook(int sentences, std::size_t units, bool english) {
+std::vector<unsigned char> SharedTextBook(int sentences, std::size_t units, bool english,
+                                          char16_t unit) {
   BookImageBuilder b;
   b.AddString(u"s");  // what the other references, 0, point at
-  const std::uint32_t at = b.AddString(std::u16string(units, u'a'));
+  const std::uint32_t at = b.AddString(std::u16string(units, unit));
   tagBookInfo tree;
   tree.Lessons.emplace_back();
   for (int i = 0; i < sentences; ++i) {
@@ -477,10 +478,13 @@ std::string Joined(const std::vector<std::string>& args) {
 // book: past its limit the listing stops with an error that names the
 // option, and a file asked for is left as it was.
 TEST_F(BookToolTest, ListingsStopAtTheirOutputLimit) {
-  const std::string floor_book = File("english.dat");    // the texts alone pass the limit
-  const std::string stream_book = File("grammars.dat");  // the output passes it as written
-  WriteFileBytes(floor_book, SharedTextBook(2000, 16 * 1024, true));
-  WriteFileBytes(stream_book, SharedTextBook(200, 16 * 1024, false));
+  // The texts alone pass the default limit; lone surrogates, each shown as
+  // an escape of 6 bytes or more, take the output past 2 MiB as it is
+  // written, though their units do not reach it.
+  const std::string floor_book = File("english.dat");
+  const std::string stream_book = File("escapes.dat");
+  WriteFileBytes(floor_book, SharedTextBook(2000, 16 * 1024, true, u'a'));
+  WriteFileBytes(stream_book, SharedTextBook(200, 4 * 1024, false, u'\xD800'));
   const std::string out = File("out");
   struct Case {
     std::vector<std::string> command;  // the book and the limit follow
@@ -492,7 +496,7 @@ TEST_F(BookToolTest, ListingsStopAtTheirOutputLimit) {
   };
   for (const Case& c : cases) {
     for (const auto& [book, limit] :
-         {std::pair<std::string, std::string>{floor_book, ""}, {stream_book, "1M"}}) {
+         {std::pair<std::string, std::string>{floor_book, ""}, {stream_book, "2M"}}) {
       std::vector<std::string> args = c.command;
       args.push_back(book);
       if (!limit.empty()) args.insert(args.end(), {"--max-output", limit});
@@ -501,12 +505,12 @@ TEST_F(BookToolTest, ListingsStopAtTheirOutputLimit) {
       const ToolRun run = Tool(args);
       EXPECT_EQ(run.status, 1);
       EXPECT_NE(run.err.find("raise it with --max-output SIZE"), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find(limit.empty() ? "64 times the book" : "1048576 bytes"),
+      EXPECT_NE(run.err.find(limit.empty() ? "64 times the book" : "2097152 bytes"),
                 std::string::npos) << run.err;
       if (book == floor_book) {
         EXPECT_EQ(run.out, "") << "refused before anything is written";
       } else {
-        EXPECT_LE(run.out.size(), 1u << 20);
+        EXPECT_LE(run.out.size(), 2u << 20);
         EXPECT_NE(run.err.find(c.to_file ? "was not written" : "stdout is incomplete"),
                   std::string::npos) << run.err;
       }
@@ -517,6 +521,14 @@ TEST_F(BookToolTest, ListingsStopAtTheirOutputLimit) {
     args.insert(args.end(), {stream_book, "--max-output", "64M"});
     EXPECT_EQ(Tool(args).status, 0) << Joined(args);
   }
+  // The texts that only some listings show count where they are shown.
+  const std::string grammars = File("grammars.dat");
+  WriteFileBytes(grammars, SharedTextBook(200, 16 * 1024, false, u'a'));
+  const ToolRun exported = Tool({"export", grammars, "--max-output", "2M"});
+  EXPECT_EQ(exported.out, "");
+  EXPECT_NE(exported.err.find("would be at least 32"), std::string::npos)
+      << exported.err;
+  EXPECT_EQ(Tool({"view", grammars, "--max-output", "2M"}).status, 0);
 }
 
 TEST_F(BookToolTest, PasswordIsPassedButNeverShown) {

@@ -216,14 +216,15 @@ std::string Bytes(std::uint64_t bytes) {
 // kListingSlack more: each reference shows its text, so a book whose
 // references share one long text lists it once a reference and its
 // listing grows with the square of the book. A listing whose texts alone
-// pass the limit is refused before anything is written; past the limit
-// while written, the output stops and a file's target is left as it was.
+// pass the limit (those it shows in every case) is refused before anything
+// is written; past the limit while written, the output stops and a file's
+// target is left as it was.
 constexpr std::uint64_t kListingBookTimes = 64;
 constexpr std::uint64_t kListingSlack = std::uint64_t{16} << 20;
 
 void LimitListing(const std::string& book_path, const LoadedBook& loaded,
-                  std::uint64_t max_output, std::size_t lesson, const std::string& output,
-                  OutputFile* out) {
+                  std::uint64_t max_output, std::size_t lesson, bool every_text,
+                  const std::string& output, OutputFile* out) {
   const std::uint64_t limit =
       max_output != 0 ? max_output : kListingBookTimes * loaded.length + kListingSlack;
   const std::string name = ShownName(book_path);
@@ -232,8 +233,8 @@ void LimitListing(const std::string& book_path, const LoadedBook& loaded,
       Bytes(limit) +
       (max_output != 0 ? "" : ", 64 times the book and 16 MiB") +
       ": raise it with --max-output SIZE";
-  const std::uint64_t floor =
-      content::ListedTextUnits(*loaded.book.GetBook(), loaded.image, loaded.length, lesson);
+  const std::uint64_t floor = content::ListedTextUnits(*loaded.book.GetBook(), loaded.image,
+                                                       loaded.length, lesson, every_text);
   if (floor > limit) {
     throw BookError(name + ": the output would be at least " + Bytes(floor) + " " + why);
   }
@@ -273,7 +274,7 @@ int RunView(const BookSource& source, const content::ViewOptions& options,
   content::ViewOptions shown = options;
   shown.controls = console.out_terminal ? content::Controls::kEscaped : content::Controls::kAsIs;
   OutputFile out("-", console, OutputFile::kText);
-  LimitListing(source.path, loaded, max_output, options.lesson, "-", &out);
+  LimitListing(source.path, loaded, max_output, options.lesson, options.all, "-", &out);
   SinkStream text(&out);
   content::PrintBookView(book, loaded.image, loaded.length, shown, text);
   text.flush();
@@ -286,7 +287,7 @@ int RunExport(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
-  LimitListing(source.path, loaded, max_output, 0, output, &out);
+  LimitListing(source.path, loaded, max_output, 0, true, output, &out);
   Progress progress(console, "exporting");
   content::WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
                 [&](std::size_t done, std::size_t total) {
@@ -450,7 +451,7 @@ int RunHtml(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
-  LimitListing(source.path, loaded, max_output, 0, output, &out);
+  LimitListing(source.path, loaded, max_output, 0, true, output, &out);
   content::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;
@@ -596,7 +597,7 @@ int RunTableExport(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kBinary);
-  LimitListing(source.path, loaded, max_output, 0, output, &out);
+  LimitListing(source.path, loaded, max_output, 0, true, output, &out);
   content::WriteTextTable(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;
