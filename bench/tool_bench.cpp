@@ -7,9 +7,11 @@
 // and the diff (against writing the page's bytes and loading both books;
 // their heap beyond the loaded books), lint and the translators' table
 // (against the export, which reads every string as they do), the
-// translators' workbook written and applied beside the CSV, and the edit
-// model (one text set and saved, against the save alone; 100,000 text sets,
-// against a table apply of the same edits). Ends with the table of ratios
+// translators' workbook written and applied beside the CSV, the edit model
+// (one text set and saved, against the save alone; 100,000 text sets,
+// against a table apply of the same edits), and lint and diff of a book
+// whose references point at many places inside one long string, at two
+// sizes, for their cost per byte. Ends with the tables of ratios
 // and fails when a target is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -331,6 +333,37 @@ std::string EditedTable(const BenchBook& b) {
   content::WriteTextTable(doc.tree(), doc.image().data(),
                           static_cast<std::uint32_t>(doc.image().size()), &sink);
   return std::string(bytes.begin(), bytes.end());
+
+// `sentences` sentences whose five references point at as many places
+// spread over one string of 40 units a reference, from its end towards its
+// start (each string met is longer than the last): the book whose lint and
+// diff once cost the string from each offset to its end. Twice the
+// sentences make a book twice the size.
+BenchBook ManyOffsetsBook(const std::string& dir, int sentences) {
+  const std::uint32_t references = 5 * static_cast<std::uint32_t>(sentences);
+  const std::uint32_t spread = 40;
+  BookImageBuilder builder;
+  const std::uint32_t text = builder.AddString(std::u16string(references * spread, u'a'));
+  tagBookInfo tree;
+  tagLessonInfo& lesson = tree.Lessons.emplace_back();
+  std::uint32_t next = references;
+  for (int i = 0; i < sentences; ++i) {
+    tagSentenceBinary s;
+    s.SentenceId = i;
+    for (StringRef* ref : {&s.English, &s.PartEnglish, &s.Chinese, &s.AsrBnf, &s.WaveFileName}) {
+      ref->Offset = text + 2 * spread * --next;
+    }
+    lesson.KeySentences.push_back(s);
+  }
+  BenchBook b;
+  b.name = "offsets" + std::to_string(sentences);
+  b.sentences = static_cast<std::uint64_t>(sentences);
+  b.image = builder.Build(&tree);
+  b.path = dir + "/" + b.name + ".dat";
+  b.path16 = std::u16string(b.path.begin(), b.path.end());
+  CopyFile(b.image, b.path);
+  CopyFile(b.image, b.path + ".copy");
+  return b;
 }
 
 }  // namespace
@@ -480,6 +513,31 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TableApply100k/large", TableApply, &large, &edited_table)
       ->Unit(benchmark::kMillisecond);
 
+  // References at many places inside one long string, at two sizes: lint
+  // and diff cost the same per byte at both.
+  std::vector<Flatness> flat;
+  const BenchBook offsets[] = {ManyOffsetsBook(dir, 2000), ManyOffsetsBook(dir, 4000)};
+  for (const char* command : {"lint", "diff"}) {
+    Flatness row{std::string("booktool ") + command +
+                     ", references at many places inside one long string",
+                 {},
+                 1.5};
+    for (const BenchBook& b : offsets) {
+      const std::string name =
+          std::string(command == std::string("lint") ? "LintCommand/" : "DiffCommand/") + b.name;
+      std::vector<std::string> args = {command, b.path};
+      if (command == std::string("diff")) args.push_back(b.path + ".copy");
+      benchmark::RegisterBenchmark(name.c_str(), Tool, args, b.image.size())
+          ->Unit(benchmark::kMillisecond);
+      row.sizes.emplace_back(name, b.image.size());
+    }
+    flat.push_back(row);
+  }
+  for (const BenchBook& b : offsets) {
+    std::printf("%s book: %.2f MB, %llu sentences\n", b.name.c_str(), b.image.size() / 1e6,
+                static_cast<unsigned long long>(b.sentences));
+  }
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -547,9 +605,10 @@ int main(int argc, char** argv) {
   std::printf("| table --apply (typical CSV and 40 MB of commas) peak heap / book | | | | %.2f "
               "| <= 6.00 |\n",
               commas_ratio);
+  const bool flat_met = reporter.PrintFlatness(flat);
   benchmark::Shutdown();
-  return met && export_peak <= memory_limit && build_peak <= memory_limit && apply_ratio <= 6 &&
-                 commas_ratio <= 6
+  return met && flat_met && export_peak <= memory_limit && build_peak <= memory_limit &&
+                 apply_ratio <= 6 && commas_ratio <= 6
              ? 0
              : 1;
 }

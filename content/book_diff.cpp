@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -12,7 +15,9 @@
 
 #include "content/book_info.h"
 #include "content/image_strings.h"
+#include "image/byte_order.h"
 #include "image/record_fields.h"
+#include "image/sentence_walk.h"
 
 namespace mybook::content {
 
@@ -36,6 +41,109 @@ FieldValue Text(std::u16string units) {
 bool operator==(const FieldValue& x, const FieldValue& y) {
   return x.kind == y.kind && x.number == y.number && x.text == y.text &&
          x.terminated == y.terminated;
+}
+
+// ---- Long strings by the hash of their units ----------------------------
+//
+// A string's hash is sum u[i] * B^i over its units, modulo the prime
+// 2^61 - 1, for two bases drawn at random for each diff: two different
+// strings of n units collide with a chance below (n / 2^61)^2, however
+// they were made. The hash of a string that ends where a longer one of its
+// stretch ends follows from the longer one's: the units between them are
+// read once.
+
+constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+
+std::uint64_t Reduce(std::uint64_t x) {
+  x = (x & kPrime) + (x >> 61);
+  return x >= kPrime ? x - kPrime : x;
+}
+
+// a * b mod 2^61 - 1 for a, b below it: by the 128-bit product where the
+// compiler has one, else in 64-bit halves (32-bit targets).
+std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide p = static_cast<Wide>(a) * b;
+  return Reduce((static_cast<std::uint64_t>(p) & kPrime) + static_cast<std::uint64_t>(p >> 61));
+#else
+  const std::uint64_t a1 = a >> 32, a0 = a & 0xFFFFFFFFu;
+  const std::uint64_t b1 = b >> 32, b0 = b & 0xFFFFFFFFu;
+  const std::uint64_t mid = a1 * b0 + a0 * b1;  // below 2^62
+  // 2^64 = 8 and 2^61 = 1 modulo the prime.
+  const std::uint64_t high = (a1 * b1) << 3;
+  const std::uint64_t middle = (mid >> 29) + ((mid & ((1u << 29) - 1)) << 32);
+  return Reduce(Reduce(high + middle) + Reduce(a0 * b0));
+#endif
+}
+
+struct StringHash {
+  std::uint64_t h[2] = {0, 0};
+  bool operator==(const StringHash& o) const { return h[0] == o.h[0] && h[1] == o.h[1]; }
+};
+
+// The hashes of the long strings at each offset a book's references name,
+// made when the first long string is compared.
+class LongStringHashes {
+ public:
+  LongStringHashes(const BookContent& book, ImageStringFinder* finder,
+                   const std::uint64_t (&bases)[2], std::uint64_t* units_read) {
+    std::vector<std::uint32_t> offsets;
+    ForEachSentence(*book.tree, [&](const tagSentenceBinary& s) {
+      ForEachStringRef(s, [&](const StringRef& ref) {
+        const ImageStringBytes found = finder->Find(ref.Offset);
+        if (found.inside && found.size > ImageStringFinder::kShortBytes) {
+          offsets.push_back(ref.Offset);
+        }
+      });
+    });
+    std::sort(offsets.begin(), offsets.end(), std::greater<>());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    // From the highest offset down, so that a string's hash extends that of
+    // the nearest string above it in its stretch.
+    struct Last {
+      const unsigned char* end = nullptr;
+      std::uint32_t offset = 0;
+      StringHash hash;
+    } last[2];
+    for (const std::uint32_t offset : offsets) {
+      const ImageStringBytes s = finder->Find(offset);
+      Last& above = last[offset & 1];
+      const unsigned char* end = s.data + s.size;
+      // The units from `offset` to the next string's start, or to the end.
+      const std::size_t units = above.end == end ? (above.offset - offset) / 2 : (s.size + 1) / 2;
+      StringHash hash;
+      for (int k = 0; k < 2; ++k) {
+        std::uint64_t h = 0, power = 1;
+        for (std::size_t j = units; j-- > 0;) {
+          const std::uint64_t unit = 2 * j + 1 < s.size ? LoadLE16(s.data + 2 * j) : s.data[2 * j];
+          h = Reduce(MulMod(h, bases[k]) + unit);
+          power = MulMod(power, bases[k]);
+        }
+        hash.h[k] = above.end == end ? Reduce(h + MulMod(power, above.hash.h[k])) : h;
+      }
+      *units_read += 2 * units;
+      above = Last{end, offset, hash};
+      hashes_.emplace(offset, hash);
+    }
+  }
+
+  // The hash of the long string at `offset`, one of the book's.
+  const StringHash& Of(std::uint32_t offset) const { return hashes_.at(offset); }
+
+ private:
+  std::unordered_map<std::uint32_t, StringHash> hashes_;
+};
+
+// Two bases below the prime, other on every diff.
+void DrawBases(std::uint64_t (&bases)[2]) {
+  std::random_device device;
+  for (std::uint64_t& base : bases) {
+    base = 0;
+    while (base < 256) {
+      base = Reduce((std::uint64_t{device()} << 32) ^ device());
+    }
+  }
 }
 
 // The id elements are matched by; a paragraph has none.
@@ -122,9 +230,11 @@ void VisitValuePairs(const Record& x, const Record& y, Visitor&& visit) {
 
 class Differ {
  public:
-  Differ(const BookContent& a, const BookContent& b, std::vector<BookChange>* out)
+  Differ(const BookContent& a, const BookContent& b, const std::uint64_t (&bases)[2],
+         std::vector<BookChange>* out, std::uint64_t* units_read)
       : a_(a), b_(b), strings_a_(a.image, a.length), strings_b_(b.image, b.length),
-        out_(out) {}
+        bases_(bases), exact_budget_(2 * (std::uint64_t{a.length} + b.length)),
+        units_read_(units_read), out_(out) {}
 
   void Book() {
     const tagBookInfo& x = *a_.tree;
@@ -190,8 +300,10 @@ class Differ {
   }
 
   // Each book's strings are found once per stretch of its image, and each
-  // pair of offsets is compared once: a book whose references all point at
-  // one long string costs that string, not the string once a reference.
+  // pair of long ones is compared once: byte for byte while the bytes so
+  // compared stay within twice the two images, by their hashes from there
+  // on. A book whose references all point into one long string costs that
+  // string, not the string once a reference.
   ImageStringBytes Find(const BookContent& book, const StringRef& ref) const {
     return (&book == &a_ ? strings_a_ : strings_b_).Find(ref.Offset);
   }
@@ -199,14 +311,34 @@ class Differ {
   bool Same(std::uint32_t offset_a, const ImageStringBytes& a, std::uint32_t offset_b,
             const ImageStringBytes& b) const {
     if (a.size != b.size || a.inside != b.inside || a.terminated != b.terminated) return false;
-    if (a.size <= ImageStringFinder::kShortBytes) return SameString(a, b);
+    if (!a.inside) return true;
+    if (a.size <= ImageStringFinder::kShortBytes) {
+      *units_read_ += (a.size + 1) / 2;
+      return SameString(a, b);
+    }
     const auto [it, fresh] =
         same_.try_emplace((std::uint64_t{offset_a} << 32) | offset_b, false);
-    if (fresh) it->second = SameString(a, b);
+    if (!fresh) return it->second;
+    if (a.size <= exact_budget_) {
+      exact_budget_ -= a.size;
+      *units_read_ += (a.size + 1) / 2;
+      it->second = SameString(a, b);
+    } else {
+      if (!hashes_a_) {
+        hashes_a_.emplace(a_, &strings_a_, bases_, units_read_);
+        hashes_b_.emplace(b_, &strings_b_, bases_, units_read_);
+      }
+      it->second = hashes_a_->Of(offset_a) == hashes_b_->Of(offset_b);
+    }
     return it->second;
   }
 
-  static FieldValue String(const ImageStringBytes& s) {
+  FieldValue String(const ImageStringBytes& s) const {
+    *units_read_ += (s.size + 1) / 2;
+    return StringValue(s);
+  }
+
+  static FieldValue StringValue(const ImageStringBytes& s) {
     FieldValue v;
     if (!s.inside) {
       v.kind = FieldValue::kOutsideImage;
@@ -339,7 +471,11 @@ class Differ {
   const BookContent& b_;
   mutable ImageStringFinder strings_a_;
   mutable ImageStringFinder strings_b_;
-  mutable std::unordered_map<std::uint64_t, bool> same_;
+  const std::uint64_t (&bases_)[2];
+  mutable std::optional<LongStringHashes> hashes_a_, hashes_b_;
+  mutable std::unordered_map<std::uint64_t, bool> same_;  // by pair of offsets
+  mutable std::uint64_t exact_budget_;  // bytes left to compare byte for byte
+  std::uint64_t* units_read_;
   std::vector<BookChange>* out_;
   std::vector<PlaceStep> path_;  // from the book down to the pair compared
 };
@@ -456,9 +592,14 @@ std::string Summary(const std::vector<BookChange>& changes) {
 
 }  // namespace
 
-std::vector<BookChange> DiffBooks(const BookContent& a, const BookContent& b) {
+std::vector<BookChange> DiffBooks(const BookContent& a, const BookContent& b,
+                                  std::uint64_t* units_read) {
   std::vector<BookChange> changes;
-  Differ(a, b, &changes).Book();
+  std::uint64_t bases[2];
+  DrawBases(bases);
+  std::uint64_t read = 0;
+  Differ(a, b, bases, &changes, &read).Book();
+  if (units_read) *units_read = read;
   return changes;
 }
 

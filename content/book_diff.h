@@ -65,7 +65,11 @@ struct BookChange {
   std::size_t sentences = 0;
 };
 
-std::vector<BookChange> DiffBooks(const BookContent& a, const BookContent& b);
+// When `units_read` is set, it receives the text units the diff read: about
+// one for each unit of each image's strings and a few for each reference,
+// however the references point into the strings.
+std::vector<BookChange> DiffBooks(const BookContent& a, const BookContent& b,
+                                  std::uint64_t* units_read = nullptr);
 
 // One block per change, then a count of the changes ("no differences" when
 // there are none); `a_name` and `b_name` head the report.

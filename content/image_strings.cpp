@@ -105,4 +105,23 @@ ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
   return s;
 }
 
+std::uint64_t ListedTextUnits(const tagBookInfo& book, const unsigned char* image,
+                              std::uint32_t length, std::size_t only_lesson,
+                              bool every_text) {
+  ImageStringFinder strings(image, length);
+  std::uint64_t units = 0;
+  for (std::size_t i = 0; i < book.Lessons.size(); ++i) {
+    if (only_lesson != 0 && i + 1 != only_lesson) continue;
+    ForEachSentence(book.Lessons[i], [&](const tagSentenceBinary& s) {
+      ForEachNamedStringRef(s, [&](const char* field, const StringRef& ref) {
+        const std::string_view name = field;
+        if (every_text || name == "English" || name == "PartEnglish" || name == "Chinese") {
+          units += (strings.Find(ref.Offset).size + 1) / 2;
+        }
+      });
+    });
+  }
+  return units;
+}
+
 }  // namespace mybook::content

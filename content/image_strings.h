@@ -113,6 +113,17 @@ void ForEachNamedSentence(Book& book, Fn&& fn) {
   ForEachNamedSentenceIn(book, std::string(), fn);
 }
 
+// The code units of the texts of every sentence of `book` (of its lesson
+// `only_lesson`, counting from 1, when that is not 0), each counted once a
+// reference: all five with `every_text`, else the English, part English and
+// Chinese ones. Every listing of the sentences shows those three (view, by
+// default) or all five (export, the page, the table, view --all), each
+// unit as a byte at least: a floor under its size, found in time linear in
+// the book however the references share the strings.
+std::uint64_t ListedTextUnits(const tagBookInfo& book, const unsigned char* image,
+                              std::uint32_t length, std::size_t only_lesson,
+                              bool every_text);
+
 }  // namespace mybook::content
 
 #endif  // MYBOOK_CONTENT_IMAGE_STRINGS_H_

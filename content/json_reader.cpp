@@ -26,7 +26,8 @@ std::string JsonPlace::Here() const {
 }
 
 std::string JsonPlace::ParseFault(std::size_t position, const std::exception& e) const {
-  std::string what = e.what();
+  // The parser quotes the bytes it stopped at, which need not be UTF-8.
+  std::string what = EscapeInvalidUtf8(e.what());
   const std::size_t bracket = what.find("] ");
   if (what.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
     what.erase(0, bracket + 2);

@@ -1,6 +1,8 @@
 // The rules, the walk over the tree that applies them and the pool's
 // coverage. Strings are read once per distinct offset into StringFacts;
-// every reference to that offset reuses them.
+// every reference to that offset reuses them. A long string's facts are
+// kept for each of its tails, so that offsets anywhere inside it cost a
+// unit each rather than the rest of the string each.
 #include "content/lint.h"
 
 #include <algorithm>
@@ -86,29 +88,100 @@ bool IsSpace(char32_t c) {
          c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// What the rules ask of one text, found in one pass over its units.
+// A unit that Windows refuses anywhere in a file name.
+bool IsRefusedNameUnit(char16_t c) {
+  return c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos;
+}
+
+// What the rules ask of a text, as bits: each but kFactLone is a property of
+// single units (no surrogate pair's code point has one), so a text has it
+// when any of its units has.
+enum TextFact : std::uint8_t {
+  kFactLone = 1,  // a surrogate without its pair
+  kFactControl = 2,
+  kFactNoncharacter = 4,
+  kFactBidi = 8,
+  kFactRefusedInName = 16,
+};
+
+std::uint8_t UnitFacts(char16_t c) {
+  return static_cast<std::uint8_t>((IsControlUnit(c) ? kFactControl : 0) |
+                                   (c == 0xFFFE || c == 0xFFFF ? kFactNoncharacter : 0) |
+                                   (IsBidiControl(c) ? kFactBidi : 0) |
+                                   (IsRefusedNameUnit(c) ? kFactRefusedInName : 0));
+}
+
+// What the rules ask of one text.
 struct TextFacts {
   std::uint32_t units = 0;
-  bool lone_surrogate = false;
-  bool control = false;
-  bool noncharacter = false;
-  bool bidi = false;
-  bool surrounding_space = false;
+  std::uint8_t facts = 0;  // TextFact bits
+  char16_t first = 0, last = 0;  // when units > 0
+  bool surrounding_space() const { return units > 0 && (IsSpace(first) || IsSpace(last)); }
 };
 
 TextFacts ScanUnits(std::u16string_view units) {
-  TextFacts facts;
-  facts.units = static_cast<std::uint32_t>(units.size());
-  ForEachCodePoint(units, [&](char32_t c, bool paired) {
-    facts.lone_surrogate |= !paired;
-    facts.control |= IsControlUnit(c);
-    facts.noncharacter |= c == 0xFFFE || c == 0xFFFF;
-    facts.bidi |= IsBidiControl(c);
-  });
-  facts.surrounding_space =
-      !units.empty() && (IsSpace(units.front()) || IsSpace(units.back()));
-  return facts;
+  TextFacts t;
+  t.units = static_cast<std::uint32_t>(units.size());
+  if (units.empty()) return t;
+  t.first = units.front();
+  t.last = units.back();
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    t.facts |= UnitFacts(units[i]);
+    if (IsSurrogate(units[i])) {
+      if (PairStartsAt(units, i)) {
+        ++i;
+      } else {
+        t.facts |= kFactLone;
+      }
+    }
+  }
+  return t;
 }
+
+// The facts of every tail of one long string (the units from some offset
+// to its end), kept from the end backwards: tails_[k] are those of the
+// last k + 1 units. A tail's facts follow from the next shorter ones, so
+// each unit is read once, however many offsets point into the string.
+class StringTails {
+ public:
+  // The facts of the string `s`, the tail of this string of its length.
+  TextFacts Of(const ImageStringBytes& s, std::uint64_t* units_read) {
+    const std::size_t n = (s.size + 1) / 2;
+    const auto unit = [&](std::size_t j) -> char16_t {
+      return 2 * j + 1 < s.size ? LoadLE16(s.data + 2 * j) : s.data[2 * j];
+    };
+    if (n == 0) return {};
+    if (tails_.empty()) last_ = unit(n - 1);
+    for (std::size_t k = tails_.size(); k < n; ++k) {
+      // The tail of length k + 1 starts at unit j of `s`.
+      const std::size_t j = n - 1 - k;
+      const char16_t c = unit(j);
+      const std::uint8_t rest = k >= 1 ? tails_[k - 1] : 0;
+      std::uint8_t facts = static_cast<std::uint8_t>(UnitFacts(c) | (rest & ~kFactLone));
+      if (IsHighSurrogate(c) && k >= 1 && IsLowSurrogate(unit(j + 1))) {
+        facts |= k >= 2 ? (tails_[k - 2] & kFactLone) : 0;  // a pair: the rest behind it
+      } else if (IsSurrogate(c)) {
+        facts |= kFactLone;  // a low half at the start is alone too
+      } else {
+        facts |= rest & kFactLone;
+      }
+      tails_.push_back(facts);
+    }
+    *units_read += n - std::min(n, read_);
+    read_ = std::max(read_, n);
+    TextFacts t;
+    t.units = static_cast<std::uint32_t>(n);
+    t.facts = tails_[n - 1];
+    t.first = unit(0);
+    t.last = last_;
+    return t;
+  }
+
+ private:
+  std::vector<std::uint8_t> tails_;
+  std::size_t read_ = 0;
+  char16_t last_ = 0;
+};
 
 // A pool string: where it lies and what it holds.
 constexpr std::size_t kStringRefsPerSentence = 5;
@@ -122,16 +195,13 @@ struct StringFacts {
   int wave_rule = kWaveRuleUnknown;  // as a wave file name, once asked
 };
 
-// Characters, names and endings that Windows refuses in a file name.
-bool IsRefusedFileName(std::u16string_view name) {
-  for (const char16_t c : name) {
-    if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) {
-      return true;
-    }
-  }
-  if (name.back() == u' ' || name.back() == u'.') return true;
+// Characters, names and endings that Windows refuses in a file name, for
+// a name of `t` that begins with `head` (at least its first 5 units).
+bool IsRefusedFileName(const TextFacts& t, std::u16string_view head) {
+  if ((t.facts & kFactRefusedInName) != 0) return true;
+  if (t.last == u' ' || t.last == u'.') return true;
   // The device names, with any extension: CON, CON.wav, com1.wav.
-  std::u16string stem(name.substr(0, name.find(u'.')));
+  std::u16string stem(head.substr(0, std::min<std::size_t>(head.find(u'.'), 5)));
   for (char16_t& c : stem) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
   }
@@ -177,6 +247,7 @@ class Linter {
     facts_.reserve(sentences * kStringRefsPerSentence);
     Walk(book);
     if (on_[kUnreachedPool]) CheckPool(RecordRegionSize(book));
+    if (options_.units_read) *options_.units_read = units_read_;
   }
 
   std::vector<LintFinding> Take() { return std::move(findings_); }
@@ -334,11 +405,11 @@ class Linter {
 
   template <class Report>
   void CheckText(const TextFacts& t, Report&& report) {
-    if (t.lone_surrogate) report(kLoneSurrogate, "a surrogate without its pair");
-    if (t.control) report(kControlCharacter, "a control character");
-    if (t.noncharacter) report(kNoncharacter, "the noncharacter U+FFFE or U+FFFF");
-    if (t.bidi) report(kBidiControl, "a bidirectional control character");
-    if (t.surrounding_space) report(kSurroundingSpace, "white space at the start or the end");
+    if (t.facts & kFactLone) report(kLoneSurrogate, "a surrogate without its pair");
+    if (t.facts & kFactControl) report(kControlCharacter, "a control character");
+    if (t.facts & kFactNoncharacter) report(kNoncharacter, "the noncharacter U+FFFE or U+FFFF");
+    if (t.facts & kFactBidi) report(kBidiControl, "a bidirectional control character");
+    if (t.surrounding_space()) report(kSurroundingSpace, "white space at the start or the end");
   }
 
   void CheckTitle(const MyBookChar (&title)[kMyBookTitleUnits]) {
@@ -365,7 +436,13 @@ class Linter {
     facts.terminated = s.terminated;
     if (!s.inside) return facts;
     facts.bytes = static_cast<std::uint32_t>(s.size + (s.terminated ? 2 : 0));
-    facts.text = ScanUnits(Units(offset));
+    if (s.size <= ImageStringFinder::kShortBytes) {
+      facts.text = ScanUnits(Units(offset));
+    } else {
+      // One string's tails share their end: (end, parity) names the string.
+      const std::uint64_t end = static_cast<std::uint64_t>(s.data + s.size - image_);
+      facts.text = tails_[(end << 1) | (offset & 1)].Of(s, &units_read_);
+    }
     return facts;
   }
 
@@ -376,18 +453,20 @@ class Linter {
     s.size = std::min(s.size, 2 * most);
     units_.clear();
     AppendUnits(s, &units_);
+    units_read_ += units_.size();
     return units_;
   }
 
   // What is wrong with the wave file name at `offset` (a rule), or -1;
-  // worked out once for each offset.
+  // worked out once for each offset. A name longer than every file of the
+  // media directory names none of them, unread.
   int WaveRule(std::uint32_t offset, const StringFacts& facts) {
     if (facts.wave_rule != kWaveRuleUnknown) return facts.wave_rule;
-    const std::u16string& name = Units(offset);
     int rule = -1;
-    if (IsRefusedFileName(name)) {
+    if (IsRefusedFileName(facts.text, Units(offset, 5))) {
       rule = kBadWaveName;
-    } else if (options_.media && !options_.media->Has(name)) {
+    } else if (options_.media && (facts.text.units > options_.media->longest() ||
+                                  !options_.media->Has(Units(offset)))) {
       rule = kMissingWaveFile;
     }
     facts_[offset].wave_rule = rule;
@@ -444,6 +523,8 @@ class Linter {
   const LintOptions& options_;
   bool on_[kRuleCount] = {};
   std::unordered_map<std::uint32_t, StringFacts> facts_;
+  std::unordered_map<std::uint64_t, StringTails> tails_;  // by (end, parity)
+  std::uint64_t units_read_ = 0;
   std::vector<Step> path_;
   std::u16string units_;
   std::vector<LintFinding> findings_;
@@ -503,7 +584,10 @@ std::u16string MediaIndex::Fold(std::u16string_view name) {
   return folded;
 }
 
-void MediaIndex::Add(std::u16string_view name) { folded_.insert(Fold(name)); }
+void MediaIndex::Add(std::u16string_view name) {
+  folded_.insert(Fold(name));
+  longest_ = std::max(longest_, name.size());
+}
 
 bool MediaIndex::Has(std::u16string_view name) const {
   return folded_.count(Fold(name)) != 0;

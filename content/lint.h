@@ -45,10 +45,13 @@ class MediaIndex {
  public:
   void Add(std::u16string_view name);
   bool Has(std::u16string_view name) const;
+  // The units of the longest name: no longer name is one of them.
+  std::size_t longest() const { return longest_; }
 
  private:
   static std::u16string Fold(std::u16string_view name);
   std::set<std::u16string> folded_;
+  std::size_t longest_ = 0;
 };
 
 struct LintOptions {
@@ -58,6 +61,10 @@ struct LintOptions {
   Severity min_severity = Severity::kNote;
   // The wave files, when a directory was given.
   const MediaIndex* media = nullptr;
+  // When set, receives the text units the run read: about one for each
+  // unit of the image's strings and a few for each reference, however the
+  // references point into the strings.
+  std::uint64_t* units_read = nullptr;
 };
 
 struct LintFinding {

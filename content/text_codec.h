@@ -89,6 +89,12 @@ std::string QuotedText(const std::u16string& units);
 // except line feeds and tabs.
 std::string EscapeControls(std::string_view utf8);
 
+// `bytes` as valid UTF-8: each byte that is not part of a well-formed
+// sequence (a stray continuation, a sequence cut short, an overlong form,
+// a surrogate, past U+10FFFF) as \xFF. Messages that quote the input pass
+// through here, so that every front end can hand them on as text.
+std::string EscapeInvalidUtf8(std::string_view bytes);
+
 // UTF-16LE bytes, given in pieces of any size, shown as AppendShown does.
 // A unit or surrogate pair cut between two pieces is joined again.
 class Utf16LeShower {

@@ -9,7 +9,9 @@
 #include "book/records.h"
 
 #if defined(_WIN32)
-#if defined(FILEOP_BUILDING)
+#if defined(FILEOP_STATIC)  // the stand-in's objects linked into a program
+#define FILEOP_API
+#elif defined(FILEOP_BUILDING)
 #define FILEOP_API __declspec(dllexport)
 #else
 #define FILEOP_API __declspec(dllimport)

@@ -3,7 +3,9 @@
 # left in build/windows into its .zip and its -dbg .zip, and checks what they
 # hold: the DLLs, the tool, the host's files and the notices, no stand-in
 # fileop.dll, no debug sections in the .zip's DLLs and programs, each linked
-# to its .debug file in the -dbg .zip, which holds the debug sections.
+# to its .debug file in the -dbg .zip, which holds the debug sections. The
+# tool runs under Wine where it is unpacked, with nothing else on its path:
+# --version, and a book built and checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/windows
@@ -52,6 +54,26 @@ for binary in $binaries; do
     grep -q ' \.debug_info ' <<<"$("$objdump" -h "$debug")"
 done
 check "no DLL or program in the .zip" test -n "$binaries"
+
+# The tool as a user unpacks it: its own folder, Wine's prefix of the build
+# and no other directory to find a DLL in.
+tool=$(cd "$work" && ls -d mybook-*/bin/booktool.exe)
+root=$PWD
+prefix=$root/$build/wine
+run_tool() {  # run_tool ARGUMENTS...: booktool.exe in the unpacked folder
+  (cd "$work" && WINEPATH= sh "$root/cmake/wine-run.sh" "$prefix" "$tool" "$@")
+}
+# Wine's services are started apart from the pipes that capture the tool's
+# output (a capture would wait for them to exit) and stopped at the end.
+trap 'WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+sh cmake/wine-run.sh "$prefix" cmd /c exit </dev/null >/dev/null 2>&1 || true
+version=$(run_tool --version 2>&1) || true
+check "the unpacked booktool.exe --version prints no version: '$version'" \
+  grep -q '^booktool (mybook) ' <<<"$version"
+cp tools/booktool/testdata/small_book.json "$work/small_book.json"
+built=$(run_tool build small_book.json -o small_book.dat 2>&1 && run_tool check small_book.dat 2>&1) || true
+check "the unpacked booktool.exe cannot build and check a book: '$built'" \
+  grep -q '^small_book.dat: ok' <<<"$built"
 echo "zip-check: $passes passed, $failures failed ($(du -h "$zip" | cut -f1) $zip," \
      "$(du -h "$dbg_zip" | cut -f1) $dbg_zip)"
 [ "$failures" -eq 0 ]

@@ -69,6 +69,12 @@ BAD = [
     ("a text holding a NUL", sentence(Chinese="a\u0000b")),
     ("a text's unit of 0", sentence(AsrBnf=[104, 0])),
     ("a text's unit above 16 bits", sentence(AsrBnf=[65536])),
+    ("a text with a lone low surrogate", sentence(English="\udfffa")),
+    ("a text with a lone high surrogate", sentence(Chinese={"Text": "a\ud800"})),
+    ("a text with its surrogates swapped", sentence(English="\ude00\ud83d")),
+    ("a title with a lone surrogate", title("\udfff")),
+    ("a title's text with a lone surrogate", title({"Text": "\ud800", "Tail": [1]})),
+    ("a role of a lone surrogate", sentence(Role="\ud800")),
     ("a reference as a number", sentence(WaveFileName=3)),
     ("the lessons as an object", {"Lessons": {}}),
     ("a lesson as a number", {"Lessons": [1]}),
@@ -82,6 +88,7 @@ BAD = [
 GOOD = [
     ("an empty document", {}),
     ("bare texts and a role as a string", sentence(Role="A", Chinese="你好")),
+    ("texts and a title beyond the BMP", {"BookName": "😀", **sentence(English="a😀b")}),
     ("a reference without an offset", sentence(English={"Text": "a", "Extra": 9})),
     ("a text as code units with a lone surrogate", sentence(English=[0xD800, 65])),
     ("Aux2 as a number and as short hex", {"Lessons": [{"Aux2": -5}, {"Aux2": "0XfF"}]}),
@@ -131,8 +138,13 @@ def main():
         schema_takes = validator.is_valid(doc)
         source = os.path.join(work, f"doc-{i}.json")
         target = os.path.join(work, f"doc-{i}.dat")
-        with open(source, "w", encoding="utf-8") as f:
-            json.dump(doc, f, ensure_ascii=False)
+        # UTF-8 where it can be; a lone surrogate goes as its \u escape.
+        try:
+            text = json.dumps(doc, ensure_ascii=False).encode("utf-8")
+        except UnicodeEncodeError:
+            text = json.dumps(doc).encode("ascii")
+        with open(source, "wb") as f:
+            f.write(text)
         if os.path.exists(target):
             os.remove(target)
         r = run(booktool, "build", source, "-o", target)

@@ -391,6 +391,11 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
        "cannot open"},
       {"not JSON", {"build", json, "-o", out}, "{\"BookId\": ", 1,
        "BookId: parse error at line 1, column 12: syntax error"},
+      // The parser quotes the bytes it stopped at: the message stays UTF-8.
+      {"bytes that are not UTF-8", {"build", json, "-o", out}, "\xff\xfe{", 1,
+       "last read: '\\xFF'"},
+      {"ill-formed UTF-8 in a string", {"build", json, "-o", out},
+       "{\"BookName\": \"\xed\xa0\x80\"}", 1, "last read: '\"\\xED\\xA0'"},
       {"misspelt key", {"build", json, "-o", out},
        R"({"Lessons": [{"KeySentences": [{"Englsh": "x"}]}]})", 1,
        "Lessons[0].KeySentences[0].Englsh: unknown key; did you mean 'English'?"},
@@ -445,6 +450,88 @@ TEST_F(BookToolTest, FailuresExitWithStatusAndMessage) {
     EXPECT_EQ(ReadFileBytes(out), (std::vector<unsigned char>{'o', 'l', 'd'}))
         << "output written on failure";
   }
+}
+
+// `sentences` sentences whose English, or else AsrBnf, points at as many
+// places inside one string of `units` units `unit`: a book whose listings
+// show that string once a reference.
+std::vector<unsigned char> SharedTextBook(int sentences, std::size_t units, bool english,
+                                          char16_t unit) {
+  BookImageBuilder b;
+  b.AddString(u"s");  // what the other references, 0, point at
+  const std::uint32_t at = b.AddString(std::u16string(units, unit));
+  tagBookInfo tree;
+  tree.Lessons.emplace_back();
+  for (int i = 0; i < sentences; ++i) {
+    tagSentenceBinary s;
+    s.SentenceId = i;
+    (english ? s.English : s.AsrBnf).Offset = at + 2 * static_cast<std::uint32_t>(i % 16);
+    tree.Lessons[0].KeySentences.push_back(s);
+  }
+  return b.Build(&tree);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+// A text shown once a reference makes a listing grow with the square of the
+// book: past its limit the listing stops with an error that names the
+// option, and a file asked for is left as it was.
+TEST_F(BookToolTest, ListingsStopAtTheirOutputLimit) {
+  // The texts alone pass the default limit; lone surrogates, each shown as
+  // an escape of 6 bytes or more, take the output past 2 MiB as it is
+  // written, though their units do not reach it.
+  const std::string floor_book = File("english.dat");
+  const std::string stream_book = File("escapes.dat");
+  WriteFileBytes(floor_book, SharedTextBook(2000, 16 * 1024, true, u'a'));
+  WriteFileBytes(stream_book, SharedTextBook(200, 4 * 1024, false, u'\xD800'));
+  const std::string out = File("out");
+  struct Case {
+    std::vector<std::string> command;  // the book and the limit follow
+    bool to_file;
+  };
+  const Case cases[] = {
+      {{"view", "--all"}, false}, {{"export"}, false}, {{"export", "-o", out}, true},
+      {{"html", "-o", out}, true}, {{"table", "-o", out}, true}, {{"html"}, false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [book, limit] :
+         {std::pair<std::string, std::string>{floor_book, ""}, {stream_book, "2M"}}) {
+      std::vector<std::string> args = c.command;
+      args.push_back(book);
+      if (!limit.empty()) args.insert(args.end(), {"--max-output", limit});
+      SCOPED_TRACE(Joined(args));
+      WriteFileBytes(out, {'o', 'l', 'd'});
+      const ToolRun run = Tool(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("raise it with --max-output SIZE"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(limit.empty() ? "64 times the book" : "2097152 bytes"),
+                std::string::npos) << run.err;
+      if (book == floor_book) {
+        EXPECT_EQ(run.out, "") << "refused before anything is written";
+      } else {
+        EXPECT_LE(run.out.size(), 2u << 20);
+        EXPECT_NE(run.err.find(c.to_file ? "was not written" : "stdout is incomplete"),
+                  std::string::npos) << run.err;
+      }
+      EXPECT_EQ(ReadFileBytes(out), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    }
+    // Raised, the limit lets the whole listing through.
+    std::vector<std::string> args = c.command;
+    args.insert(args.end(), {stream_book, "--max-output", "64M"});
+    EXPECT_EQ(Tool(args).status, 0) << Joined(args);
+  }
+  // The texts that only some listings show count where they are shown.
+  const std::string grammars = File("grammars.dat");
+  WriteFileBytes(grammars, SharedTextBook(200, 16 * 1024, false, u'a'));
+  const ToolRun exported = Tool({"export", grammars, "--max-output", "2M"});
+  EXPECT_EQ(exported.out, "");
+  EXPECT_NE(exported.err.find("would be at least 32"), std::string::npos)
+      << exported.err;
+  EXPECT_EQ(Tool({"view", grammars, "--max-output", "2M"}).status, 0);
 }
 
 TEST_F(BookToolTest, PasswordIsPassedButNeverShown) {

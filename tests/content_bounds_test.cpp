@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "content/book_diff.h"
 #include "content/book_error.h"
 #include "content/book_json.h"
 #include "content/image_strings.h"
+#include "content/lint.h"
 #include "content/pool_layout.h"
+#include "image/book_builder.h"
 #include "image/book_parser.h"
 #include "image/image_layout.h"
 
@@ -66,6 +69,118 @@ TEST(ImageStringFinderTest, AgreesWithTheScanAtEveryOffset) {
       EXPECT_EQ(s.size, expected.size) << first << " " << at;
     }
   }
+}
+
+// A book whose references point at every unit of one long string, and a
+// reference that reads the whole of it.
+struct LongStringBook {
+  tagBookInfo tree;
+  std::vector<unsigned char> image;
+  std::size_t units = 0;
+  std::size_t references = 0;
+};
+
+LongStringBook ManyOffsetsIntoOneString(std::size_t units) {
+  LongStringBook book;
+  BookImageBuilder b;
+  const std::uint32_t at = b.AddString(std::u16string(units, u'a'));
+  book.tree.Lessons.emplace_back();
+  auto& sentences = book.tree.Lessons[0].KeySentences;
+  for (std::size_t i = 0; i < units; i += 2) {
+    tagSentenceBinary s;
+    s.SentenceId = static_cast<std::int32_t>(i);
+    s.English.Offset = s.PartEnglish.Offset = s.Chinese.Offset =
+        at + 2 * static_cast<std::uint32_t>(i);
+    s.AsrBnf.Offset = s.WaveFileName.Offset = at + 2 * static_cast<std::uint32_t>(i + 1);
+    sentences.push_back(s);
+  }
+  book.units = units;
+  book.references = 5 * sentences.size();
+  book.image = b.Build(&book.tree);
+  return book;
+}
+
+TEST(LintBoundsTest, ReadsALongStringOnceForAnyNumberOfOffsetsInsideIt) {
+  const LongStringBook book = ManyOffsetsIntoOneString(32 * 1024);
+  content::MediaIndex media;
+  media.Add(u"a.wav");
+  content::LintOptions options;
+  options.media = &media;
+  std::uint64_t read = 0;
+  options.units_read = &read;
+  const std::vector<content::LintFinding> findings = content::LintBook(
+      book.tree, book.image.data(), static_cast<std::uint32_t>(book.image.size()), options);
+  EXPECT_FALSE(findings.empty());  // every wave name is missing
+  // Each finding shows a text of at most 81 units; a wave name's first 5
+  // are read for a device name.
+  EXPECT_LE(read, 2 * book.units + book.references * (content::LintFinding::kShownUnits + 1 + 5));
+}
+
+// Two books whose references point at every other unit of a long string,
+// the second's string placed elsewhere and changed at one unit: the texts
+// that reach that unit differ, the others are the same.
+TEST(DiffBoundsTest, LongStringsInsideOthersAreComparedByTheirOwnUnits) {
+  const std::size_t units = 600, changed = 301;
+  std::u16string text(units, u'a');
+  for (std::size_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+  struct Side {
+    tagBookInfo tree;
+    std::vector<unsigned char> image;
+  } sides[2];
+  for (int side = 0; side < 2; ++side) {
+    BookImageBuilder b;
+    b.AddString(u"s");  // the references left at 0
+    if (side == 1) b.AddString(u"moves the long string");
+    std::u16string own = text;
+    if (side == 1) own[changed] = u'Z';
+    const std::uint32_t at = b.AddString(own);
+    sides[side].tree.Lessons.emplace_back();
+    for (std::size_t i = 0; i < units; i += 2) {
+      tagSentenceBinary s;
+      s.SentenceId = static_cast<std::int32_t>(i);
+      s.English.Offset = at + 2 * static_cast<std::uint32_t>(i);
+      sides[side].tree.Lessons[0].KeySentences.push_back(s);
+    }
+    if (side == 0) {
+      // A lesson of the first book alone points between those units, so
+      // that the two books' strings are hashed in other pieces.
+      tagLessonInfo& more = sides[side].tree.Lessons.emplace_back();
+      more.LessonId = 7;
+      for (std::size_t i = 1; i < units; i += 3) {
+        tagSentenceBinary s;
+        s.English.Offset = at + 2 * static_cast<std::uint32_t>(i);
+        more.KeySentences.push_back(s);
+      }
+    }
+    sides[side].image = b.Build(&sides[side].tree);
+  }
+  auto content = [](const Side& s) {
+    return content::BookContent{&s.tree, s.image.data(), static_cast<std::uint32_t>(s.image.size())};
+  };
+  std::vector<std::int32_t> differ;
+  for (const content::BookChange& c : content::DiffBooks(content(sides[0]), content(sides[1]))) {
+    if (c.kind == content::BookChange::kRemoved) continue;  // the lesson of one book
+    ASSERT_EQ(c.kind, content::BookChange::kChanged);
+    ASSERT_EQ(c.fields.size(), 1u);
+    EXPECT_EQ(c.fields[0].field, "English");
+    differ.push_back(c.place.back().id);
+  }
+  std::vector<std::int32_t> expected;
+  for (std::size_t i = 0; i <= changed; i += 2) expected.push_back(static_cast<std::int32_t>(i));
+  EXPECT_EQ(differ, expected);
+  EXPECT_TRUE(content::DiffBooks(content(sides[1]), content(sides[1])).empty());
+}
+
+TEST(DiffBoundsTest, ReadsALongStringOnceForAnyNumberOfOffsetsInsideIt) {
+  const LongStringBook a = ManyOffsetsIntoOneString(32 * 1024);
+  const LongStringBook b = ManyOffsetsIntoOneString(32 * 1024);
+  std::uint64_t read = 0;
+  const std::vector<content::BookChange> changes = content::DiffBooks(
+      {&a.tree, a.image.data(), static_cast<std::uint32_t>(a.image.size())},
+      {&b.tree, b.image.data(), static_cast<std::uint32_t>(b.image.size())}, &read);
+  EXPECT_TRUE(changes.empty());
+  EXPECT_LE(read, 2 * (a.units + b.units) +
+                      a.references * content::ImageStringFinder::kShortBytes);
 }
 
 // Sentence i's English asks for the offset of sentence i-1's English

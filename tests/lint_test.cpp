@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +203,63 @@ TEST_F(LintTest, SelectsRulesAndSeverity) {
     EXPECT_EQ(f.rule->severity, content::Severity::kError) << f.rule->code;
   }
   EXPECT_EQ(content::FindLintRule("no-such-rule"), nullptr);
+}
+
+// References at many places inside one long string: each finds what the
+// text from its own first unit holds, a pair cut in two included.
+TEST(LintLongStringTest, ReferencesInsideItSeeTheirOwnTail) {
+  std::u16string text(600, u'a');
+  text[40] = u'\x1B';
+  text[80] = u'\x202E';
+  text[120] = u'\xD83D';
+  text[121] = u'\xDE00';
+  text[160] = u'\xDC00';
+  text[200] = u'\xFFFF';
+  text[250] = u' ';
+  text.replace(300, 4, u"CON.");
+  const std::vector<std::pair<std::size_t, std::set<std::string>>> cases = {
+      {0, {"MB103", "MB104", "MB105", "MB106", "MB110"}},
+      {40, {"MB103", "MB104", "MB105", "MB106", "MB110"}},
+      {41, {"MB103", "MB105", "MB106"}},
+      {120, {"MB103", "MB105"}},  // the pair whole, the lone half behind it
+      {121, {"MB103", "MB105"}},  // the pair's low half, alone at the start
+      {122, {"MB103", "MB105"}},
+      {161, {"MB105"}},
+      {201, {}},
+      {250, {"MB115"}},
+      {300, {"MB110"}},  // a device name, with its extension
+      {301, {}},
+      {599, {}},
+  };
+  BookImageBuilder b;
+  const std::uint32_t at = b.AddString(text);
+  tagBookInfo book;
+  book.Lessons.emplace_back();
+  // In an order other than the text's, and each offset twice.
+  for (std::size_t round = 0; round < 2; ++round) {
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
+      tagSentenceBinary s;
+      s.English.Offset = s.WaveFileName.Offset = at + 2 * static_cast<std::uint32_t>(it->first);
+      book.Lessons[0].KeySentences.push_back(s);
+    }
+  }
+  const std::vector<unsigned char> image = b.Build(&book);
+  LintOptions options;
+  for (const char* rule : {"MB103", "MB104", "MB105", "MB106", "MB110", "MB115"}) {
+    options.rules.insert(content::FindLintRule(rule));
+  }
+  std::vector<std::set<std::string>> found(book.Lessons[0].KeySentences.size());
+  for (const LintFinding& f : LintBook(book, image.data(),
+                                       static_cast<std::uint32_t>(image.size()), options)) {
+    // The other references are 0: the string's first unit.
+    const std::string field = f.place.substr(f.place.rfind('.') + 1);
+    if (field != "English" && field != "WaveFileName") continue;
+    found[std::stoul(f.place.substr(f.place.find('[', 11) + 1))].insert(f.rule->code);
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto& c = cases[cases.size() - 1 - i % cases.size()];
+    EXPECT_EQ(found[i], c.second) << "unit " << c.first;
+  }
 }
 
 TEST(LintCleanTest, SampleBooksAreClean) {

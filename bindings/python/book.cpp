@@ -299,11 +299,12 @@ py::bytes Encrypted(BookNode& node, const py::object& password) {
 // code units, as to_dict() gives them).
 std::string JsonText(const py::object& document) {
   if (PyBytes_Check(document.ptr())) return document.cast<std::string>();
+  // A str's lone surrogates go on as their three bytes, which the parser
+  // refuses as it refuses them in bytes: a BookError either way.
   if (PyUnicode_Check(document.ptr())) {
-    Py_ssize_t n = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(document.ptr(), &n);
-    if (!utf8) throw py::error_already_set();
-    return std::string(utf8, static_cast<std::size_t>(n));
+    PyObject* bytes = PyUnicode_AsEncodedString(document.ptr(), "utf-8", "surrogatepass");
+    if (!bytes) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(bytes).cast<std::string>();
   }
   const py::object dumps = py::module_::import("json").attr("dumps");
   return dumps(document, py::arg("allow_nan") = false).cast<std::string>();

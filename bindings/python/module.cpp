@@ -60,6 +60,8 @@ def _index(self, value, start=0, stop=None):
     n = len(self)
     stop = n if stop is None else stop
     for i in range(*slice(start, stop).indices(n)):
+        if i >= len(self):  # an element's __eq__ shortened the list
+            break
         if self[i] is value or self[i] == value:
             return i
     raise ValueError(f"{value!r} is not in the list")

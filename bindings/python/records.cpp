@@ -297,9 +297,19 @@ struct ListView {
   const Slot<T>* slot;
 
   std::vector<T>& List() const { return *slot->In(owner->Record()); }
+  // Python sees RuntimeError, as for a dict changed while it is iterated.
+  static std::runtime_error Changed() {
+    return std::runtime_error("the list changed during the call that walked it");
+  }
   std::size_t size() const { return List().size(); }
 
-  py::object At(std::size_t i) const { return py::cast(ChildNode(owner, slot, i)); }
+  // Element i's view. A walk of the list calls back into Python (an
+  // allocation may run a finalizer), so it may find the list shorter than
+  // when it started: that raises rather than naming a place past the end.
+  py::object At(std::size_t i) const {
+    if (i >= size()) throw Changed();
+    return py::cast(ChildNode(owner, slot, i));
+  }
 
   std::size_t Index(py::ssize_t i) const {
     const py::ssize_t n = static_cast<py::ssize_t>(size());
@@ -330,9 +340,12 @@ struct ListView {
     return values;
   }
 
+  // The edits below take places computed by their caller; a place the list
+  // no longer has (it changed under a call back into Python) raises.
   void Insert(std::size_t at, std::vector<T> values) const {
     owner->CheckWritable();
     std::vector<T>& list = List();
+    if (at > list.size()) throw Changed();
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
                 std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     owner->ShiftChildren(slot, at, static_cast<std::ptrdiff_t>(values.size()));
@@ -341,6 +354,7 @@ struct ListView {
   void Erase(std::size_t at, std::size_t n) const {
     owner->CheckWritable();
     if (n == 0) return;
+    if (at > size() || n > size() - at) throw Changed();
     owner->DetachChildren(slot, at, n);
     std::vector<T>& list = List();
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(at),
@@ -350,6 +364,7 @@ struct ListView {
 
   void Replace(std::size_t at, T value) const {
     owner->CheckWritable();
+    if (at >= size()) throw Changed();
     owner->DetachChildren(slot, at, 1);
     List()[at] = std::move(value);
   }
@@ -360,6 +375,30 @@ struct ListView {
     Insert(0, std::move(values));
   }
 };
+
+// The elements a slice selects in a list of `size`: start, then step
+// apart, n of them.
+struct SliceRange {
+  py::ssize_t start = 0;
+  py::ssize_t step = 1;
+  py::ssize_t n = 0;
+  std::size_t At(py::ssize_t i) const { return static_cast<std::size_t>(start + i * step); }
+};
+
+// A slice's bounds run the __index__ methods of its start, stop and step,
+// which may change the list: the bounds are fitted to the list's size only
+// after they ran, and a caller takes the size with it, never before.
+template <class T>
+SliceRange SliceOf(const py::handle& key, const ListView<T>& view) {
+  SliceRange range;
+  py::ssize_t stop = 0;
+  if (PySlice_Unpack(key.ptr(), &range.start, &stop, &range.step) < 0) {
+    throw py::error_already_set();
+  }
+  range.n = PySlice_AdjustIndices(static_cast<py::ssize_t>(view.size()), &range.start, &stop,
+                                  range.step);
+  return range;
+}
 
 template <class T>
 struct ListIterator {
@@ -518,15 +557,13 @@ void AddSequence(Cls& cls, ViewOf view_of) {
       [view_of](Self& self, const py::object& key) -> py::object {
         const ListView<T> view = view_of(self);
         if (py::isinstance<py::slice>(key)) {
-          std::size_t start = 0, stop = 0, step = 0, n = 0;
-          if (!py::reinterpret_borrow<py::slice>(key).compute(view.size(), &start, &stop, &step, &n)) {
-            throw py::error_already_set();
-          }
+          const SliceRange range = SliceOf(key, view);
           py::list items;
-          for (std::size_t i = 0; i < n; ++i) items.append(view.At(start + i * step));
+          for (py::ssize_t i = 0; i < range.n; ++i) items.append(view.At(range.At(i)));
           return std::move(items);
         }
-        return view.At(view.Index(ToIndex(key)));
+        const py::ssize_t index = ToIndex(key);
+        return view.At(view.Index(index));
       },
       Keep("The " + element + " at an index (negative counts from the end), or a list of "
            "them for a slice. Each keeps the book alive and follows its element as the "
@@ -535,27 +572,30 @@ void AddSequence(Cls& cls, ViewOf view_of) {
   cls.def(
       "__setitem__",
       [view_of](Self& self, const py::object& key, const py::object& value) {
+        // The caller's values and indexes first, as they run Python code
+        // that may change the list; the list's size after them.
         const ListView<T> view = view_of(self);
         if (!py::isinstance<py::slice>(key)) {
-          view.Replace(view.Index(ToIndex(key)), view.ValueOf(value));
+          T element = view.ValueOf(value);
+          const py::ssize_t index = ToIndex(key);
+          view.Replace(view.Index(index), std::move(element));
           return;
-        }
-        std::size_t start = 0, stop = 0, step = 0, n = 0;
-        if (!py::reinterpret_borrow<py::slice>(key).compute(view.size(), &start, &stop, &step, &n)) {
-          throw py::error_already_set();
         }
         std::vector<T> values = view.ValuesOf(value);
-        if (step == 1) {
-          view.Erase(start, n);
-          view.Insert(start, std::move(values));
+        const SliceRange range = SliceOf(key, view);
+        if (range.step == 1) {
+          view.Erase(range.At(0), static_cast<std::size_t>(range.n));
+          view.Insert(range.At(0), std::move(values));
           return;
         }
-        if (values.size() != n) {
+        if (values.size() != static_cast<std::size_t>(range.n)) {
           throw py::value_error("attempt to assign a sequence of size " +
                                 std::to_string(values.size()) + " to an extended slice of size " +
-                                std::to_string(n));
+                                std::to_string(range.n));
         }
-        for (std::size_t i = 0; i < n; ++i) view.Replace(start + i * step, std::move(values[i]));
+        for (py::ssize_t i = 0; i < range.n; ++i) {
+          view.Replace(range.At(i), std::move(values[static_cast<std::size_t>(i)]));
+        }
       },
       Keep("Replaces the " + element + " at an index, or a slice, by copies of the "
            "values given; the views of the elements replaced keep copies of them."),
@@ -565,19 +605,17 @@ void AddSequence(Cls& cls, ViewOf view_of) {
       [view_of](Self& self, const py::object& key) {
         const ListView<T> view = view_of(self);
         if (!py::isinstance<py::slice>(key)) {
-          view.Erase(view.Index(ToIndex(key)), 1);
+          const py::ssize_t index = ToIndex(key);
+          view.Erase(view.Index(index), 1);
           return;
         }
-        std::size_t start = 0, stop = 0, step = 0, n = 0;
-        if (!py::reinterpret_borrow<py::slice>(key).compute(view.size(), &start, &stop, &step, &n)) {
-          throw py::error_already_set();
-        }
-        if (step == 1) {
-          view.Erase(start, n);
+        const SliceRange range = SliceOf(key, view);
+        if (range.step == 1) {
+          view.Erase(range.At(0), static_cast<std::size_t>(range.n));
           return;
         }
         std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < n; ++i) at.push_back(start + i * step);
+        for (py::ssize_t i = 0; i < range.n; ++i) at.push_back(range.At(i));
         std::sort(at.begin(), at.end());
         for (auto it = at.rbegin(); it != at.rend(); ++it) view.Erase(*it, 1);
       },
@@ -592,7 +630,8 @@ void AddSequence(Cls& cls, ViewOf view_of) {
       "append",
       [view_of](Self& self, const py::object& value) {
         const ListView<T> view = view_of(self);
-        view.Insert(view.size(), {view.ValueOf(value)});
+        T element = view.ValueOf(value);
+        view.Insert(view.size(), {std::move(element)});
       },
       Keep("Appends a copy of a " + element + " of this book, or of one made on its "
            "own; the new element is the list's last."),
@@ -600,8 +639,11 @@ void AddSequence(Cls& cls, ViewOf view_of) {
   cls.def(
       "extend",
       [view_of](Self& self, const py::object& values) {
+        // The iterable runs first: it may change the list whose end it
+        // extends.
         const ListView<T> view = view_of(self);
-        view.Insert(view.size(), view.ValuesOf(values));
+        std::vector<T> taken = view.ValuesOf(values);
+        view.Insert(view.size(), std::move(taken));
       },
       Keep("Appends copies of the " + element + " views of an iterable."),
       py::arg("values"));
@@ -609,10 +651,11 @@ void AddSequence(Cls& cls, ViewOf view_of) {
       "insert",
       [view_of](Self& self, py::ssize_t index, const py::object& value) {
         const ListView<T> view = view_of(self);
+        T element = view.ValueOf(value);
         const py::ssize_t n = static_cast<py::ssize_t>(view.size());
         if (index < 0) index = std::max<py::ssize_t>(0, index + n);
         index = std::min(index, n);
-        view.Insert(static_cast<std::size_t>(index), {view.ValueOf(value)});
+        view.Insert(static_cast<std::size_t>(index), {std::move(element)});
       },
       Keep("Inserts a copy of a " + element + " before an index, as list.insert does."),
       py::arg("index"), py::arg("value"));

@@ -162,3 +162,10 @@ def test_the_module_and_booktool_give_the_same_reason(small, tmp_path):
             assert line == f"booktool: {shown}"
         else:
             assert line == f"booktool: cannot open {path}: {os.strerror(e.value.errno)}"
+
+
+@pytest.mark.parametrize("document", [b"\xff\xfe{", b'{"BookName": "\xc3("}', "{\"BookName\": \"\udcff"])
+def test_json_that_is_not_utf8_is_a_book_error(document):
+    with pytest.raises(mybook.BookError) as e:
+        mybook.build(document)
+    assert "parse error" in str(e.value)

@@ -238,3 +238,93 @@ def test_views_against_a_list_model(small):
         for i, (view, sentence_id) in enumerate(model):
             assert lst[i] is view and view.sentence_id == sentence_id and view.in_book, step
     assert all(v.sentence_id == i and not v.in_book for v, i in gone)
+
+
+class Clears:
+    """An index whose __index__ clears a list first, as hostile code may."""
+
+    def __init__(self, target, value):
+        self.target, self.value = target, value
+
+    def __index__(self):
+        self.target.clear()
+        return self.value
+
+
+def clearing(target, items):
+    """An iterable that clears a list before it yields its first item."""
+    target.clear()
+    yield from items
+
+
+# Each case runs on a plain Python list of ids and on a book's list, with
+# the callback clearing the list it is given: a list's own result is the
+# one a book's list must match (or both raise the same error).
+HOSTILE_EDITS = [
+    ("slice set, iterable clears",
+     lambda l, mk: l.__setitem__(slice(0, 2), clearing(l, mk(7, 8, 9)))),
+    ("extended slice set, iterable clears",
+     lambda l, mk: l.__setitem__(slice(None, None, -1), clearing(l, mk(7, 8)))),
+    ("extend, iterable clears", lambda l, mk: l.extend(clearing(l, mk(7, 8, 9)))),
+    ("list assigned itself through a clearing iterable",
+     lambda l, mk: l.__setitem__(slice(None), clearing(l, mk(5)))),
+    ("slice del, bound clears", lambda l, mk: l.__delitem__(slice(Clears(l, 1), None))),
+    ("extended slice del, bound clears",
+     lambda l, mk: l.__delitem__(slice(None, None, Clears(l, 2)))),
+    ("slice get, bound clears", lambda l, mk: l.__getitem__(slice(Clears(l, 0), 3))),
+    ("slice set, bound clears", lambda l, mk: l.__setitem__(slice(Clears(l, 1), 3), mk(7))),
+    ("extended slice set, bound clears",
+     lambda l, mk: l.__setitem__(slice(None, None, Clears(l, -1)), mk(7, 8))),
+    ("item set, index clears", lambda l, mk: l.__setitem__(Clears(l, 0), mk(7)[0])),
+    ("item get, index clears", lambda l, mk: l.__getitem__(Clears(l, 0))),
+    ("item del, index clears", lambda l, mk: l.__delitem__(Clears(l, 0))),
+    ("pop, index clears", lambda l, mk: l.pop(Clears(l, 0))),
+    ("insert, index clears", lambda l, mk: l.insert(Clears(l, 2), mk(7)[0])),
+]
+
+
+@pytest.mark.parametrize("edit", [c[1] for c in HOSTILE_EDITS], ids=[c[0] for c in HOSTILE_EDITS])
+@pytest.mark.parametrize("kind", ["key_sentences", "lessons"])
+def test_lists_changed_by_the_callers_code(small, kind, edit):
+    book = mybook.load(small.plain)
+    if kind == "lessons":
+        target, make, ident = book.lessons, mybook.Lesson, "lesson_id"
+    else:
+        target, make, ident = book.lessons[0].key_sentences, mybook.Sentence, "sentence_id"
+    target[:] = [make(**{ident: i}) for i in range(5)]
+    held = list(target)
+
+    model = list(range(5))
+    try:
+        edit(model, lambda *ids: list(ids))
+        expected = None
+    except Exception as e:  # the list's own error, which the view must raise too
+        expected = type(e)
+    if expected is None:
+        edit(target, lambda *ids: [make(**{ident: i}) for i in ids])
+    else:
+        with pytest.raises((expected, RuntimeError)):
+            edit(target, lambda *ids: [make(**{ident: i}) for i in ids])
+        model = None
+    ids = [getattr(element, ident) for element in target]
+    if model is not None:
+        assert ids == model
+    # the views handed out before keep their values, in the book or out of it
+    assert [getattr(v, ident) for v in held] == list(range(5))
+    assert bytes(mybook.build(book.to_dict()).image)
+
+
+def test_index_and_count_stop_where_the_list_ends(small):
+    book = mybook.load(small.plain)
+    ks = book.lessons[0].key_sentences
+    ks[:] = [mybook.Sentence(sentence_id=i) for i in range(4)]
+
+    class Clearing:
+        def __eq__(self, other):
+            ks.clear()
+            return False
+
+    with pytest.raises(ValueError):
+        ks.index(Clearing())
+    ks[:] = [mybook.Sentence(sentence_id=i) for i in range(4)]
+    assert ks.count(Clearing()) == 0 and len(ks) == 0

@@ -43,6 +43,15 @@ void AddAllowEmpty(CLI::App* command, Encryption* encryption) {
                     "encrypt even with an empty password");
 }
 
+// The bound of a listing of the book's texts: view, export, html, table.
+void AddMaxOutput(CLI::App* command, std::uint64_t* max_output) {
+  command->add_option("--max-output", *max_output,
+                      "stop with an error before the output passes SIZE bytes (K, M, G: "
+                      "1024, 1024^2, 1024^3); default: 64 times the book and 16 MiB")
+      ->type_name("SIZE")
+      ->transform(CLI::AsSizeValue(false).description(""));
+}
+
 // A book and an output, stdout unless given: info, view, export, dump,
 // save, html, decrypt.
 struct OneBook {
@@ -77,6 +86,7 @@ BoundCommand SetUpInfo(CLI::App* command) {
 BoundCommand SetUpView(CLI::App* command) {
   struct State : OneBook {
     content::ViewOptions options;
+    std::uint64_t max_output = 0;
   };
   auto state = std::make_shared<State>();
   AddBookSource(command, &state->source);
@@ -95,17 +105,24 @@ BoundCommand SetUpView(CLI::App* command) {
           "", "lesson number"));
   command->add_flag("--all", state->options.all,
                     "also the ASR grammars, intervals and reserved numbers");
+  AddMaxOutput(command, &state->max_output);
   return Bind<State>(state, [](State& s, const Console& console) {
-    return RunView(s.source, s.options, console);
+    return RunView(s.source, s.options, s.max_output, console);
   });
 }
 
+// A book listed into an output, stdout unless given, within a size.
+struct Listing : OneBook {
+  std::uint64_t max_output = 0;
+};
+
 BoundCommand SetUpExport(CLI::App* command) {
-  auto state = std::make_shared<OneBook>();
+  auto state = std::make_shared<Listing>();
   AddBookSource(command, &state->source);
   AddOutput(command, &state->output, "JSON file (default: stdout)");
-  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
-    return RunExport(s.source, s.output, console);
+  AddMaxOutput(command, &state->max_output);
+  return Bind<Listing>(state, [](Listing& s, const Console& console) {
+    return RunExport(s.source, s.output, s.max_output, console);
   });
 }
 
@@ -236,11 +253,12 @@ BoundCommand SetUpDecrypt(CLI::App* command) {
 }
 
 BoundCommand SetUpHtml(CLI::App* command) {
-  auto state = std::make_shared<OneBook>();
+  auto state = std::make_shared<Listing>();
   AddBookSource(command, &state->source);
   AddOutput(command, &state->output, "HTML file (default: stdout)");
-  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
-    return RunHtml(s.source, s.output, console);
+  AddMaxOutput(command, &state->max_output);
+  return Bind<Listing>(state, [](Listing& s, const Console& console) {
+    return RunHtml(s.source, s.output, s.max_output, console);
   });
 }
 
@@ -341,6 +359,7 @@ BoundCommand SetUpTable(CLI::App* command) {
   command->add_option("--target", state->request.languages.target,
                       "XLIFF and PO: the language code of the translations (default: zh)")
       ->type_name("CODE");
+  AddMaxOutput(command, &state->request.max_output);
   AddPlain(command, &state->plain);
   return Bind<State>(state, [](State& s, const Console& console) {
     if (s.apply.empty()) {

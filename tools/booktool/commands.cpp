@@ -3,6 +3,7 @@
 #include "tools/booktool/commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,48 @@ const char* OrStdout(const std::string& output) {
   return output.empty() ? "-" : output.c_str();
 }
 
+// "42296960 bytes (40.3 MiB)"; the MiB from one on.
+std::string Bytes(std::uint64_t bytes) {
+  std::string text = std::to_string(bytes) + " bytes";
+  if (bytes < (1 << 20)) return text;
+  char mib[32];
+  std::snprintf(mib, sizeof mib, " (%.1f MiB)", static_cast<double>(bytes) / (1 << 20));
+  return text + mib;
+}
+
+// Holds a listing of the book (view, export, the page, the table) to
+// `max_output` bytes, or when that is 0 to kListingBookTimes the book and
+// kListingSlack more: each reference shows its text, so a book whose
+// references share one long text lists it once a reference and its
+// listing grows with the square of the book. A listing whose texts alone
+// pass the limit (those it shows in every case) is refused before anything
+// is written; past the limit while written, the output stops and a file's
+// target is left as it was.
+constexpr std::uint64_t kListingBookTimes = 64;
+constexpr std::uint64_t kListingSlack = std::uint64_t{16} << 20;
+
+void LimitListing(const std::string& book_path, const LoadedBook& loaded,
+                  std::uint64_t max_output, std::size_t lesson, bool every_text,
+                  const std::string& output, OutputFile* out) {
+  const std::uint64_t limit =
+      max_output != 0 ? max_output : kListingBookTimes * loaded.length + kListingSlack;
+  const std::string name = ShownName(book_path);
+  const std::string why =
+      "(the book's texts are written once for each reference to them); the limit is " +
+      Bytes(limit) +
+      (max_output != 0 ? "" : ", 64 times the book and 16 MiB") +
+      ": raise it with --max-output SIZE";
+  const std::uint64_t floor = content::ListedTextUnits(*loaded.tree(), loaded.image,
+                                                       loaded.length, lesson, every_text);
+  if (floor > limit) {
+    throw BookError(name + ": the output would be at least " + Bytes(floor) + " " + why);
+  }
+  const bool to_stdout = IsStandardStream(OrStdout(output));
+  out->Limit(limit, name + ": the output stopped at its limit " + why +
+                        (to_stdout ? "; what went to stdout is incomplete"
+                                   : "; " + ShownName(output) + " was not written"));
+}
+
 }  // namespace
 
 int RunInfo(const BookSource& source, bool json, const Console& console) {
@@ -202,7 +245,7 @@ int RunInfo(const BookSource& source, bool json, const Console& console) {
 }
 
 int RunView(const BookSource& source, const content::ViewOptions& options,
-            const Console& console) {
+            std::uint64_t max_output, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   const tagBookInfo& book = *loaded.tree();
@@ -213,15 +256,21 @@ int RunView(const BookSource& source, const content::ViewOptions& options,
   }
   content::ViewOptions shown = options;
   shown.controls = console.out_terminal ? content::Controls::kEscaped : content::Controls::kAsIs;
-  content::PrintBookView(book, loaded.image, loaded.length, shown, *console.out);
+  OutputFile out("-", console, OutputFile::kText);
+  LimitListing(source.path, loaded, max_output, options.lesson, options.all, "-", &out);
+  SinkStream text(&out);
+  content::PrintBookView(book, loaded.image, loaded.length, shown, text);
+  text.flush();
+  out.Commit();
   return kExitOk;
 }
 
 int RunExport(const BookSource& source, const std::string& output,
-              const Console& console) {
+              std::uint64_t max_output, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
+  LimitListing(source.path, loaded, max_output, 0, true, output, &out);
   Progress progress(console, "exporting");
   content::WriteBookJson(*loaded.tree(), loaded.image, loaded.length, &out,
                 [&](std::size_t done, std::size_t total) {
@@ -378,10 +427,11 @@ int RunEncrypt(const std::string& plain, const std::string& output,
 }
 
 int RunHtml(const BookSource& source, const std::string& output,
-            const Console& console) {
+            std::uint64_t max_output, const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
+  LimitListing(source.path, loaded, max_output, 0, true, output, &out);
   content::WriteHtmlPage(*loaded.tree(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;
@@ -550,6 +600,9 @@ int RunTableExport(const TableRequest& request, const Console& console) {
   LoadedBook loaded;
   LoadBook(request.source, console, &loaded);
   const tagBookInfo& book = *loaded.tree();
+  OutputFile out(OrStdout(request.table), console,
+                 binary ? OutputFile::kBinary : OutputFile::kText);
+  LimitListing(request.source.path, loaded, request.max_output, 0, true, request.table, &out);
   // The workbook's and gettext's libraries write files alone: theirs goes
   // to a scratch file, then to the output as every output goes.
   std::vector<unsigned char> written;
@@ -563,8 +616,6 @@ int RunTableExport(const TableRequest& request, const Console& console) {
     }
     written = ReadWholeFile(file, console, kTableInput, ShownName(file));
   }
-  OutputFile out(OrStdout(request.table), console,
-                 binary ? OutputFile::kBinary : OutputFile::kText);
   switch (format) {
     case content::TableFormat::kCsv:
       content::WriteTextTable(book, loaded.image, loaded.length, &out);

@@ -5,6 +5,7 @@
 #ifndef MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
 #define MYBOOK_TOOLS_BOOKTOOL_COMMANDS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,16 @@ struct Encryption {
 // With `json`, one JSON object of the same facts.
 int RunInfo(const BookSource& source, bool json, const Console& console);
 
+// View, export, html and the table's export list every reference's texts:
+// their output stops with BookError past `max_output` bytes, or when that
+// is 0 past 64 times the book and 16 MiB (a file asked for is then left as
+// it was), and is refused before it starts when the texts alone would pass.
 int RunView(const BookSource& source, const content::ViewOptions& options,
-            const Console& console);
+            std::uint64_t max_output, const Console& console);
 
 // Writes the JSON to `output` (stdout when empty or "-").
 int RunExport(const BookSource& source, const std::string& output,
-              const Console& console);
+              std::uint64_t max_output, const Console& console);
 
 // With `encryption.encrypt`, the book is written encrypted.
 int RunBuild(const std::string& json_path, const std::string& output,
@@ -82,7 +87,7 @@ int RunEncrypt(const std::string& plain, const std::string& output,
 // The book as one HTML page (see html_page.h), written to `output` (stdout
 // when empty or "-") as it is made.
 int RunHtml(const BookSource& source, const std::string& output,
-            const Console& console);
+            std::uint64_t max_output, const Console& console);
 
 // What changed from book `a` to book `b` (see book_diff.h), as text or with
 // `json` as JSON on stdout. Both are read with one password. Exit 0 when
@@ -120,6 +125,7 @@ struct TableRequest {
   std::string format;
   std::string output;  // apply: the book to write
   content::TableLanguages languages;
+  std::uint64_t max_output = 0;  // export: see OutputLimit
 };
 
 // The texts of the book as a table (content/text_table.h,

@@ -77,7 +77,14 @@ void OutputFile::RefuseTerminal(const std::string& path, const Console& console,
 
 OutputFile::~OutputFile() = default;  // an uncommitted temporary goes away
 
+void OutputFile::Limit(std::uint64_t bytes, std::string message) {
+  limit_ = bytes;
+  limit_message_ = std::move(message);
+}
+
 void OutputFile::Write(const void* data, std::size_t n) {
+  if (n > limit_ - std::min(limit_, written_)) throw BookError(limit_message_);
+  written_ += n;
   if (stream_) {
     stream_->write(static_cast<const char*>(data),
                    static_cast<std::streamsize>(n));
@@ -97,6 +104,43 @@ void OutputFile::Commit() {
   const std::unique_ptr<OutputStream> file = std::move(file_);
   if (!file || !file->Commit()) throw BookError(WriteFailure(path_, errno));
 }
+
+class SinkStream::Buffer final : public std::streambuf {
+ public:
+  explicit Buffer(ByteSink* sink) : sink_(sink) { setp(block_, block_ + sizeof block_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    Drain();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    Drain();
+    return 0;
+  }
+
+ private:
+  void Drain() {
+    const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+    setp(block_, block_ + sizeof block_);
+    sink_->Put(reinterpret_cast<const unsigned char*>(block_), n);
+  }
+
+  ByteSink* sink_;
+  char block_[64 * 1024];
+};
+
+SinkStream::SinkStream(ByteSink* sink)
+    : std::ostream(nullptr), buffer_(std::make_unique<Buffer>(sink)) {
+  rdbuf(buffer_.get());
+  exceptions(std::ios::badbit);
+}
+
+SinkStream::~SinkStream() = default;  // what was not flushed is dropped
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <ostream>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -67,11 +68,31 @@ class OutputFile final : public ByteSink {
   // BookError when any write failed; the target is then as it was.
   void Commit();
 
+  // From now on a write that would take the output past `bytes` in all
+  // throws BookError(message) instead, writing none of its bytes; a file's
+  // temporary is then never committed, so its target stays as it was.
+  void Limit(std::uint64_t bytes, std::string message);
+
  private:
+  std::uint64_t written_ = 0;
+  std::uint64_t limit_ = UINT64_MAX;
+  std::string limit_message_;
   std::string path_;
   const Console* console_ = nullptr;
   std::ostream* stream_ = nullptr;
   std::unique_ptr<OutputStream> file_;
+};
+
+// An ostream whose bytes go to `sink` in blocks. What the sink throws comes
+// out of the write that made the block go, or of flush().
+class SinkStream final : public std::ostream {
+ public:
+  explicit SinkStream(ByteSink* sink);
+  ~SinkStream() override;
+
+ private:
+  class Buffer;
+  std::unique_ptr<Buffer> buffer_;
 };
 
 // The most the tool reads of one kind of input, and the input's name in

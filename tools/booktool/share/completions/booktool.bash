@@ -6,8 +6,8 @@
 _booktool_options() {
   case "$1" in
     info)    echo "-e --encrypted --password-file --json -h --help" ;;
-    view)    echo "-e --encrypted --password-file --lesson --all -h --help" ;;
-    export)  echo "-e --encrypted --password-file -o --output -h --help" ;;
+    view)    echo "-e --encrypted --password-file --lesson --all --max-output -h --help" ;;
+    export)  echo "-e --encrypted --password-file -o --output --max-output -h --help" ;;
     build)   echo "-o --output --encrypt --password-file --allow-empty-password -h --help" ;;
     check)   echo "-e --encrypted --password-file --json -h --help" ;;
     dump)    echo "-e --encrypted --password-file -o --output --utf8 --utf16 -h --help" ;;
@@ -15,10 +15,10 @@ _booktool_options() {
     compact) echo "-e --encrypted --password-file -o --output --plain -h --help" ;;
     encrypt) echo "-o --output --password-file --allow-empty-password -h --help" ;;
     decrypt) echo "-o --output --password-file -h --help" ;;
-    html)    echo "-e --encrypted --password-file -o --output -h --help" ;;
+    html)    echo "-e --encrypted --password-file -o --output --max-output -h --help" ;;
     diff)    echo "-e --encrypted --encrypted-a --encrypted-b --password-file --json -h --help" ;;
     lint)    echo "-e --encrypted --password-file --media --enable --disable --severity --json --list -h --help" ;;
-    table)   echo "-e --encrypted --password-file --apply --format --source --target -o --output --plain -h --help" ;;
+    table)   echo "-e --encrypted --password-file --apply --format --source --target -o --output --plain --max-output -h --help" ;;
     help)    echo "-h --help" ;;
   esac
 }

@@ -48,3 +48,4 @@ complete -c booktool -n "__fish_seen_subcommand_from table" -l format -x -a 'csv
 complete -c booktool -n "__fish_seen_subcommand_from table" -l source -x -d 'language of the texts'
 complete -c booktool -n "__fish_seen_subcommand_from table" -l target -x -d 'language of the translations'
 complete -c booktool -n "__fish_seen_subcommand_from save compact table" -l plain -d 'write a plain book even when the book read is encrypted'
+complete -c booktool -n "__fish_seen_subcommand_from view export html table" -l max-output -x -d 'stop before the output passes SIZE bytes'
