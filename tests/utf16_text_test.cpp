@@ -89,6 +89,34 @@ TEST(Utf16TextTest, DecimalIsSignedWithoutPadding) {
   }
 }
 
+// A labelled number is written without a branch on its width or sign where
+// its label is long, and piece by piece where it is short: every width on
+// both sides of each power of ten, both signs and both extremes, after a
+// label of each kind and between other text, read as the standard library
+// prints them.
+TEST(Utf16TextTest, DecimalLineHoldsEveryWidthAndSign) {
+  std::vector<std::int32_t> values = {0, 1, 9, -1, -9, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  for (std::int64_t power = 10; power <= INT32_MAX; power *= 10) {
+    for (const std::int64_t v : {power - 1, power, power + 1, 3 * power + 7}) {
+      if (v > INT32_MAX) continue;
+      values.push_back(static_cast<std::int32_t>(v));
+      values.push_back(static_cast<std::int32_t>(-v));
+    }
+  }
+  for (const std::u16string_view label : {u"Id:", u"Reserve1:", u"SentenceId:"}) {
+    Utf16Text text;
+    std::u16string expected;
+    for (const std::int32_t value : values) {
+      test::Append(&text, u"<");
+      test::AppendDecimalLine(&text, label, value);
+      const std::string digits = std::to_string(value);
+      expected += u"<" + std::u16string(label) + std::u16string(digits.begin(), digits.end()) +
+                  u"\r\n";
+    }
+    EXPECT_EQ(Units(text), expected) << std::string(label.begin(), label.end());
+  }
+}
+
 TEST(Utf16TextTest, TitleEndsAtItsFirstZeroOrAfterAllItsUnits) {
   // Exactly as long as a title, so that a read past it is caught.
   std::vector<MyBookChar> title(kMyBookTitleUnits, u'x');
