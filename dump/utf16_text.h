@@ -255,9 +255,10 @@ class Utf16Text {
  private:
   static constexpr std::u16string_view kLineEnd = u"\r\n";
   // The buffer's bytes beyond the test for room: a block's fixed text
-  // after a whole chunk of a pool string (a chunk is stored whole, also
-  // where the string ends inside it; what lies beyond is written over).
-  static constexpr std::size_t kSpareBytes = kBlockBytes + kUnitChunkBytes;
+  // after a whole chunk of a pool string, and a chunk of a title at its end
+  // (a chunk is stored whole, also where the text ends inside it; what lies
+  // beyond is written over).
+  static constexpr std::size_t kSpareBytes = kBlockBytes + 2 * kUnitChunkBytes;
 
   MYBOOK_TEXT_INLINE static unsigned char* Write(unsigned char* at,
                                                  std::u16string_view units) {
@@ -335,8 +336,7 @@ class Utf16Text {
       StoreLE16(end - 16 + 2 * i, static_cast<std::uint16_t>(eight >> (8 * i) & 0xFF));
     }
 #endif
-    StoreLE16(end - 20, static_cast<std::uint16_t>(u'0' + top / 10));
-    StoreLE16(end - 18, static_cast<std::uint16_t>(u'0' + top % 10));
+    std::memcpy(end - 20, &internal::kDigitPairs[4 * top], 4);
     StoreLE16(first - 2, u'-');
     Write(at, label);
     return end;

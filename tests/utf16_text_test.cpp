@@ -138,6 +138,22 @@ TEST(Utf16TextTest, TitleEndsAtItsFirstZeroOrAfterAllItsUnits) {
     test::AppendTitle(&text, title.data());
     EXPECT_EQ(Units(text), u"");
   }
+  // Titles are copied several units at a time: a first 0 at every place,
+  // behind units that hold a zero byte but are not 0.
+  for (std::size_t zero = 0; zero < kMyBookTitleUnits; ++zero) {
+    std::vector<MyBookChar> units(kMyBookTitleUnits);
+    std::u16string expected = u"<";
+    for (std::size_t i = 0; i < kMyBookTitleUnits; ++i) {
+      units[i] = static_cast<MyBookChar>(i % 2 ? 0x0100 + i : 0x00FF - i);
+      if (i < zero) expected.push_back(static_cast<char16_t>(units[i]));
+    }
+    units[zero] = 0;
+    Utf16Text text;
+    test::Append(&text, u"<");
+    test::AppendTitle(&text, units.data());
+    test::Append(&text, u">");
+    EXPECT_EQ(Units(text), expected + u">") << "0 at " << zero;
+  }
 }
 
 TEST(Utf16TextTest, PoolStringNeverLeavesTheImage) {
