@@ -24,13 +24,23 @@ struct BenchBook {
 // sentence, shared by PartEnglish and AsrBnf, a Chinese one and a wave
 // file's name), or five strings of 1 to 10 units each, another sentence's,
 // so that the report reads the pool in no order (its report is about 2.6
-// times the book).
-enum class BenchStrings { kTypical, kShort };
+// times the book), or a mixed book's (below).
+enum class BenchStrings { kTypical, kShort, kMixed };
 
 // `lessons` lessons of 150 sentences each (40 key sentences, 4 dialogs of 10,
 // 30 free-dialog sentences, 2 articles of 2 paragraphs of 10), every sentence
 // with strings of its own. 40 lessons of typical strings make the typical
 // book of about 1 MB.
+//
+// A mixed book is another shape, drawn from a fixed seed, so the same for
+// every run: lists of 0 to 80 sentences; texts mostly of 0 to 34 units,
+// one in 100 of 100 to 400, with CR, LF, surrogate pairs and lone surrogates
+// among them; numbers of every width and either sign, nearly a third of them
+// 10-digit negatives, and 0, -1 and both extremes; titles that fill all 100
+// units now and then; a third of the references the same as an earlier
+// one's or pointing into another text; and the pool laid out in an order
+// unrelated to the records'. Its report is about 2.5 times the book; 2150
+// lessons make about 50 MB.
 BenchBook MakeBenchBook(const std::string& name, int lessons,
                         const std::string& dir,
                         BenchStrings strings = BenchStrings::kTypical);

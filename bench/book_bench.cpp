@@ -45,8 +45,8 @@ std::size_t SizeOf(const std::string& path) {
 
 // The books of 40, 2000 and 7400 lessons (about 1, 54 and 200 MB), the first
 // two also encrypted, a book of 2600 lessons of short strings (about 53 MB,
-// its report 2.6 times that), and the report of each, made by a child
-// process.
+// its report 2.6 times that), a mixed book of 2150 lessons (about 50 MB, its
+// report 2.5 times that), and the report of each, made by a child process.
 std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
   const struct {
     const char* name;
@@ -56,7 +56,8 @@ std::vector<Book> MakeBooks(const Place& disk, const Place& tmpfs) {
   } shapes[] = {{"1MB", 40, true, BenchStrings::kTypical},
                {"54MB", 2000, true, BenchStrings::kTypical},
                {"200MB", 7400, false, BenchStrings::kTypical},
-               {"short53MB", 2600, false, BenchStrings::kShort}};
+               {"short53MB", 2600, false, BenchStrings::kShort},
+               {"mixed50MB", 2150, false, BenchStrings::kMixed}};
   std::vector<Book> books;
   for (const auto& shape : shapes) {
     Book b;
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
   const Book& large = books[1];
   const Book& huge = books[2];
   const Book& short_strings = books[3];
+  const Book& mixed = books[4];
   std::printf("books: ");
   for (const Book& b : books) {
     std::printf("%s = %.2f MB, %llu sentences, report %.1f MB; ", b.name.c_str(),
@@ -231,13 +233,13 @@ int main(int argc, char** argv) {
   Register("ReadLimit/200MB", ReadLimit, &huge);
   Register("Dump/200MB/disk", Dump, &huge, &disk);
   reporter.PairLimit("Dump/200MB/disk", "WriteLimit/200MB/disk");
-  {
-    const std::string n = "/" + short_strings.name;
-    Register("Format" + n, Format, &short_strings);
-    Register("FormatLimit" + n, FormatLimit, &short_strings);
+  for (const Book* b : {&short_strings, &mixed}) {
+    const std::string n = "/" + b->name;
+    Register("Format" + n, Format, b);
+    Register("FormatLimit" + n, FormatLimit, b);
     for (const Place* place : {&disk, &tmpfs}) {
       const std::string where = n + "/" + place->label;
-      Register("Dump" + where, Dump, &short_strings, place);
+      Register("Dump" + where, Dump, b, place);
       reporter.PairLimit("Dump" + where, "WriteLimit" + where);
     }
   }
@@ -253,7 +255,10 @@ int main(int argc, char** argv) {
     // The small book's report fits in the processor's caches, where its
     // limit, a memcpy, runs several times faster than from memory; no
     // formatter that looks at every unit comes near it, so it has no target.
-    const double format_target = b == &small ? 0 : 1.2;
+    // The large book's report is formatted at least as fast as it is copied,
+    // and then written at little more than the cost of the write.
+    const double format_target = b == &small ? 0 : 1.0;
+    const double dump_target = b == &small ? 1.6 : 1.15;
     targets.insert(targets.end(), {
         {"plain Load, reused object" + in, "Load" + n, "ReadTreeLimit" + n, 1.3},
         {"plain Load, new object" + in, "LoadNew" + n, "ReadFreshTreeLimit" + n, 1.2},
@@ -262,8 +267,8 @@ int main(int argc, char** argv) {
         // The titles' wipe, beside the frees of the tree.
         {"Unload" + in, "Unload" + n, "FreeTreeLimit" + n, 0},
         {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, format_target},
-        {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.6},
-        {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.6},
+        {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", dump_target},
+        {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", dump_target},
         {"BinToFile, disk" + in, "BinToFile" + n + "/disk", "DurableWriteTreeLimit" + n + "/disk",
          1.1},
         {"BinToFile, tmpfs" + in, "BinToFile" + n + "/tmpfs",
@@ -272,15 +277,16 @@ int main(int argc, char** argv) {
          "DurableWriteTreeLimit" + n + "/disk, beside the growth", 1.1},
     });
   }
-  {
-    // Many strings of 1 to 10 units: the report's fixed text and the
-    // strings' ends weigh more than their units.
-    const std::string n = "/" + short_strings.name;
-    const std::string in = " (" + short_strings.name + ")";
+  // Many short strings, read from the pool in no order, and (the mixed
+  // book) many long numbers: the report's fixed text, its numbers and the
+  // strings' ends weigh more than their units.
+  for (const Book* b : {&short_strings, &mixed}) {
+    const std::string n = "/" + b->name;
+    const std::string in = " (" + b->name + ")";
     targets.insert(targets.end(), {
-        {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, 0},
-        {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.6},
-        {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.6},
+        {"formatting alone, to /dev/null" + in, "Format" + n, "FormatLimit" + n, 1.0},
+        {"Dump, disk" + in, "Dump" + n + "/disk", "WriteLimit" + n + "/disk", 1.3},
+        {"Dump, tmpfs" + in, "Dump" + n + "/tmpfs", "WriteLimit" + n + "/tmpfs", 1.3},
     });
   }
   bool met = reporter.PrintTargets(targets);

@@ -1,4 +1,4 @@
-"""The Python module's speed as ratios, run by hand (not in CI):
+"""The Python module's speed as ratios, run by scripts/bench.sh (not in CI):
 
   load   mybook.load of the large bench book against CMyBook::Load of it
          into a fresh object, in interleaved rounds in the same process
@@ -77,20 +77,21 @@ def main():
             walk, sentences = timed(lambda: read_all(mybook.load(path)))
             read.append((walk, tool))
 
-    def row(name, pairs, target, what):
+    def row(name, pairs, target, limit):
         ratio = statistics.median(a / b for a, b in pairs)
         mine = statistics.median(a for a, _ in pairs)
         theirs = statistics.median(b for _, b in pairs)
-        verdict = "ok" if ratio <= target else "MISSED"
-        print(f"| {name} | {mine * 1000:.1f} ms | {theirs * 1000:.1f} ms ({what}) | "
-              f"{ratio:.3f} | {target} | {verdict} |")
+        verdict = "<=" if ratio <= target else "MISSED >"
+        print(f"| {name} | {mine * 1000:.3f} ms | {limit} | {theirs * 1000:.3f} ms | "
+              f"{ratio:.2f} | {verdict} {target:.2f} |")
         return ratio <= target
 
-    print(f"large bench book: {size / 1e6:.1f} MB, {sentences} sentences, {ROUNDS} rounds\n")
-    print("| measure | Python | against | ratio | target | |")
-    print("|---|---|---|---|---|---|")
-    ok = row("mybook.load", load, 1.1, "CMyBook::Load")
-    ok = row("load + read all 5 texts of every sentence", read, 3, "booktool export") and ok
+    print(f"large book: {size / 1e6:.2f} MB, {sentences} sentences, {ROUNDS} rounds\n")
+    print("| operation | time | limit | time | ratio | target |")
+    print("|---|---:|---|---:|---:|---:|")
+    ok = row("mybook.load (large)", load, 1.1, "CMyBook::Load, new object")
+    ok = row("mybook.load and all 5 texts of every sentence read (large)", read, 3,
+             "booktool export to /dev/null") and ok
     sys.exit(0 if ok else 1)
 
 

@@ -92,25 +92,46 @@ class StringPrefetch {
   }
 
   // Asks for the strings of the next sentence of the walk, if any is left.
+  // A string that the one before it shares (as English, PartEnglish and
+  // AsrBnf often are) is asked for once.
   void Next() {
-    while (at_ == end_) {
-      if (!NextList()) return;
-    }
+    if (at_ == end_ && !NextSentences()) return;
     const tagSentenceBinary& s = *at_++;
-    for (const StringRef* ref : {&s.English, &s.Chinese, &s.AsrBnf, &s.WaveFileName}) {
-      Fetch(ref->Offset);
-    }
-    if (key_) Fetch(s.PartEnglish.Offset);  // only key sentences print it
+    const std::uint32_t english = s.English.Offset;
+    Fetch(english);
+    if (key_ && s.PartEnglish.Offset != english) Fetch(s.PartEnglish.Offset);
+    Fetch(s.Chinese.Offset);
+    if (s.AsrBnf.Offset != english) Fetch(s.AsrBnf.Offset);
+    Fetch(s.WaveFileName.Offset);
   }
 
  private:
   enum class Stage { kKey, kDialogs, kFree, kArticles };
 
+  // A string's first chunk lies across two lines of the cache about half
+  // the time: both are asked for. The address of the second is made as an
+  // integer, since it may lie past the image's end, where a prefetch reads
+  // nothing and cannot fault.
   void Fetch(std::uint32_t offset) const {
 #if defined(__GNUC__)
-    if (image_ && offset < image_len_) __builtin_prefetch(image_ + offset);
+    if (image_ && offset < image_len_) {
+      const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(image_) + offset;
+      Prefetch(first);
+      Prefetch(first + kUnitChunkBytes - 1);
+    }
 #else
     static_cast<void>(offset);
+#endif
+  }
+
+  // A prefetch that the compiler keeps where the walk that computes its
+  // address is inlined: GCC drops a __builtin_prefetch whose address only
+  // dead stores lead to.
+  static void Prefetch(std::uintptr_t address) {
+#if defined(__SSE__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(address)));
+#else
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
 #endif
   }
 
@@ -118,6 +139,14 @@ class StringPrefetch {
     key_ = key;
     at_ = list.data();
     end_ = at_ + list.size();
+  }
+
+  // Moves to the next list that holds a sentence; false past the last.
+  bool NextSentences() {
+    while (at_ == end_) {
+      if (!NextList()) return false;
+    }
+    return true;
   }
 
   // Moves to the next list in the report's order; false past the last.
@@ -259,7 +288,7 @@ class ReportFormatter {
   // written from one loop, into which all of this compiles, the block's
   // place kept in a register.
   template <unsigned kBlock>
-  void Sentence(const tagSentenceBinary& s) {
+  MYBOOK_TEXT_INLINE void Sentence(const tagSentenceBinary& s) {
     prefetch_.Next();
     Block b(out_);
     SentenceLines<kBlock>(b, s,
@@ -269,13 +298,13 @@ class ReportFormatter {
   }
 
   template <unsigned kBlock, std::size_t... J>
-  void SentenceLines(Block& b, const tagSentenceBinary& s,
+  MYBOOK_TEXT_INLINE void SentenceLines(Block& b, const tagSentenceBinary& s,
                      std::index_sequence<J...>) {
     (SentenceLine<kBlock, kSentenceLines.index[J]>(b, s), ...);
   }
 
   template <unsigned kBlock, std::size_t I>
-  void SentenceLine(Block& b, const tagSentenceBinary& s) {
+  MYBOOK_TEXT_INLINE void SentenceLine(Block& b, const tagSentenceBinary& s) {
     if constexpr ((Shown<show::SentenceReport, tagSentenceBinary, I>().blocks &
                    kBlock) != 0) {
       // The sentence is packed: its field is copied out, not referred to.

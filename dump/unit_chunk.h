@@ -1,5 +1,5 @@
 // A copy of UTF-16LE units that looks for a 0 unit in the same pass, a chunk
-// of units at a time: 8 with SSE2, as many as a machine word holds on
+// of units at a time: 32 with SSE2, as many as a machine word holds on
 // another little-endian host, one otherwise. The units are bytes in the
 // image, so strings at odd offsets need no aligned loads.
 #ifndef MYBOOK_DUMP_UNIT_CHUNK_H_
@@ -42,20 +42,29 @@ unsigned LowestSetBit(Word bits) {
 // and returns how many of them come before the first 0 unit among them, or
 // kUnitChunkBytes when none is 0. REQUIRES: both ranges are whole.
 #if defined(__SSE2__)
-constexpr std::size_t kUnitChunkBytes = 32;
+// 32 units: most texts of a book fit in one chunk, so that the loop that
+// copies a string ends where it began, where the processor expects it to.
+constexpr std::size_t kUnitChunkBytes = 64;
 
 inline std::size_t CopyUnitChunk(const unsigned char* from, unsigned char* to) {
-  __m128i low, high;
-  std::memcpy(&low, from, sizeof low);
-  std::memcpy(&high, from + 16, sizeof high);
-  std::memcpy(to, &low, sizeof low);
-  std::memcpy(to + 16, &high, sizeof high);
-  // Two bits for each 0 unit; the lowest is its first byte.
+  const auto* in = reinterpret_cast<const __m128i*>(from);
+  auto* out = reinterpret_cast<__m128i*>(to);
+  const __m128i a = _mm_loadu_si128(in);
+  const __m128i b = _mm_loadu_si128(in + 1);
+  const __m128i c = _mm_loadu_si128(in + 2);
+  const __m128i d = _mm_loadu_si128(in + 3);
+  _mm_storeu_si128(out, a);
+  _mm_storeu_si128(out + 1, b);
+  _mm_storeu_si128(out + 2, c);
+  _mm_storeu_si128(out + 3, d);
+  // One bit for each 0 unit, packed from the units' all-ones compares.
   const __m128i zero = _mm_setzero_si128();
-  const unsigned zeros =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(low, zero))) |
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero))) << 16;
-  return zeros != 0 ? LowestSetBit(zeros) : kUnitChunkBytes;
+  const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_cmpeq_epi16(c, zero), _mm_cmpeq_epi16(d, zero))));
+  const std::uint32_t zeros = low | high << 16;
+  return zeros != 0 ? 2 * LowestSetBit(zeros) : kUnitChunkBytes;
 }
 #else
 // On a little-endian host the first unit in memory is the word's lowest.

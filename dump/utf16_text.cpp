@@ -21,6 +21,22 @@ void Utf16Text::WipeBuffer() {
 }
 
 unsigned char* Utf16Text::Write(unsigned char* at, Title title) {
+  if constexpr (kHostIsLittleEndian && sizeof(MyBookChar) == 2) {
+    // The title's units are its bytes in the report: copied a chunk at a
+    // time, as pool strings are, and the last units one by one.
+    const auto* from = reinterpret_cast<const unsigned char*>(title.units);
+    constexpr std::size_t kBytes = 2 * kMyBookTitleUnits;
+    std::size_t done = 0;
+    for (; done + kUnitChunkBytes <= kBytes; done += kUnitChunkBytes) {
+      const std::size_t copied = CopyUnitChunk(from + done, at + done);
+      if (copied < kUnitChunkBytes) return at + done + copied;
+    }
+    for (; done < kBytes && (from[done] | from[done + 1]) != 0; done += 2) {
+      at[done] = from[done];
+      at[done + 1] = from[done + 1];
+    }
+    return at + done;
+  }
   for (std::size_t i = 0; i < kMyBookTitleUnits && title.units[i] != 0; ++i) {
     StoreLE16(at, static_cast<std::uint16_t>(title.units[i]));
     at += 2;

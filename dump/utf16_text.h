@@ -17,6 +17,15 @@
 #include "image/byte_order.h"
 #include "image/byte_sink.h"
 
+// A label's length is a constant only where the append that copies it is
+// compiled into the line that names it; a copy of a length known only at
+// run time is a call to memcpy.
+#if defined(__GNUC__)
+#define MYBOOK_TEXT_INLINE inline __attribute__((always_inline))
+#else
+#define MYBOOK_TEXT_INLINE inline
+#endif
+
 namespace mybook {
 
 namespace internal {
@@ -29,6 +38,43 @@ inline constexpr std::array<unsigned char, 400> kDigitPairs = [] {
   }
   return pairs;
 }();
+
+// The eight decimal digits of `v`, leading zeros included, as bytes 0 to 9,
+// the most significant in the lowest byte. Each step splits every lane of
+// the word in two by a multiplication that divides exactly over the lane's
+// range, so that no digit waits for the one before it.
+// REQUIRES: v < 100000000.
+MYBOOK_TEXT_INLINE constexpr std::uint64_t EightDigits(std::uint32_t v) {
+  // Two lanes of 32 bits below 10^4, where x * 10486 >> 20 is x / 100.
+  const std::uint64_t x = v / 10000 | std::uint64_t{v % 10000} << 32;
+  const std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007Full;
+  // Four lanes of 16 bits below 100, where y * 103 >> 10 is y / 10.
+  const std::uint64_t y = hundreds | (x - hundreds * 100) << 16;
+  const std::uint64_t tens = (y * 103 >> 10) & 0x000F000F000F000Full;
+  return tens | (y - tens * 10) << 8;
+}
+
+// For the values whose highest set bit is bit i: the count of digits of
+// the smallest of them, in the upper word, less the power of ten that gives
+// the largest of them one digit more, where one does.
+inline constexpr std::array<std::uint64_t, 32> kDigitCountSteps = [] {
+  std::array<std::uint64_t, 32> steps{};
+  for (int i = 0; i < 32; ++i) {
+    const std::uint64_t smallest = std::uint64_t{1} << i;
+    const std::uint64_t largest = (smallest << 1) - 1;
+    std::uint64_t digits = 1, power = 10;
+    while (power <= smallest) {
+      ++digits;
+      power *= 10;
+    }
+    steps[i] = power <= largest ? ((digits + 1) << 32) - power : digits << 32;
+  }
+  return steps;
+}();
+
+static_assert(EightDigits(12345678) == 0x0807060504030201ull, "digit order");
+static_assert(EightDigits(99999999) == 0x0909090909090909ull, "largest");
+static_assert(EightDigits(90000001) == 0x0100000000000009ull, "zeros inside");
 }  // namespace internal
 
 // Without a sink the text accumulates until it is read. With one, the
@@ -90,7 +136,7 @@ class Utf16Text {
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
-    void Append(std::u16string_view units) {
+    MYBOOK_TEXT_INLINE void Append(std::u16string_view units) {
       at_ = Write(at_, units);
       Check();
     }
@@ -111,11 +157,44 @@ class Utf16Text {
     // test for room before each chunk: below room_end_, a chunk fits with
     // kBlockBytes to spare behind it.
     void Append(const PoolString& string) {
-      const bool inside = string.image && string.offset < string.image_len;
-      const unsigned char* from = inside ? string.image + string.offset : nullptr;
+      if (at_ >= room_end_) MakeRoom();
+      // Most strings of a book end inside their first chunk.
+      const std::uint32_t offset = string.offset;
+      if (string.image && offset < string.image_len &&
+          string.image_len - offset >= kUnitChunkBytes) {
+        const std::size_t copied = CopyUnitChunk(string.image + offset, at_);
+        at_ += copied;
+        if (copied < kUnitChunkBytes) {
+          Spare();
+          return;
+        }
+        AppendRest(string.image + offset + copied,
+                   (string.image_len - offset - copied) & ~std::size_t{1});
+        return;
+      }
+      const bool inside = string.image && offset < string.image_len;
       // A last odd byte is half a unit and is left out.
-      std::size_t left =
-          inside ? (string.image_len - string.offset) & ~std::size_t{1} : 0;
+      AppendRest(inside ? string.image + offset : nullptr,
+                 inside ? (string.image_len - offset) & ~std::size_t{1} : 0);
+    }
+
+    // `label`, the value, then CR LF.
+    template <class Value>
+    MYBOOK_TEXT_INLINE void Line(std::u16string_view label, const Value& value) {
+      Append(label);
+      Append(value);
+      Append(kLineEnd);
+    }
+    MYBOOK_TEXT_INLINE void Line(std::u16string_view label, Decimal decimal) {
+      at_ = 2 * label.size() >= kDecimalLead ? WriteLine(at_, label, decimal)
+                                             : Write(Write(at_, label), decimal);
+      Append(kLineEnd);
+    }
+
+   private:
+    // The units of a string from `from` on, up to its first 0 unit or the
+    // `left` bytes that the image holds from there.
+    void AppendRest(const unsigned char* from, std::size_t left) {
       for (;; from += kUnitChunkBytes, left -= kUnitChunkBytes) {
         if (at_ >= room_end_) MakeRoom();
         if (left < kUnitChunkBytes) break;
@@ -135,15 +214,6 @@ class Utf16Text {
       Spare();
     }
 
-    // `label`, the value, then CR LF.
-    template <class Value>
-    void Line(std::u16string_view label, const Value& value) {
-      Append(label);
-      Append(value);
-      Append(kLineEnd);
-    }
-
-   private:
     void MakeRoom() {
       at_ = text_->MakeRoomAt(at_);
       room_end_ = text_->RoomEnd();
@@ -185,11 +255,13 @@ class Utf16Text {
  private:
   static constexpr std::u16string_view kLineEnd = u"\r\n";
   // The buffer's bytes beyond the test for room: a block's fixed text
-  // after a whole chunk of a pool string (a chunk is stored whole, also
-  // where the string ends inside it; what lies beyond is written over).
-  static constexpr std::size_t kSpareBytes = kBlockBytes + kUnitChunkBytes;
+  // after a whole chunk of a pool string, and a chunk of a title at its end
+  // (a chunk is stored whole, also where the text ends inside it; what lies
+  // beyond is written over).
+  static constexpr std::size_t kSpareBytes = kBlockBytes + 2 * kUnitChunkBytes;
 
-  static unsigned char* Write(unsigned char* at, std::u16string_view units) {
+  MYBOOK_TEXT_INLINE static unsigned char* Write(unsigned char* at,
+                                                 std::u16string_view units) {
     if constexpr (kHostIsLittleEndian) {
       if (!units.empty()) std::memcpy(at, units.data(), 2 * units.size());
       return at + 2 * units.size();
@@ -227,10 +299,59 @@ class Utf16Text {
     }
     return end;
   }
-  static unsigned DigitCount(std::uint32_t v) {
+  // A labelled decimal, written back to front and without a branch on the
+  // value's sign or width, where the label is long enough: a book's numbers
+  // may have every width and sign, and a branch on either would be
+  // mispredicted at every other number. All ten digits are stored, leading
+  // zeros too, so that they end where the number ends; then the sign in
+  // front of the first digit, then the label, which writes over the zeros
+  // and, for a value that is not negative, the sign. Of a number of two
+  // digits or more, at most kDecimalLead bytes of zeros come before the
+  // first digit, so the label must be as long.
+  static constexpr std::size_t kDecimalLead = 16;
+  MYBOOK_TEXT_INLINE static unsigned char* WriteLine(
+      unsigned char* at, std::u16string_view label, Decimal decimal) {
+    // The magnitude in unsigned arithmetic, so that INT32_MIN has one too.
+    const std::uint32_t bits = static_cast<std::uint32_t>(decimal.value);
+    const std::uint32_t negative = bits >> 31;
+    const std::uint32_t magnitude = (bits ^ (0u - negative)) + negative;
+    unsigned char* const first = at + 2 * (label.size() + negative);
+    if (magnitude < 10) {  // the zeros of most reserves
+      StoreLE16(first, static_cast<std::uint16_t>(u'0' + magnitude));
+      StoreLE16(first - 2, u'-');
+      Write(at, label);
+      return first + 2;
+    }
+    unsigned char* const end = first + 2 * DigitCount(magnitude);
+    const std::uint32_t top = magnitude / 100000000u;  // 0 to 42
+    const std::uint64_t eight =
+        internal::EightDigits(magnitude - top * 100000000u) | 0x3030303030303030ull;
+#if defined(__SSE2__)
+    __m128i units = _mm_cvtsi32_si128(static_cast<int>(eight));
+    units = _mm_unpacklo_epi32(units, _mm_cvtsi32_si128(static_cast<int>(eight >> 32)));
+    units = _mm_unpacklo_epi8(units, _mm_setzero_si128());
+    std::memcpy(end - 16, &units, sizeof units);
+#else
+    for (int i = 0; i < 8; ++i) {
+      StoreLE16(end - 16 + 2 * i, static_cast<std::uint16_t>(eight >> (8 * i) & 0xFF));
+    }
+#endif
+    std::memcpy(end - 20, &internal::kDigitPairs[4 * top], 4);
+    StoreLE16(first - 2, u'-');
+    Write(at, label);
+    return end;
+  }
+  MYBOOK_TEXT_INLINE static unsigned DigitCount(std::uint32_t v) {
+#if defined(__GNUC__)
+    // From the place of the highest bit: a value whose bits span a power of
+    // ten carries into the count's word where it reaches that power.
+    const unsigned highest = 31u ^ static_cast<unsigned>(__builtin_clz(v | 1));
+    return static_cast<unsigned>((v + internal::kDigitCountSteps[highest]) >> 32);
+#else
     return 1u + (v >= 10u) + (v >= 100u) + (v >= 1000u) + (v >= 10000u) +
            (v >= 100000u) + (v >= 1000000u) + (v >= 10000000u) +
            (v >= 100000000u) + (v >= 1000000000u);
+#endif
   }
   static unsigned char* Write(unsigned char* at, Title title);
 

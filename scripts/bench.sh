@@ -3,7 +3,8 @@
 # library beside its limit in interleaved rounds, then the tables of ratios
 # against the targets, with the allocator's defaults; a second, shorter pass
 # measures loads and copies again with glibc told to keep freed memory (a
-# tuned allocator), which decides nothing; then the tool's benchmark.
+# tuned allocator), which decides nothing; then the tool's benchmark and
+# the Python module's.
 # Writes docs/performance.md: bench/performance-method.md, the machine and
 # the tables of this run, bench/performance-findings.md. Exits non-zero when
 # a target is missed. Extra arguments go to Google Benchmark (e.g.
@@ -29,6 +30,13 @@ GLIBC_TUNABLES=$tuned "$bin/book_bench" \
 # booktool: export, build, the html page and the diff.
 "$bin/tool_bench" --benchmark_min_time=2 "$@" | tee "$logs/tool.txt" || status=1
 [ $# -eq 0 ] || exit $status
+# The Python module's load and reads, beside CMyBook::Load and booktool.
+python=build/bench/bindings/python
+if compgen -G "$python/mybook*.so" >/dev/null; then
+  python3 bench/python_bench.py build/bench | tee "$logs/python.txt" || status=1
+else
+  echo "the Python module was not built: its rows are left out" | tee "$logs/python.txt"
+fi
 
 # The tables and the lines that say what they measured, without Google
 # Benchmark's own report; a blank line before each, as Markdown wants.
@@ -55,6 +63,9 @@ verdict="every target met"
   tables "$logs/tuned.txt"
   printf '\nbooktool (`bench/tool_bench`), from the same run:\n'
   tables "$logs/tool.txt"
+  printf '\nThe Python module (`bench/python_bench.py`), from the same run:\n'
+  tables "$logs/python.txt"
+  grep -m1 '^the Python module was not built' "$logs/python.txt" || true
   echo
   cat bench/performance-findings.md
 } >docs/performance.md

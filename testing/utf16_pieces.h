@@ -23,6 +23,11 @@ inline void Append(Utf16Text* text, std::u16string_view units) {
 inline void AppendDecimal(Utf16Text* text, std::int32_t value) {
   Utf16Text::Block(text).Append(Utf16Text::Decimal{value});
 }
+// `label`, the decimal and CR LF, as a report's line of a number.
+inline void AppendDecimalLine(Utf16Text* text, std::u16string_view label,
+                              std::int32_t value) {
+  Utf16Text::Block(text).Line(label, Utf16Text::Decimal{value});
+}
 inline void AppendUnit(Utf16Text* text, std::uint16_t unit) {
   Utf16Text::Block(text).Append(Utf16Text::Unit{unit});
 }

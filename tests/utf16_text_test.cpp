@@ -89,6 +89,34 @@ TEST(Utf16TextTest, DecimalIsSignedWithoutPadding) {
   }
 }
 
+// A labelled number is written without a branch on its width or sign where
+// its label is long, and piece by piece where it is short: every width on
+// both sides of each power of ten, both signs and both extremes, after a
+// label of each kind and between other text, read as the standard library
+// prints them.
+TEST(Utf16TextTest, DecimalLineHoldsEveryWidthAndSign) {
+  std::vector<std::int32_t> values = {0, 1, 9, -1, -9, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  for (std::int64_t power = 10; power <= INT32_MAX; power *= 10) {
+    for (const std::int64_t v : {power - 1, power, power + 1, 3 * power + 7}) {
+      if (v > INT32_MAX) continue;
+      values.push_back(static_cast<std::int32_t>(v));
+      values.push_back(static_cast<std::int32_t>(-v));
+    }
+  }
+  for (const std::u16string_view label : {u"Id:", u"Reserve1:", u"SentenceId:"}) {
+    Utf16Text text;
+    std::u16string expected;
+    for (const std::int32_t value : values) {
+      test::Append(&text, u"<");
+      test::AppendDecimalLine(&text, label, value);
+      const std::string digits = std::to_string(value);
+      expected += u"<" + std::u16string(label) + std::u16string(digits.begin(), digits.end()) +
+                  u"\r\n";
+    }
+    EXPECT_EQ(Units(text), expected) << std::string(label.begin(), label.end());
+  }
+}
+
 TEST(Utf16TextTest, TitleEndsAtItsFirstZeroOrAfterAllItsUnits) {
   // Exactly as long as a title, so that a read past it is caught.
   std::vector<MyBookChar> title(kMyBookTitleUnits, u'x');
@@ -109,6 +137,22 @@ TEST(Utf16TextTest, TitleEndsAtItsFirstZeroOrAfterAllItsUnits) {
     Utf16Text text;
     test::AppendTitle(&text, title.data());
     EXPECT_EQ(Units(text), u"");
+  }
+  // Titles are copied several units at a time: a first 0 at every place,
+  // behind units that hold a zero byte but are not 0.
+  for (std::size_t zero = 0; zero < kMyBookTitleUnits; ++zero) {
+    std::vector<MyBookChar> units(kMyBookTitleUnits);
+    std::u16string expected = u"<";
+    for (std::size_t i = 0; i < kMyBookTitleUnits; ++i) {
+      units[i] = static_cast<MyBookChar>(i % 2 ? 0x0100 + i : 0x00FF - i);
+      if (i < zero) expected.push_back(static_cast<char16_t>(units[i]));
+    }
+    units[zero] = 0;
+    Utf16Text text;
+    test::Append(&text, u"<");
+    test::AppendTitle(&text, units.data());
+    test::Append(&text, u">");
+    EXPECT_EQ(Units(text), expected + u">") << "0 at " << zero;
   }
 }
 
