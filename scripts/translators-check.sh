@@ -47,7 +47,7 @@ applies() {
     cmp book.dat "$new"
   else
     "$tool" diff book.dat "$new" >diff.txt && return 1
-    tail -n 1 diff.txt | grep -qx "1 changed" && grep -q "Chinese: .* -> \"$want\"" diff.txt &&
+    tail -n 1 diff.txt | grep -qx "1 sentence changed" && grep -q "Chinese: .* -> \"$want\"" diff.txt &&
       [ "$(grep -c -- ' -> ' diff.txt)" -eq 1 ]
   fi
 }
