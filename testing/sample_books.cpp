@@ -63,7 +63,7 @@ class EveryFieldFiller {
 
   template <class Record>
   void Fill(Record& record) {
-    VisitFields(record, [this](const char* name, auto& value) { Value(name, value); });
+    VisitFields(record, [&](const char* name, auto& value) { Value(name, value); });
   }
 
  private:
