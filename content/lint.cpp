@@ -122,27 +122,6 @@ struct StringFacts {
   int wave_rule = kWaveRuleUnknown;  // as a wave file name, once asked
 };
 
-// Characters, names and endings that Windows refuses in a file name.
-bool IsRefusedFileName(std::u16string_view name) {
-  for (const char16_t c : name) {
-    if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) {
-      return true;
-    }
-  }
-  if (name.back() == u' ' || name.back() == u'.') return true;
-  // The device names, with any extension: CON, CON.wav, com1.wav.
-  std::u16string stem(name.substr(0, name.find(u'.')));
-  for (char16_t& c : stem) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
-  for (const char16_t* device : kDevices) {
-    if (stem == device) return true;
-  }
-  return stem.size() == 4 && (stem.compare(0, 3, u"COM") == 0 || stem.compare(0, 3, u"LPT") == 0) &&
-         stem[3] >= u'1' && stem[3] <= u'9';
-}
-
 std::string Hex(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
@@ -480,6 +459,28 @@ const LintRule* FindLintRule(std::string_view code_or_name) {
     if (code_or_name == rule.code || code_or_name == rule.name) return &rule;
   }
   return nullptr;
+}
+
+// Characters, names and endings that Windows refuses in a file name.
+bool IsRefusedFileName(std::u16string_view name) {
+  if (name.empty()) return true;
+  for (const char16_t c : name) {
+    if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) {
+      return true;
+    }
+  }
+  if (name.back() == u' ' || name.back() == u'.') return true;
+  // The device names, with any extension: CON, CON.wav, com1.wav.
+  std::u16string stem(name.substr(0, name.find(u'.')));
+  for (char16_t& c : stem) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
+  for (const char16_t* device : kDevices) {
+    if (stem == device) return true;
+  }
+  return stem.size() == 4 && (stem.compare(0, 3, u"COM") == 0 || stem.compare(0, 3, u"LPT") == 0) &&
+         stem[3] >= u'1' && stem[3] <= u'9';
 }
 
 // Simple case folding of the letters Windows file systems fold: ASCII,

@@ -46,10 +46,17 @@ class MediaIndex {
   void Add(std::u16string_view name);
   bool Has(std::u16string_view name) const;
 
- private:
+  // The name as the index keeps it: two names are one when their folds are.
   static std::u16string Fold(std::u16string_view name);
+
+ private:
   std::set<std::u16string> folded_;
 };
+
+// Whether Windows refuses `name` as a file's name: empty, a control
+// character, one of <>:"/\|?*, a last space or dot, a device's name (CON,
+// com1.wav). Such a wave file name names no file anywhere.
+bool IsRefusedFileName(std::u16string_view name);
 
 struct LintOptions {
   // The rules that run: all when empty.

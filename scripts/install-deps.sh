@@ -25,7 +25,8 @@ if [ "${1:-}" = --simulate ]; then simulate=1; shift; fi
 packages=(cmake ninja-build g++ pkg-config libssl-dev libutfcpp-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev doxygen scdoc man-db python3 python3-jsonschema
-          python3-dev pybind11-dev python3-pybind11 python3-pytest "$@")
+          python3-dev pybind11-dev python3-pybind11 python3-pytest
+          libcpp-httplib-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

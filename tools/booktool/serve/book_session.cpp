@@ -1,0 +1,443 @@
+// The session holds the only Document and BookEditor of the run; every
+// public call takes the lock, checks the page's version where it changes
+// the book, and answers JSON or throws RequestError.
+#include "tools/booktool/serve/book_session.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "content/book_info.h"
+#include "content/image_strings.h"
+#include "content/lint.h"
+#include "image/record_fields.h"
+#include "tools/booktool/serve/editor_json.h"
+#include "tools/booktool/tool_error.h"
+#include "tools/booktool/tool_files.h"
+
+namespace mybook::booktool::serve {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMostSearchHits = 200;
+
+int HttpStatusOf(const Status& status) {
+  switch (status.code()) {
+    case StatusCode::kInvalid:
+    case StatusCode::kRange:
+    case StatusCode::kTooLarge:
+      return 422;
+    default:
+      return 500;
+  }
+}
+
+[[noreturn]] void Refuse(const Status& status) {
+  throw RequestError(HttpStatusOf(status), HttpStatusOf(status) == 422 ? "invalid" : "failed",
+                     status.message());
+}
+
+std::uint32_t Index(const Json& place, const char* key) {
+  const auto it = place.find(key);
+  if (it == place.end()) return 0;
+  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > UINT32_MAX) {
+    throw RequestError(400, "invalid", std::string("the place's ") + key + " is no index");
+  }
+  return it->get<std::uint32_t>();
+}
+
+Place PlaceOf(const Json& json) {
+  if (!json.is_object()) throw RequestError(400, "invalid", "a place is an object");
+  static const std::pair<const char*, RecordKind> kKinds[] = {
+      {"book", RecordKind::kBook},           {"lesson", RecordKind::kLesson},
+      {"dialog", RecordKind::kDialog},       {"article", RecordKind::kArticle},
+      {"paragraph", RecordKind::kParagraph}, {"sentence", RecordKind::kSentence}};
+  const std::string kind = json.value("Kind", std::string());
+  Place place;
+  const auto found = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                  [&](const auto& k) { return kind == k.first; });
+  if (found == std::end(kKinds)) throw RequestError(400, "invalid", "no such kind of record");
+  place.kind = found->second;
+  place.lesson = Index(json, "Lesson");
+  const std::uint32_t section = Index(json, "Section");
+  if (place.kind == RecordKind::kSentence && (section < 1 || section > 4)) {
+    throw RequestError(400, "invalid", "a sentence's section is 1 to 4");
+  }
+  if (section >= 1 && section <= 4) place.section = static_cast<Section>(section);
+  place.item = Index(json, "Item");
+  place.paragraph = Index(json, "Paragraph");
+  place.index = Index(json, "Index");
+  return place;
+}
+
+std::u16string UnitsOf(const Json& json) {
+  if (!json.is_array()) throw RequestError(400, "invalid", "a text is an array of code units");
+  std::u16string units;
+  units.reserve(json.size());
+  for (const Json& unit : json) {
+    if (!unit.is_number_unsigned() || unit.get<std::uint64_t>() > 0xFFFF) {
+      throw RequestError(400, "invalid", "a code unit is a number from 0 to 65535");
+    }
+    units.push_back(static_cast<char16_t>(unit.get<std::uint32_t>()));
+  }
+  return units;
+}
+
+// A number as the page sends it: a JSON integer, or "0x" hex digits for an
+// 8-byte field.
+std::int64_t NumberOf(const Json& json) {
+  if (json.is_number_integer()) return json.get<std::int64_t>();
+  if (json.is_string()) {
+    const std::string text = json.get<std::string>();
+    if (text.size() > 2 && text.size() <= 18 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) {
+      return static_cast<std::int64_t>(std::stoull(text.substr(2), nullptr, 16));
+    }
+  }
+  throw RequestError(400, "invalid", "a number is an integer, or 0x and hex digits");
+}
+
+// Whether an edit may change the outline (the lessons' list or the header).
+bool TouchesOutline(const Json& op, const Place& place) {
+  if (place.kind == RecordKind::kBook) return true;
+  if (place.kind != RecordKind::kLesson) return false;
+  return op.value("Op", std::string()) != "number" ||
+         op.value("Field", std::string()) == "LessonId";
+}
+
+template <class Fn>
+void ForEachText(const tagSentenceBinary& s, Fn&& fn) {
+  VisitFieldsOfType<StringRef>(s, [&](const char* name, const StringRef& ref) { fn(name, ref); });
+}
+
+}  // namespace
+
+DiskStamp StampOf(const fs::path& path) {
+  std::error_code error;
+  DiskStamp stamp;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) return stamp;
+  const auto time = fs::last_write_time(path, error);
+  if (error) return stamp;
+  stamp.size = size;
+  stamp.modified = static_cast<std::int64_t>(time.time_since_epoch().count());
+  stamp.exists = true;
+  return stamp;
+}
+
+BookSession::BookSession(std::string path, bool encrypted, Password* password,
+                         std::optional<MediaDirectory> media)
+    : path_(std::move(path)),
+      file_(fs::u8path(path_)),
+      encrypted_(encrypted),
+      password_(password),
+      media_(std::move(media)) {
+  Open();
+}
+
+BookSession::~BookSession() = default;
+
+void BookSession::Open() {
+  const DiskStamp before = StampOf(file_);
+  const std::basic_string<MyBookChar> path16 = LibraryPath(path_);
+  auto doc = std::make_unique<Document>();
+  const Status status =
+      OpenBookFile(path16.c_str(), encrypted_ ? password_->bytes().data() : nullptr,
+                   encrypted_ ? password_->bytes().size() : 0, doc.get());
+  if (!status.ok()) throw BookError(ShownName(path_) + ": " + status.message());
+  editor_.reset();
+  doc_ = std::move(doc);
+  editor_ = std::make_unique<BookEditor>(doc_.get());
+  stamp_ = before;
+}
+
+Json BookSession::StateLocked() const {
+  return Json{{"Version", version_},
+              {"Dirty", version_ != saved_version_},
+              {"CanUndo", editor_->CanUndo()},
+              {"CanRedo", editor_->CanRedo()},
+              {"ChangedOnDisk", !(StampOf(file_) == stamp_)}};
+}
+
+void BookSession::CheckVersion(const Json& request) const {
+  if (!request.is_object() || !request.contains("Version") ||
+      !request["Version"].is_number_unsigned()) {
+    throw RequestError(400, "invalid", "the request names no version of the book");
+  }
+  if (request["Version"].get<std::uint64_t>() != version_) {
+    throw RequestError(409, "conflict",
+                       "the book was changed in another tab or window since this page "
+                       "last read it; reload the page to see the changes");
+  }
+}
+
+Json BookSession::Outline() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return OutlineLocked();
+}
+
+Json BookSession::OutlineLocked() {
+  const tagBookInfo& book = doc_->tree();
+  Json lessons = Json::array();
+  for (const tagLessonInfo& lesson : book.Lessons) {
+    lessons.push_back(Json{{"LessonEn", TextJson(content::TitleText(lesson.LessonEn))},
+                           {"LessonCn", TextJson(content::TitleText(lesson.LessonCn))},
+                           {"Sentences", content::SentenceCount(lesson)}});
+  }
+  // The header's own findings: a lint of the header alone.
+  const tagBookInfo header = HeaderOnly(book);
+  content::LintOptions options;
+  Json findings = Json::array();
+  for (const content::LintFinding& f :
+       content::LintBook(header, doc_->image().data(),
+                         static_cast<std::uint32_t>(doc_->image().size()), options)) {
+    if (std::string_view(f.rule->code) == "MB116") continue;  // the pool: see Lesson
+    findings.push_back(content::FindingToJson(f));
+  }
+  return Json{{"File", ShownName(path_)},
+              {"Encrypted", encrypted_},
+              {"Media", media_.has_value()},
+              {"Header", HeaderJson(book)},
+              {"Lessons", std::move(lessons)},
+              {"Schema", Schema()},
+              {"Findings", std::move(findings)},
+              {"State", StateLocked()}};
+}
+
+Json BookSession::Lesson(std::size_t index) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return LessonLocked(index);
+}
+
+Json BookSession::LessonLocked(std::size_t index) {
+  const tagBookInfo& book = doc_->tree();
+  if (index >= book.Lessons.size()) {
+    throw RequestError(404, "invalid", "the book has no lesson " + std::to_string(index + 1));
+  }
+  const unsigned char* image = doc_->image().data();
+  const auto size = static_cast<std::uint32_t>(doc_->image().size());
+  content::ImageStringFinder strings(image, size);
+  Json lesson = LessonJson(book.Lessons[index], &strings, size);
+
+  // Lint of this lesson alone, as the first of a book of one lesson; its
+  // places are then renamed to the lesson's own. Unreached pool bytes are
+  // left out: every edit leaves the old text behind until a compaction.
+  tagBookInfo one = HeaderOnly(book);
+  one.Lessons.push_back(book.Lessons[index]);
+  content::MediaIndex media;
+  content::LintOptions options;
+  for (const content::LintRule& rule : content::LintRules()) {
+    if (std::string_view(rule.code) != "MB116") options.rules.insert(&rule);
+  }
+  if (media_) {
+    std::error_code error;
+    for (fs::directory_iterator it(media_->root(), error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+      media.Add(it->path().filename().u16string());
+    }
+    options.media = &media;
+  }
+  const std::string inside = "Lessons[0]";
+  const std::string renamed = "Lessons[" + std::to_string(index) + "]";
+  Json findings = Json::array();
+  for (content::LintFinding& f : content::LintBook(one, image, size, options)) {
+    if (f.place.compare(0, inside.size(), inside) != 0) continue;  // the header's
+    f.place = renamed + f.place.substr(inside.size());
+    findings.push_back(content::FindingToJson(f));
+  }
+  return Json{{"Index", index},
+              {"Lesson", std::move(lesson)},
+              {"Findings", std::move(findings)},
+              {"State", StateLocked()}};
+}
+
+Json BookSession::Edit(const Json& request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  CheckVersion(request);
+  const auto ops = request.find("Ops");
+  if (ops == request.end() || !ops->is_array() || ops->empty()) {
+    throw RequestError(400, "invalid", "an edit names its operations");
+  }
+  bool outline = false;
+  editor_->Begin();
+  try {
+    for (const Json& op : *ops) {
+      if (!op.is_object()) throw RequestError(400, "invalid", "an operation is an object");
+      const std::string name = op.value("Op", std::string());
+      Status status;
+      if (name == "move") {
+        const Place from = PlaceOf(op.value("From", Json()));
+        const Place to = PlaceOf(op.value("To", Json()));
+        outline = outline || from.kind == RecordKind::kLesson;
+        status = editor_->Move(from, to);
+      } else {
+        const Place place = PlaceOf(op.value("Place", Json()));
+        outline = outline || TouchesOutline(op, place);
+        const std::string field = op.value("Field", std::string());
+        if (name == "text") {
+          status = editor_->SetText(place, field, UnitsOf(op.value("Units", Json())));
+        } else if (name == "number") {
+          status = editor_->SetNumber(place, field, NumberOf(op.value("Value", Json())));
+        } else if (name == "insert") {
+          status = editor_->Insert(place);
+        } else if (name == "remove") {
+          status = editor_->Remove(place);
+        } else {
+          throw RequestError(400, "invalid", "no such operation: " + name);
+        }
+      }
+      if (!status.ok()) Refuse(status);
+    }
+  } catch (...) {
+    editor_->Rollback();
+    throw;
+  }
+  editor_->Commit();
+  ++version_;
+  Json answer = Json{{"State", StateLocked()}};
+  if (request.contains("Show") && request["Show"].is_number_unsigned() &&
+      request["Show"].get<std::size_t>() < doc_->tree().Lessons.size()) {
+    answer["Lesson"] = LessonLocked(request["Show"].get<std::size_t>());
+  }
+  if (outline) answer["Outline"] = OutlineLocked();
+  return answer;
+}
+
+Json BookSession::Undo(const Json& request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  CheckVersion(request);
+  const Status status = editor_->Undo();
+  if (!status.ok()) Refuse(status);
+  ++version_;
+  return OutlineLocked();
+}
+
+Json BookSession::Redo(const Json& request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  CheckVersion(request);
+  const Status status = editor_->Redo();
+  if (!status.ok()) Refuse(status);
+  ++version_;
+  return OutlineLocked();
+}
+
+Json BookSession::SaveTo(const fs::path& target) {
+  const std::basic_string<MyBookChar> path16 = LibraryPath(target.u8string());
+  const Status status = SaveBook(*doc_, path16.c_str());
+  if (!status.ok()) {
+    throw RequestError(500, "failed", ShownName(target.u8string()) + ": " + status.message());
+  }
+  return Json{{"File", target.u8string()}};
+}
+
+Json BookSession::Save(const Json& request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  CheckVersion(request);
+  if (!(StampOf(file_) == stamp_)) {
+    throw RequestError(409, "changed-on-disk",
+                       ShownName(path_) + " changed on disk since it was opened; reload it "
+                       "(your edits are dropped) or save your edits beside it");
+  }
+  Json answer = SaveTo(file_);
+  stamp_ = StampOf(file_);
+  saved_version_ = version_;
+  answer["State"] = StateLocked();
+  return answer;
+}
+
+Json BookSession::SaveCopy(const Json& request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  CheckVersion(request);
+  const fs::path stem = file_.stem();
+  const fs::path extension = file_.extension();
+  fs::path target;
+  for (int n = 1;; ++n) {
+    fs::path name = stem;
+    name += n == 1 ? ".edited" : ".edited-" + std::to_string(n);
+    name += extension;
+    target = file_.parent_path() / name;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(target, error))) break;
+    if (n == 1000) throw RequestError(500, "failed", "no free name beside the book");
+  }
+  Json answer = SaveTo(target);
+  answer["State"] = StateLocked();
+  return answer;
+}
+
+Json BookSession::Reload(const Json& request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!request.is_object()) throw RequestError(400, "invalid", "a request is an object");
+  try {
+    Open();
+  } catch (const BookError& e) {
+    throw RequestError(500, "failed", e.what());
+  }
+  ++version_;
+  saved_version_ = version_;
+  return OutlineLocked();
+}
+
+Json BookSession::Search(const std::string& query) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::u16string wanted = LibraryPath(query);
+  auto fold = [](std::u16string& s) {
+    for (char16_t& c : s) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+  };
+  fold(wanted);
+  Json hits = Json::array();
+  bool more = false;
+  if (wanted.empty()) return Json{{"Hits", hits}, {"More", false}};
+  const tagBookInfo& book = doc_->tree();
+  content::ImageStringFinder strings(doc_->image().data(),
+                                     static_cast<std::uint32_t>(doc_->image().size()));
+  std::u16string text;
+  auto consider = [&](std::size_t lesson, const std::string& place, const char* field,
+                      std::u16string units) {
+    if (more) return;
+    std::u16string folded = units;
+    fold(folded);
+    if (folded.find(wanted) == std::u16string::npos) return;
+    if (hits.size() == kMostSearchHits) {
+      more = true;
+      return;
+    }
+    hits.push_back(Json{{"Lesson", lesson}, {"Place", place}, {"Field", field},
+                        {"Text", TextJson(units)}});
+  };
+  for (std::size_t l = 0; l < book.Lessons.size() && !more; ++l) {
+    const tagLessonInfo& lesson = book.Lessons[l];
+    const std::string at = "Lessons[" + std::to_string(l) + "]";
+    consider(l, at, "LessonEn", content::TitleText(lesson.LessonEn));
+    consider(l, at, "LessonCn", content::TitleText(lesson.LessonCn));
+    for (std::size_t a = 0; a < lesson.ReadingArticles.size(); ++a) {
+      consider(l, at + ".ReadingArticles[" + std::to_string(a) + "]", "ReadingTitleEn",
+               content::TitleText(lesson.ReadingArticles[a].ReadingTitleEn));
+    }
+    auto sentence = [&](const std::string& path, const tagSentenceBinary& s) {
+      ForEachText(s, [&](const char* name, const StringRef& ref) {
+        text.clear();
+        content::AppendUnits(strings.Find(ref.Offset), &text);
+        consider(l, path, name, text);
+      });
+    };
+    content::ForEachNamedSentenceIn(lesson, at, sentence);
+  }
+  return Json{{"Hits", std::move(hits)}, {"More", more}};
+}
+
+std::optional<fs::path> BookSession::WaveFile(std::u16string_view name) const {
+  if (!media_) return std::nullopt;
+  return media_->Find(name);
+}
+
+bool BookSession::Dirty() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return version_ != saved_version_;
+}
+
+}  // namespace mybook::booktool::serve
