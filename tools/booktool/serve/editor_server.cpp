@@ -59,7 +59,7 @@ void EditorServer::SetUp(httplib::Server* server) {
   server->set_payload_max_length(kMaxBodyBytes);
   server->set_keep_alive_max_count(100);
   // No SO_REUSEPORT: no other program may listen on the editor's port.
-  server->set_socket_options([](httplib::socket_t sock) {
+  server->set_socket_options([](socket_t sock) {
 #ifdef _WIN32
     BOOL on = TRUE;
     setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
