@@ -28,8 +28,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "crypto/decrypt_image.h"
 #include "crypto/wipe.h"
+#include "document/open_steps.h"
 #include "image/book_parser.h"
 #include "image/image_layout.h"
 #include "image/tree_wipe.h"
@@ -163,10 +163,11 @@ int CMyBook::Load(const MyBookChar* path, int encrypted,
   }
 
   if (encrypted) {
-    const std::int32_t plain = mybook::DecryptImage(
-        m_pData, password, m_pFileBuf, static_cast<std::int32_t>(size));
-    m_dataLen = plain < 0 ? 0 : static_cast<MyBookULong>(plain);
-    if (m_dataLen == 0) return 0;
+    std::uint32_t plain = 0;
+    const bool decrypted =
+        mybook::DecryptBookFile(m_pFileBuf, size, password, m_pData, &plain).ok();
+    m_dataLen = plain;
+    if (!decrypted) return 0;
   }
   ZeroGuard(m_pData, m_dataLen);
 
@@ -199,7 +200,7 @@ unsigned char* CMyBook::GetBaseAddrForFriend(MyBookULong* length) {
 
 int CMyBook::InitBookStructFromMemory(const unsigned char* image,
                                       MyBookULong length, tagBookInfo* book) {
-  return mybook::ParseBookImage(image, length, book) ? 1 : 0;
+  return mybook::ParseBookTree(image, length, book).ok() ? 1 : 0;
 }
 
 int CMyBook::InputSentenceBinary(const unsigned char* record,

@@ -1,13 +1,12 @@
-// CMyBook's members that write files: each opens the platform's stream and
-// hands it, as a byte sink, to the pure writers of image/ and dump/. None of
-// them reports a failure. A save goes through the platform's replacing
-// stream (a temporary that replaces the file only once complete, or the
-// file itself where that cannot be; see BinToFile in MyBook.h).
+// CMyBook's members that write files. A save is the core's one save
+// (document/save_rule.h), with each sentence put by OutputSentenceBinary;
+// the report goes through the core's sink over the platform's stream. None
+// of them reports a failure.
 #include <cstddef>
 #include <memory>
 
 #include "book/MyBook.h"
-#include "book/file_sink.h"
+#include "document/save_rule.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
 #include "image/book_writer.h"
@@ -24,31 +23,24 @@ static_assert(mybook::Utf16Text::kDrainAlignment ==
 void CMyBook::BinToFile(const MyBookChar* path) {
   if (!path) return;
   MyCreateDirectoryWithFileName(path);
-  const std::uint32_t image_len = m_pData ? m_dataLen : 0;
-  mybook::BookFileLayout layout;
-  if (!mybook::LayOutBookFile(m_bookInfo, m_pData, image_len, &layout)) return;
-
-  const std::unique_ptr<mybook::OutputStream> stream =
-      mybook::OutputStream::OpenTemporaryFor(path);
-  if (!stream) return;
   // Each sentence is written with OutputSentenceBinary, but for a run of
   // sentences whose memory holds their records, which goes in one piece:
   // the same bytes.
   struct PutSentence {
     CMyBook* book;
-    void operator()(mybook::FileSink& out, const tagSentenceBinary& sentence) const {
+    void operator()(mybook::ByteSink& out, const tagSentenceBinary& sentence) const {
       // It only reads the sentence; a copy to drop the const would cost a
       // record's copy per sentence.
       book->OutputSentenceBinary(&out, const_cast<tagSentenceBinary*>(&sentence));
     }
-    void operator()(mybook::FileSink& out, const tagSentenceBinary* first,
+    void operator()(mybook::ByteSink& out, const tagSentenceBinary* first,
                     std::size_t n) const {
       mybook::PutSentenceRun(out, first, n, *this);
     }
   };
-  mybook::FileSink sink(stream.get());
-  mybook::WriteBookFile(m_bookInfo, m_pData, image_len, layout, sink, PutSentence{this});
-  stream->Commit();
+  // The core's save; BinToFile reports nothing.
+  (void)mybook::SaveBookWith(m_bookInfo, m_pData, m_pData ? m_dataLen : 0, path,
+                             /*password=*/nullptr, PutSentence{this});
 }
 
 void CMyBook::OutputSentenceBinary(mybook::ByteSink* sink,
@@ -65,7 +57,7 @@ void CMyBook::Dump(const MyBookChar* path) {
   const std::unique_ptr<mybook::OutputStream> stream =
       mybook::OutputStream::Open(path);
   if (!stream) return;
-  mybook::FileSink sink(stream.get());
+  mybook::StreamSink sink(stream.get());
   mybook::Utf16Text text(&sink);
   mybook::FormatBookReport(m_bookInfo, m_pData, m_pData ? m_dataLen : 0,
                            &text);

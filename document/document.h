@@ -12,12 +12,9 @@
 
 #include "book/records.h"
 #include "document/status.h"
+#include "image/byte_sink.h"
 
 namespace mybook {
-
-// A password as given: bytes (UTF-8 from every front end but CMyBook, which
-// passes its own), without the NUL. Held in memory that is wiped.
-class Password;
 
 class Document {
  public:
@@ -29,11 +26,15 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   const tagBookInfo& tree() const { return tree_; }
+  // The tree for the front ends' own changes of numbers and lists (the C
+  // interface's setters, Python's record views), which the edit history
+  // does not see; texts change through BookEditor alone.
+  tagBookInfo& tree_for_change() { return tree_; }
   // The image as read, with every text an edit added behind its pool.
   const std::vector<unsigned char>& image() const { return image_; }
   // Whether it was opened with a password; a save then encrypts with the
   // same one unless told otherwise.
-  bool encrypted() const;
+  bool encrypted() const { return encrypted_; }
 
   // Bumped by every edit, undo and redo; 0 for a document as opened.
   std::uint64_t version() const { return version_; }
@@ -50,8 +51,10 @@ class Document {
 };
 
 // ---- Opening ---------------------------------------------------------------
-// `password` null: a plain book. A failed open leaves `*out` as it was.
-// Paths are NUL-terminated UTF-16 with either separator, as CMyBook takes.
+// `password` null: a plain book; else its `password_size` bytes, which hold
+// no 0 byte (kInvalid). A failed open leaves `*out` as it was. Paths are
+// NUL-terminated UTF-16 with either separator, as CMyBook takes. Only a
+// regular file or a pipe is read; a directory or a device is refused.
 Status OpenBookFile(const MyBookChar* path, const char* password, std::size_t password_size,
                     Document* out);
 // Reads a descriptor (a pipe, stdin) to its end, stopping at the book's
@@ -69,15 +72,31 @@ struct SaveOptions {
   std::size_t password_size = 0;
 };
 Status SaveBook(const Document& doc, const MyBookChar* path, const SaveOptions& options = {});
+// The bytes SaveBook writes, into `sink` (stdout, a pipe, memory): nothing
+// is put when the status is not ok.
+Status WriteBook(const Document& doc, ByteSink* sink, const SaveOptions& options = {});
+
+// Saves `tree` over the `image_len`-byte `image` (null when none is held)
+// by the same rule, for a book that is not a Document (CMyBook's own).
+// `password` null: a plain file.
+Status SaveBookImage(const tagBookInfo& tree, const unsigned char* image,
+                     std::uint32_t image_len, const MyBookChar* path,
+                     const char* password = nullptr, std::size_t password_size = 0);
 
 // ---- Checking --------------------------------------------------------------
+// What a book that opened holds that a reader cannot use.
 struct Problem {
   std::string place;        // "Lessons[0].KeySentences[1].English"
-  std::uint32_t offset = 0; // the reference's offset, where one is concerned
-  enum class Kind { kOffsetOutside, kNoTerminator, kTitleUnterminated, kOther } kind;
-  std::string text;         // "the offset 123456 lies past the image's end"
+  std::uint32_t offset = 0; // the reference's offset
+  enum class Kind { kOffsetOutside, kNoTerminator } kind = Kind::kOffsetOutside;
+  std::string text;         // "offset 123456 lies outside the image (1200 bytes)"
 };
+// Every reference whose offset lies outside the image or whose string has
+// no NUL inside it, in image order; each byte of the image is looked at a
+// bounded number of times however the references lie.
 std::vector<Problem> CheckBook(const Document& doc);
+std::vector<Problem> CheckBookImage(const tagBookInfo& tree, const unsigned char* image,
+                                    std::uint32_t image_len);
 
 }  // namespace mybook
 

@@ -36,6 +36,7 @@ enum class StatusCode : int {
 struct BookFault {
   std::string place;          // "Lessons[2].KeySentences[0]", "" for the header
   std::uint32_t offset = 0;   // the first byte that does not fit
+  std::uint64_t needed = 0;   // the bytes it needs from `offset`
   std::string description;    // "the count of KeySentences ... needs ..."
   bool cut_short = false;     // the records run past the end of the bytes
   bool looks_like_json = false;    // a JSON document, not a book

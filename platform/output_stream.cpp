@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/input_file.h"
 #include "platform/write_seam.h"
 #include "crypto/wipe.h"
 
@@ -59,7 +60,7 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
   if (n >= kBufferSize) {
     const std::size_t pages = n - n % kPageBytes;
     if (!WriteOut(bytes, pages)) {
-      ok_ = false;
+      Fail();
       return;
     }
     bytes += pages;
@@ -72,12 +73,13 @@ void OutputStream::WriteSlow(const void* data, std::size_t n) {
 bool OutputStream::Flush() {
   most_used_ = std::max(most_used_, used_);
   if (!ok_ || !file_) return ok_ = false;
-  if (used_ > 0 && !WriteOut(buffer_.get(), used_)) ok_ = false;
+  if (used_ > 0 && !WriteOut(buffer_.get(), used_)) Fail();
   used_ = 0;
   return ok_;
 }
 
 bool OutputStream::WriteOut(const unsigned char* data, std::size_t n) {
+  ClearSystemError();  // a failure the seam makes leaves none
   const std::size_t taken = write_seam::BytesTaken(written_, n);
   if (taken > 0 && !WriteFile(*file_, data, taken)) return false;
   written_ += taken;
@@ -86,13 +88,20 @@ bool OutputStream::WriteOut(const unsigned char* data, std::size_t n) {
 
 bool OutputStream::Commit() {
   if (!file_) return false;
-  if (!Flush() || !write_seam::CloseGoesAhead()) {
-    ok_ = false;
+  if (!Flush() || (ClearSystemError(), !write_seam::CloseGoesAhead())) {
+    Fail();
     file_.reset();
     return false;
   }
-  ok_ = CloseFile(std::move(file_));
-  return ok_;
+  ClearSystemError();
+  if (!CloseFile(std::move(file_))) return Fail();
+  return true;
+}
+
+bool OutputStream::Fail() {
+  if (ok_) error_ = CurrentSystemError();
+  ok_ = false;
+  return false;
 }
 
 }  // namespace mybook

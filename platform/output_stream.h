@@ -60,6 +60,10 @@ class OutputStream {
   }
 
   bool ok() const { return ok_; }
+  // The system's error (CurrentSystemError, platform/input_file.h) of the
+  // first call that failed, read as it failed; 0 while none has, or when
+  // the failure left none.
+  int error() const { return error_; }
 
   // Writes out the buffer and closes the file. A temporary file is first
   // given its target's permissions, made durable and then renamed over its
@@ -109,6 +113,10 @@ class OutputStream {
   std::size_t used_ = 0;
   std::size_t most_used_ = 0;  // of the buffer, before used_: what to wipe
   bool ok_ = true;
+  int error_ = 0;
+
+  // Marks the stream failed, keeping the first failure's system error.
+  bool Fail();
 };
 
 }  // namespace mybook

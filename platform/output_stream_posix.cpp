@@ -45,6 +45,7 @@ struct ReplaceTarget {
   uid_t uid = 0;
   gid_t gid = 0;
   nlink_t links = 0;
+  bool device = false;  // a character device, written in place
 };
 
 // The directory part of `path` with its separator ("" for a bare name).
@@ -68,7 +69,8 @@ void SyncDirectory(const std::string& dir) {
 }
 
 // An existing target is replaced only where opening it with "wb" would have
-// succeeded: a regular file that may be written. It is probed without
+// succeeded: a regular file that may be written; a character device is
+// written in place. It is probed without
 // truncation (and without blocking on a FIFO). A link is followed, so that
 // the file it names is replaced and the link stays.
 bool InspectTarget(const std::string& path, ReplaceTarget* target) {
@@ -76,9 +78,13 @@ bool InspectTarget(const std::string& path, ReplaceTarget* target) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // a new file
   struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool known = ::fstat(fd, &st) == 0;
   ::close(fd);
-  if (!regular) return false;
+  if (known && S_ISCHR(st.st_mode)) {
+    target->device = true;
+    return true;
+  }
+  if (!known || !S_ISREG(st.st_mode)) return false;
   target->exists = true;
   target->mode = st.st_mode & 07777;
   target->uid = st.st_uid;
@@ -146,9 +152,10 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
   ReplaceTarget target;
   if (!InspectTarget(native, &target)) return nullptr;
   // The target itself, opened as "wb" does, for a save in place: a regular
-  // file only (and without blocking on anything else), synced at Commit. An
-  // existing file is opened without O_CREAT, which a sticky directory may
-  // refuse for another user's file.
+  // file, synced at Commit, or a character device (/dev/null, /dev/full),
+  // written as it is; never a FIFO, which would block. An existing file is
+  // opened without O_CREAT, which a sticky directory may refuse for another
+  // user's file.
   auto open_in_place = [&target]() -> FilePtr {
     FilePtr file(new File);
     file->target_path = std::move(target.path);
@@ -159,12 +166,14 @@ OutputStream::FilePtr OutputStream::OpenTemporaryFile(const MyBookChar* path) {
     if (file->fd < 0) return nullptr;
     struct stat st;
     const int flags = ::fcntl(file->fd, F_GETFL);
-    if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(file->fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) ||
+        flags < 0 || ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return nullptr;
     }
+    file->durable = S_ISREG(st.st_mode);
     return file;
   };
+  if (target.device) return open_in_place();
   // A rename would leave the file's other names with the old content.
   if (target.exists && target.links > 1) return open_in_place();
   // Nor may it lose attributes that cannot be read.
