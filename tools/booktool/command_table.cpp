@@ -10,9 +10,7 @@
 #include "tools/booktool/commands.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/tool_error.h"
-#ifdef MYBOOK_BOOKTOOL_SERVE
 #include "tools/booktool/serve/serve_command.h"
-#endif
 
 namespace mybook::booktool {
 
@@ -313,7 +311,6 @@ BoundCommand SetUpTable(CLI::App* command) {
   });
 }
 
-#ifdef MYBOOK_BOOKTOOL_SERVE
 BoundCommand SetUpServe(CLI::App* command) {
   struct State {
     ServeRequest request;
@@ -341,7 +338,6 @@ BoundCommand SetUpServe(CLI::App* command) {
     return RunServe(s.request, console);
   });
 }
-#endif
 
 }  // namespace
 
@@ -408,13 +404,11 @@ const std::vector<CommandEntry>& Commands() {
        {{"table book.dat -o texts.csv", "the texts, one row per sentence"},
         {"table --apply texts.csv book.dat -o new.dat", "the edited texts back into the book"}},
        kExitBookProblem, SetUpTable},
-#ifdef MYBOOK_BOOKTOOL_SERVE
       {"serve", "edit a book in the browser: a local server and its page",
        {{"serve book.dat", "the editor, opened in the browser"},
         {"serve --media audio/ book.dat", "with the sentences' wave files to play"},
         {"serve -e --no-open book.enc", "an encrypted book; the address is printed"}},
        kExitBookProblem, SetUpServe},
-#endif
   };
   return commands;
 }

@@ -134,7 +134,9 @@ Json TextJson(std::u16string_view units) {
 
 Json HeaderJson(const tagBookInfo& book) {
   RecordWriter writer(nullptr, 0);
-  return writer.Value(HeaderOnly(book));
+  Json header = writer.Value(HeaderOnly(book));
+  header.erase("Lessons");
+  return header;
 }
 
 Json LessonJson(const tagLessonInfo& lesson, content::ImageStringFinder* strings,
