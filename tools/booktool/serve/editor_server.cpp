@@ -81,6 +81,10 @@ void EditorServer::SetUp(httplib::Server* server) {
       Refuse(res, 421, "host", "this server answers to 127.0.0.1, localhost and [::1] only");
       return Result::Handled;
     }
+    if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
+      Refuse(res, 405, "method", "the editor takes GET and POST only");
+      return Result::Handled;
+    }
     switch (CheckBody(req.get_header_value("Content-Length"), req.has_header("Content-Length"),
                       req.get_header_value("Transfer-Encoding"),
                       req.has_header("Transfer-Encoding"))) {
@@ -101,10 +105,6 @@ void EditorServer::SetUp(httplib::Server* server) {
         break;
       case BodyVerdict::kNone:
         break;
-    }
-    if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
-      Refuse(res, 405, "method", "the editor takes GET and POST only");
-      return Result::Handled;
     }
     // The first URL's token, exchanged for the cookie and dropped from the
     // address bar and the history.
