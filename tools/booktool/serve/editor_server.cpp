@@ -157,6 +157,10 @@ void EditorServer::SetUp(httplib::Server* server) {
                       std::string(asset->content_type).c_str());
     });
   }
+  // The page has no icon; the browser asks for one all the same.
+  server->Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 204;
+  });
   server->Get("/api/book", [this](const httplib::Request&, httplib::Response& res) {
     Answer(res, 200, session_->Outline());
   });

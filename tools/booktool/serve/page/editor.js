@@ -105,8 +105,11 @@ function setState(state) {
   document.body.dataset.version = String(state.Version);
 }
 
+// Says `text` in the bar: the server's words are lower case without a
+// period, as every front end of the core gets them.
 function say(text, kind, actions) {
-  $('message-text').textContent = text;
+  const sentence = text.charAt(0).toUpperCase() + text.slice(1);
+  $('message-text').textContent = /[.!?]$/.test(sentence) ? sentence : sentence + '.';
   const holder = $('message-actions');
   holder.replaceChildren();
   for (const [label, run] of actions || []) {
@@ -380,7 +383,7 @@ function listTools(what, place, index, count, extra) {
     ['↓', 'Move this ' + what + ' down', () => edit([{Op: 'move', From: withIndexOf(place, index),
                                                       To: withIndexOf(place, index + 1)}]),
      index + 1 >= count],
-    ['+', 'Add a ' + what + ' after this one',
+    ['+', 'Add ' + (/^[aeiou]/.test(what) ? 'an ' : 'a ') + what + ' after this one',
      () => edit([{Op: 'insert', Place: withIndexOf(place, index + 1)}])],
     ['✕', 'Remove this ' + what, () => edit([{Op: 'remove', Place: withIndexOf(place, index)}])],
   ].concat(extra || []));
@@ -444,26 +447,24 @@ function sentenceRows(body, list, placeOf) {
     const path = sentencePath(place);
     const row = el('tr', {class: 'sentence', 'data-path': path});
     for (const f of cols) {
-      const cell = editable('td', place, f.Name, f.Type, s[f.Name],
-                            {class: f.Column.Class, lang: f.Column.Lang});
-      if (f.Name === 'WaveFileName' && page.outline.Media && textOf(s[f.Name]) !== '') {
+      const wave = f.Name === 'WaveFileName' && page.outline.Media && textOf(s[f.Name]) !== '';
+      if (!wave && !f.Column.Folded) {
+        row.append(editable('td', place, f.Name, f.Type, s[f.Name],
+                            {class: f.Column.Class, lang: f.Column.Lang}));
+        continue;
+      }
+      // A cell that holds more than the field: the field is a block in it.
+      const td = el('td', {class: f.Column.Class, 'data-cell': f.Name});
+      const inner = editable('div', place, f.Name, f.Type, s[f.Name], {lang: f.Column.Lang});
+      if (wave) {
         const name = textOf(s[f.Name]);
-        const td = el('td', {class: f.Column.Class});
-        row.append(td);
-        cell.classList.add('inner');
-        td.append(cell, el('button', {type: 'button', class: 'play', title: 'Play ' + name,
-                                               'aria-label': 'Play', text: '▶',
-                                               onclick: () => play(name)}));
-        continue;
+        td.append(inner, el('button', {type: 'button', class: 'play', title: 'Play ' + name,
+                                       'aria-label': 'Play', text: '▶',
+                                       onclick: () => play(name)}));
+      } else {
+        td.append(el('details', {}, el('summary', {text: f.Column.Folded}), inner));
       }
-      if (f.Column.Folded) {
-        const td = el('td', {class: f.Column.Class});
-        td.append(el('details', {}, el('summary', {text: f.Column.Folded}), cell));
-        cell.classList.add('inner');
-        row.append(td);
-        continue;
-      }
-      row.append(cell);
+      row.append(td);
     }
     const more = el('td', {class: 'more'});
     const numbers = el('details', {}, el('summary', {text: 'numbers'}));
@@ -484,7 +485,7 @@ function sentenceRows(body, list, placeOf) {
 }
 
 function sentences(list, placeOf, none) {
-  const box = el('div', {class: 'list'});
+  const box = el('div', {class: 'list', 'data-list': sentencePath(placeOf(0)).replace(/\[0\]$/, '')});
   if (list.length === 0) {
     box.append(el('p', {class: 'none', text: none}));
   } else {
