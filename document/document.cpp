@@ -24,19 +24,7 @@ Document::Document() = default;
 
 Document::~Document() { WipeAll(tree_, image_, password_); }
 
-Document::Document(Document&& other) noexcept
-    : tree_(std::move(other.tree_)),
-      image_(std::move(other.image_)),
-      password_(std::move(other.password_)),
-      encrypted_(other.encrypted_),
-      version_(other.version_) {
-  other.tree_ = tagBookInfo();
-  other.image_.clear();
-  Wipe(other.password_.data(), other.password_.capacity());  // a short one stays behind
-  other.password_.clear();
-  other.encrypted_ = false;
-  other.version_ = 0;
-}
+Document::Document(Document&& other) noexcept { *this = std::move(other); }
 
 Document& Document::operator=(Document&& other) noexcept {
   if (this == &other) return *this;

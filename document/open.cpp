@@ -180,11 +180,13 @@ Status ExplainRefusedBook(const unsigned char* file, std::uint64_t size,
                           bool decrypted) {
   if (size > kMaxBookFileSize) return BookTooLarge();
   // An encrypted book whose file is empty is a damaged encrypted book too.
-  if (size == 0) {
-    return Status(decrypted ? StatusCode::kPassword : StatusCode::kDamaged, "the file is empty");
-  }
   BookFault fault;
   const bool found = FindFault(image, image_len, &fault);
+  if (size == 0) {
+    Status status(decrypted ? StatusCode::kPassword : StatusCode::kDamaged, "the file is empty");
+    if (found) status.WithFault(std::move(fault));
+    return status;
+  }
   if (decrypted) {
     Status status(StatusCode::kPassword, "wrong password, or a damaged encrypted book");
     if (found && image_len > 0) status.WithFault(std::move(fault));

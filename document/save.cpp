@@ -67,6 +67,7 @@ Status SaveBook(const Document& doc, const MyBookChar* path, const SaveOptions& 
   const char* password = nullptr;
   const Status asked = PasswordFor(doc, options, &key.key, &password);
   if (!asked.ok()) return asked;
+  MakeDirectoriesOf(path);
   return SaveBookWith(doc.tree(), doc.image().data(),
                       static_cast<std::uint32_t>(doc.image().size()), path, password,
                       PutEncodedSentence());
@@ -92,6 +93,7 @@ Status SaveBookImage(const tagBookInfo& tree, const unsigned char* image,
     }
     key.key.assign(password, password_size);
   }
+  MakeDirectoriesOf(path);
   return SaveBookWith(tree, image, image_len, path, password ? key.key.c_str() : nullptr,
                       PutEncodedSentence());
 }

@@ -70,15 +70,20 @@ Status WriteBookWith(const tagBookInfo& tree, const unsigned char* image,
   return Status();
 }
 
-// Saves by the rule: the directories `path` names are made first, then the
-// file is written beside the old one and replaces it once complete. The
-// status of a failed system call carries its error.
+// Creates every directory that `path` names in front of its last
+// separator, outermost first; failures are left to the open that follows.
+inline void MakeDirectoriesOf(const MyBookChar* path) {
+  ForEachDirectoryOfPath(path, [](const MyBookChar* name) { MakeDirectory(name); });
+}
+
+// Saves by the rule: the file is written beside the old one and replaces
+// it once complete (the caller has made the directories, with
+// MakeDirectoriesOf). The status of a failed system call carries its error.
 template <class PutSentence>
 Status SaveBookWith(const tagBookInfo& tree, const unsigned char* image,
                     std::uint32_t image_len, const MyBookChar* path, const char* password,
                     PutSentence put_sentence) {
   if (!path || !*path) return Status(StatusCode::kInvalid, "no path to save to");
-  ForEachDirectoryOfPath(path, [](const MyBookChar* name) { MakeDirectory(name); });
   {
     BookFileLayout layout;
     if (!LayOutBookFile(tree, image, image ? image_len : 0, &layout)) {

@@ -7,12 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
-#include "crypto/wipe.h"
+#include "platform/input_file_read.h"
 #include "platform/native_path_posix.h"
 
 namespace mybook {
@@ -23,53 +21,21 @@ InputRead Failed(int error) {
   return InputRead{FailureOfSystemError(error), error};
 }
 
-void Discard(std::vector<unsigned char>* bytes) {
-  Wipe(bytes->data(), bytes->size());
-  std::vector<unsigned char>().swap(*bytes);
-}
-
-// Reads `fd` to its end into `bytes`, `expected` bytes at first (a regular
-// file's size), growing by half again for whatever follows, never beyond
-// limit + 1 bytes: one byte past the bound tells that the input goes on.
+// Reads `fd` to its end, `expected` bytes at first (a regular file's size).
 InputRead ReadToEnd(int fd, std::uint64_t expected, std::uint64_t limit,
                     std::vector<unsigned char>* bytes) {
-  const std::uint64_t most = limit + 1;
-  std::size_t used = 0;
-  try {
-    bytes->clear();
-    bytes->resize(static_cast<std::size_t>(std::min<std::uint64_t>(
-        std::max<std::uint64_t>(expected + 1, 64 * 1024), most)));
-    for (;;) {
-      if (used == bytes->size()) {
-        if (used >= most) break;
-        const std::uint64_t grown = std::min<std::uint64_t>(
-            std::uint64_t{used} + std::max<std::size_t>(used / 2, 64 * 1024), most);
-        std::vector<unsigned char> larger(static_cast<std::size_t>(grown));
-        std::memcpy(larger.data(), bytes->data(), used);
-        Wipe(bytes->data(), used);
-        bytes->swap(larger);
-      }
-      const std::size_t want = std::min<std::size_t>(bytes->size() - used, 1u << 30);
-      const ssize_t got = ::read(fd, bytes->data() + used, want);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        const int error = errno;
-        Discard(bytes);
-        return Failed(error);
-      }
-      if (got == 0) break;
-      used += static_cast<std::size_t>(got);
-    }
-  } catch (const std::bad_alloc&) {
-    Discard(bytes);
-    return InputRead{SystemFailure::kNoMemory, ENOMEM};
-  }
-  if (used > limit) {
-    Discard(bytes);
-    return InputRead{SystemFailure::kTooLarge, EFBIG};
-  }
-  bytes->resize(used);
-  return InputRead{};
+  return ReadInputToEnd(
+      expected, limit, bytes,
+      [fd](unsigned char* buffer, std::size_t want, std::size_t* got) {
+        for (;;) {
+          const ssize_t n = ::read(fd, buffer, want);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return errno;
+          *got = static_cast<std::size_t>(n);
+          return 0;
+        }
+      },
+      ENOMEM, EFBIG);
 }
 
 // What the open `fd` is: a regular file (its size in `*size`), a pipe, or
@@ -90,7 +56,7 @@ InputRead Inspect(int fd, bool* regular, std::uint64_t* size) {
 
 InputRead ReadInputFile(const MyBookChar* path, std::uint64_t limit,
                         std::vector<unsigned char>* bytes) {
-  Discard(bytes);
+  DiscardInput(bytes);
   std::string name;
   if (!ToNativePath(path, &name) || name.empty()) return Failed(ENOENT);
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -121,7 +87,7 @@ InputRead ReadInputFile(const MyBookChar* path, std::uint64_t limit,
 
 InputRead ReadInputDescriptor(int descriptor, std::uint64_t limit,
                               std::vector<unsigned char>* bytes) {
-  Discard(bytes);
+  DiscardInput(bytes);
   bool regular = false;
   std::uint64_t size = 0;
   const InputRead seen = Inspect(descriptor, &regular, &size);

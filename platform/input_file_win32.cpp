@@ -1,6 +1,6 @@
 // Book input over Windows handles. A directory cannot be opened as a file
-// (ERROR_ACCESS_DENIED); a console or another character device is refused
-// by its type before anything is read.
+// (ERROR_ACCESS_DENIED, an access failure here too); a console or another
+// character device is refused by its type before anything is read.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -10,12 +10,10 @@
 #include <windows.h>
 #include <io.h>
 
-#include <algorithm>
-#include <cstring>
-#include <new>
+#include <string>
 
-#include "crypto/wipe.h"
 #include "platform/input_file.h"
+#include "platform/input_file_read.h"
 
 namespace mybook {
 
@@ -25,53 +23,23 @@ InputRead Failed(DWORD error) {
   return InputRead{FailureOfSystemError(static_cast<int>(error)), static_cast<int>(error)};
 }
 
-void Discard(std::vector<unsigned char>* bytes) {
-  Wipe(bytes->data(), bytes->size());
-  std::vector<unsigned char>().swap(*bytes);
-}
-
-// As on POSIX: `expected` bytes at first, then by half again, never beyond
-// limit + 1 bytes.
+// Reads `file` to its end, `expected` bytes at first (a disk file's size);
+// a pipe whose writer closed ends as a file does.
 InputRead ReadToEnd(HANDLE file, std::uint64_t expected, std::uint64_t limit,
                     std::vector<unsigned char>* bytes) {
-  const std::uint64_t most = limit + 1;
-  std::size_t used = 0;
-  try {
-    bytes->clear();
-    bytes->resize(static_cast<std::size_t>(std::min<std::uint64_t>(
-        std::max<std::uint64_t>(expected + 1, 64 * 1024), most)));
-    for (;;) {
-      if (used == bytes->size()) {
-        if (used >= most) break;
-        const std::uint64_t grown = std::min<std::uint64_t>(
-            std::uint64_t{used} + std::max<std::size_t>(used / 2, 64 * 1024), most);
-        std::vector<unsigned char> larger(static_cast<std::size_t>(grown));
-        std::memcpy(larger.data(), bytes->data(), used);
-        Wipe(bytes->data(), used);
-        bytes->swap(larger);
-      }
-      const DWORD want =
-          static_cast<DWORD>(std::min<std::size_t>(bytes->size() - used, 1u << 30));
-      DWORD got = 0;
-      if (!::ReadFile(file, bytes->data() + used, want, &got, nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-        Discard(bytes);
-        return Failed(error);
-      }
-      if (got == 0) break;
-      used += got;
-    }
-  } catch (const std::bad_alloc&) {
-    Discard(bytes);
-    return InputRead{SystemFailure::kNoMemory, ERROR_NOT_ENOUGH_MEMORY};
-  }
-  if (used > limit) {
-    Discard(bytes);
-    return InputRead{SystemFailure::kTooLarge, ERROR_FILE_TOO_LARGE};
-  }
-  bytes->resize(used);
-  return InputRead{};
+  return ReadInputToEnd(
+      expected, limit, bytes,
+      [file](unsigned char* buffer, std::size_t want, std::size_t* got) {
+        DWORD n = 0;
+        if (!::ReadFile(file, buffer, static_cast<DWORD>(want), &n, nullptr)) {
+          const DWORD error = ::GetLastError();
+          if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) n = 0;
+          else return static_cast<int>(error);
+        }
+        *got = n;
+        return 0;
+      },
+      ERROR_NOT_ENOUGH_MEMORY, ERROR_FILE_TOO_LARGE);
 }
 
 InputRead ReadHandle(HANDLE file, std::uint64_t limit, std::vector<unsigned char>* bytes) {
@@ -97,21 +65,13 @@ InputRead ReadHandle(HANDLE file, std::uint64_t limit, std::vector<unsigned char
 
 InputRead ReadInputFile(const MyBookChar* path, std::uint64_t limit,
                         std::vector<unsigned char>* bytes) {
-  Discard(bytes);
+  DiscardInput(bytes);
   if (!path || !*path) return Failed(ERROR_FILE_NOT_FOUND);
   HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    // A directory is refused with ERROR_ACCESS_DENIED: say what it is.
-    const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(path));
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return InputRead{SystemFailure::kDirectory, ERROR_DIRECTORY_NOT_SUPPORTED};
-    }
-    return Failed(error);
-  }
+  // A directory cannot be opened so: ERROR_ACCESS_DENIED, as Windows says.
+  if (file == INVALID_HANDLE_VALUE) return Failed(::GetLastError());
   const InputRead seen = ReadHandle(file, limit, bytes);
   ::CloseHandle(file);
   return seen;
@@ -119,7 +79,7 @@ InputRead ReadInputFile(const MyBookChar* path, std::uint64_t limit,
 
 InputRead ReadInputDescriptor(int descriptor, std::uint64_t limit,
                               std::vector<unsigned char>* bytes) {
-  Discard(bytes);
+  DiscardInput(bytes);
   const intptr_t handle = ::_get_osfhandle(descriptor);
   if (handle == -1 || handle == -2) return Failed(ERROR_INVALID_HANDLE);
   return ReadHandle(reinterpret_cast<HANDLE>(handle), limit, bytes);
@@ -140,15 +100,13 @@ SystemFailure FailureOfSystemError(int error) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
       return SystemFailure::kNotFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return SystemFailure::kAccess;
-    case ERROR_DIRECTORY:
-    case ERROR_DIRECTORY_NOT_SUPPORTED:
-      return SystemFailure::kDirectory;
     case ERROR_BAD_DEVICE:
       return SystemFailure::kDevice;
     case ERROR_FILE_TOO_LARGE:

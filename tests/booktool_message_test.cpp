@@ -188,15 +188,20 @@ TEST_F(BookToolMessageTest, TheKindOfFileIsNamed) {
        std::string("\x2A\0\0\0", 4)},
       {{"info", d + "cut.dat"}, 1,
        "booktool: $DIR/cut.dat: the book is cut short: the file ends at byte 1000 inside "
-       "lesson 1, article 1's ReadingTitleEn\n"},
-      // 800 bytes are whole cipher blocks, but a cut is no encrypted book.
+       "lesson 1, article 1's ReadingTitleEn; the file may be encrypted: give -e\n"},
+      // Whole cipher blocks: an encrypted book read as plain may read as one
+      // cut short, so the hint comes with it.
       {{"info", d + "cut-800.dat"}, 1,
        "booktool: $DIR/cut-800.dat: the book is cut short: the file ends at byte 800 inside "
-       "lesson 1, dialog 1's sentences\n"},
+       "lesson 1, dialog 1's sentences; the file may be encrypted: give -e\n"},
       {{"info", d + "b.enc"}, 1,
        "booktool: $DIR/b.enc: not a book: lesson 1: 742799185 key sentences need 49024746210 "
        "bytes from byte 0x298, but the file ends 1056 bytes later; the file may be encrypted: "
        "give -e\n"},
+      // encrypt takes no password to open with, so the hint names no option.
+      {{"encrypt", d + "b.enc", "-o", d + "out.dat"}, 1,
+       "booktool: $DIR/b.enc: not a book: lesson 1: 742799185 key sentences need 49024746210 "
+       "bytes from byte 0x298, but the file ends 1056 bytes later; the file may be encrypted\n"},
   };
   ExpectCases(*this, cases, [&](const std::vector<std::string>& args, const std::string& in) {
     return Tool(Args(args), in);

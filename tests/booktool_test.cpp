@@ -469,7 +469,8 @@ namespace mybook {
 namespace {
 
 // Encrypted books made with `build -e` open with their password, `save`
-// turns them into the plain book, and `dump` writes the text report.
+// writes them encrypted again or, with --plain, as the plain book, and
+// `dump` writes the text report.
 TEST_F(BookToolTest, EncryptSaveAndDump) {
   const std::string plain = Build(kSmallBook, "small.dat");
   const std::string password_file = File("password");
@@ -480,7 +481,12 @@ TEST_F(BookToolTest, EncryptSaveAndDump) {
   EXPECT_NE(ReadFileBytes(encrypted), ReadFileBytes(plain));
   EXPECT_EQ(ReadFileBytes(encrypted).size() % 8, 0u);
 
-  run = Tool({"save", encrypted, "-e", "--password-file", password_file, "-o", File("saved.dat")});
+  // Encrypted again with its password, unless asked for a plain book.
+  run = Tool({"save", encrypted, "-e", "--password-file", password_file, "-o", File("again.enc")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(File("again.enc")), ReadFileBytes(encrypted));
+  run = Tool({"save", encrypted, "-e", "--password-file", password_file, "--plain", "-o",
+              File("saved.dat")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(File("saved.dat")), ReadFileBytes(plain));
   test::SetEnvironment("MYBOOK_PASSWORD", "wrong");

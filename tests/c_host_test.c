@@ -564,6 +564,9 @@ static void test_statuses(void) {
     EXPECT(MYBOOK_E_DAMAGED, mybook_load(book, path, NULL));
     EXPECT(MYBOOK_OK, mybook_last_fault(book, &place, &offset, &message));
     CHECK(strcmp(place, "BookId") == 0 && offset == 0);
+    /* No bytes with a password: a damaged encrypted book, as the header says. */
+    EXPECT(MYBOOK_E_PASSWORD, mybook_open_memory(bytes, 0, "pw", &other));
+    EXPECT(MYBOOK_E_PASSWORD, mybook_load(book, path, "pw"));
     /* The failed loads left the book as it was. */
     CHECK(walk(book) == 4);
     CHECK(string_is(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "Red."));

@@ -99,9 +99,9 @@ TEST(DocumentOpenTest, RefusalsSayWhyAndChangeNothing) {
     bool json, may_be_encrypted, cut_short;
   };
   const Case cases[] = {
-      {"empty", {}, nullptr, StatusCode::kDamaged, "the file is empty", false, false, false},
+      {"empty", {}, nullptr, StatusCode::kDamaged, "the file is empty", false, false, true},
       {"empty, with a password", {}, kPassword, StatusCode::kPassword, "the file is empty",
-       false, false, false},
+       false, false, true},
       {"cut", cut, nullptr, StatusCode::kDamaged, "the book is cut short: the file ends at byte 800",
        false, true, true},
       {"damaged", damaged, nullptr, StatusCode::kDamaged, "not a book: lesson 1: 2147483632 key",

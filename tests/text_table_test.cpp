@@ -13,6 +13,7 @@
 #include "content/book_error.h"
 #include "content/csv.h"
 #include "content/image_strings.h"
+#include "crypto/encrypt_image.h"
 #include "image/book_parser.h"
 #include "testing/memory_sink.h"
 #include "testing/sample_books.h"
@@ -166,6 +167,30 @@ TEST(TextTableToolTest, RoundTripLeavesNothingForDiff) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("bad.csv: line "), std::string::npos) << refused.err;
   EXPECT_EQ(dir.Entries().count("no.dat"), 0u);
+}
+
+// A book read with -e is written encrypted with the same password, unless
+// --plain asks for a plain one.
+TEST(TextTableToolTest, ApplyToAnEncryptedBookWritesItEncrypted) {
+  test::ScratchDir dir;
+  const std::vector<unsigned char> image = test::VariedBook().image;
+  const std::vector<unsigned char> encrypted =
+      EncryptImage(image, reinterpret_cast<const unsigned char*>("pw"));
+  test::WriteFileBytes(dir.File("book.enc"), encrypted);
+  test::WriteFileBytes(dir.File("pw"), {'p', 'w'});
+  const std::string pw = dir.File("pw");
+  ASSERT_EQ(test::Tool({"table", "-e", "--password-file", pw, dir.File("book.enc"), "-o",
+                        dir.File("t.csv")}).status, 0);
+  const test::ToolRun again = test::Tool({"table", "--apply", dir.File("t.csv"), "-e",
+                                          "--password-file", pw, dir.File("book.enc"), "-o",
+                                          dir.File("new.enc")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(test::ReadFileBytes(dir.File("new.enc")), encrypted);
+  const test::ToolRun plain = test::Tool({"table", "--apply", dir.File("t.csv"), "-e",
+                                          "--password-file", pw, "--plain", dir.File("book.enc"),
+                                          "-o", dir.File("new.dat")});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(test::ReadFileBytes(dir.File("new.dat")), image);
 }
 
 }  // namespace

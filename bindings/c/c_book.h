@@ -16,25 +16,30 @@
 #include "book/MyBook.h"
 #include "content/book_error.h"
 #include "content/pool_layout.h"
+#include "document/document.h"
 #include "mybook.h"
 
 // A book: the records live in a CMyBook, and so does the image of a file
-// that CMyBook::Load read. An image from memory or from the builder is held
-// here instead. `image` and `length` name whichever holds it.
+// that CMyBook::Load read; a book opened from memory is the core's
+// Document; an image from the builder is held here. `image` and `length`
+// name whichever holds it.
 struct mybook_book {
   std::unique_ptr<CMyBook> book = std::make_unique<CMyBook>();
+  // A book opened from memory: the core's document, which holds its tree
+  // and its image in place of `book`.
+  std::unique_ptr<mybook::Document> doc;
   std::vector<unsigned char> memory;
   const unsigned char* image = nullptr;
   std::uint32_t length = 0;
 
-  // The last load's refused image, in booktool's words.
+  // The last load's refused image, in the core's words.
   bool has_fault = false;
   std::string fault_place;
   std::string fault_message;
   std::uint32_t fault_offset = 0;
 
-  tagBookInfo& tree() { return *book->GetBookForFriend(); }
-  const tagBookInfo& tree() const { return *book->GetBook(); }
+  tagBookInfo& tree() { return doc ? doc->tree_for_change() : *book->GetBookForFriend(); }
+  const tagBookInfo& tree() const { return doc ? doc->tree() : *book->GetBook(); }
 };
 
 struct mybook_builder {
@@ -83,11 +88,6 @@ void CopyOut(const std::string& text, char* buffer, std::size_t capacity,
 // What opening `path` for reading says before the library reads it:
 // MYBOOK_OK with its size, or why it cannot be read.
 mybook_status ProbeBookFile(const MyBookChar* path, std::uint64_t* size);
-// Forgets the calling thread's last system error.
-void ClearSystemError();
-// The calling thread's last system error as a status; MYBOOK_E_IO when
-// there is none or it has no status of its own.
-mybook_status LastSystemError();
 
 }  // namespace mybook::c_api
 

@@ -1,18 +1,17 @@
 // The C interface's books: made, opened from a file or from memory, and
 // closed; the fault of a refused book; the version and the status names. A
-// load goes into a fresh CMyBook that replaces the book's only once it has
-// succeeded, so a failed load leaves the book as it was.
+// file loads into a fresh CMyBook, memory into a document of the core, that
+// replaces the book's only once it has succeeded, so a failed load leaves
+// the book as it was. Why a book was refused is the core's to say.
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "bindings/c/c_book.h"
-#include "content/parse_fault_text.h"
-#include "crypto/decrypt_image.h"
 #include "crypto/wipe.h"
-#include "image/book_parser.h"
+#include "document/document.h"
+#include "document/open_steps.h"
 #include "image/image_layout.h"
-#include "image/tree_wipe.h"
 
 #ifndef MYBOOK_VERSION
 #error "MYBOOK_VERSION is defined by the build"
@@ -26,26 +25,17 @@ const unsigned char* Bytes(const char* password) {
   return reinterpret_cast<const unsigned char*>(password);
 }
 
-// Memory that held a decrypted book is cleared before it goes.
+static_assert(static_cast<int>(mybook::StatusCode::kInternal) == MYBOOK_E_INTERNAL &&
+                  static_cast<int>(mybook::StatusCode::kDamaged) == MYBOOK_E_DAMAGED &&
+                  static_cast<int>(mybook::StatusCode::kPassword) == MYBOOK_E_PASSWORD,
+              "the core's codes are mybook_status's");
+
+// Memory that held a decrypted book is cleared before it goes, with a
+// document of the core.
 void ReleaseMemory(mybook_book* book) {
   mybook::Wipe(book->memory.data(), book->memory.size());
   std::vector<unsigned char>().swap(book->memory);
-}
-
-// Parses `image` once more, as booktool does after a failed Load, and keeps
-// the words for where it does not fit.
-void RecordFault(mybook_book* book, const unsigned char* image, std::uint32_t length) {
-  static const unsigned char kNothing = 0;
-  tagBookInfo scratch;
-  mybook::ParseFault fault;
-  const bool parsed = mybook::ParseBookImage(image ? image : &kNothing, image ? length : 0,
-                                             &scratch, &fault);
-  mybook::WipeTitles(scratch);  // copied out of a book that may be decrypted
-  if (parsed) return;
-  book->fault_place = mybook::content::ParseFaultPath(fault);
-  book->fault_message = mybook::content::DescribeParseFault(fault, length);
-  book->fault_offset = fault.offset;
-  book->has_fault = true;
+  book->doc.reset();
 }
 
 void ClearFault(mybook_book* book) {
@@ -53,6 +43,24 @@ void ClearFault(mybook_book* book) {
   book->fault_place.clear();
   book->fault_message.clear();
   book->fault_offset = 0;
+}
+
+// The core's status of a refused book as a status of the C interface, with
+// its fault kept for mybook_last_fault.
+mybook_status Translate(mybook_book* book, const mybook::Status& status) {
+  if (status.has_fault()) {
+    const mybook::BookFault& fault = status.fault();
+    book->fault_place = fault.place;
+    book->fault_message = fault.description;
+    book->fault_offset = fault.offset;
+    book->has_fault = true;
+  } else if (status.code() == mybook::StatusCode::kDamaged ||
+             status.code() == mybook::StatusCode::kPassword) {
+    // An empty file: the fault is where the header begins.
+    book->fault_message = status.message();
+    book->has_fault = true;
+  }
+  return static_cast<mybook_status>(status.code());
 }
 
 mybook_status LoadFile(mybook_book* book, const Path& path, const char* password) {
@@ -73,63 +81,32 @@ mybook_status LoadFile(mybook_book* book, const Path& path, const char* password
     book->length = length;
     return MYBOOK_OK;
   }
-  // Why not, from what the one read left in the object.
-  if (size == 0) {
-    RecordFault(book, nullptr, 0);
-    return MYBOOK_E_DAMAGED;
-  }
-  if (!image) {
+  if (size != 0 && !image) {
     // Nothing was read: the file went away, or there was no memory for it.
     std::uint64_t now = 0;
     const mybook_status again = ProbeBookFile(path.c_str(), &now);
     return again == MYBOOK_OK ? MYBOOK_E_NOMEM : again;
   }
-  if (password) {
-    if (length > 0) RecordFault(book, image, length);
-    return MYBOOK_E_PASSWORD;
-  }
-  if (length != size) return MYBOOK_E_IO;  // a short read, or another file
-  RecordFault(book, image, length);
-  return book->has_fault ? MYBOOK_E_DAMAGED : MYBOOK_E_IO;
+  if (!password && length != size) return MYBOOK_E_IO;  // a short read, or another file
+  // Why not, in the core's words, from what the one read left in the
+  // object: a plain file's bytes are its image.
+  return Translate(book, mybook::ExplainRefusedBook(image, size, image, image ? length : 0,
+                                                    password != nullptr));
 }
 
 mybook_status LoadMemory(mybook_book* book, const void* data, std::size_t size,
                          const char* password) {
   if (!data && size > 0) return MYBOOK_E_INVALID;
   ClearFault(book);
-  if (size > mybook::kMaxBookFileSize) return MYBOOK_E_TOO_LARGE;
-  const auto* in = static_cast<const unsigned char*>(data);
-  std::vector<unsigned char> image;
-  // However this ends (an exception too), a decrypted image that the book
-  // did not take is wiped; one it took has left `image` empty.
-  struct WipeUntaken {
-    std::vector<unsigned char>* bytes;
-    ~WipeUntaken() { mybook::Wipe(bytes->data(), bytes->size()); }
-  } wipe_untaken{&image};
-  if (password && size > 0) {
-    // DecryptImage writes a 0 behind the plaintext, which is shorter than
-    // the input.
-    image.resize(size);
-    const std::int32_t n = mybook::DecryptImage(image.data(), Bytes(password), in,
-                                                static_cast<std::int32_t>(size));
-    if (n <= 0) return MYBOOK_E_PASSWORD;
-    image.resize(static_cast<std::size_t>(n));
-  } else if (size > 0) {
-    image.assign(in, in + size);
-  }
-  auto fresh = std::make_unique<CMyBook>();
-  static const unsigned char kNothing = 0;
-  const unsigned char* bytes = image.empty() ? &kNothing : image.data();
-  const auto length = static_cast<std::uint32_t>(image.size());
-  if (!mybook::ParseBookImage(bytes, length, fresh->GetBookForFriend())) {
-    RecordFault(book, bytes, length);
-    return password && size > 0 ? MYBOOK_E_PASSWORD : MYBOOK_E_DAMAGED;
-  }
+  auto doc = std::make_unique<mybook::Document>();
+  const mybook::Status status = mybook::OpenBookBytes(
+      data, size, password, password ? std::strlen(password) : 0, doc.get());
+  if (!status.ok()) return Translate(book, status);
   ReleaseMemory(book);
-  book->book = std::move(fresh);
-  book->memory = std::move(image);
-  book->image = book->memory.data();
-  book->length = length;
+  book->book = std::make_unique<CMyBook>();
+  book->doc = std::move(doc);
+  book->image = book->doc->image().data();
+  book->length = static_cast<std::uint32_t>(book->doc->image().size());
   return MYBOOK_OK;
 }
 

@@ -1,86 +1,44 @@
 // Saving, encrypting and reporting a book through the C interface, and the
-// building of new books. Unlike CMyBook's BinToFile and Dump, which report
-// nothing, these open the platform's output stream themselves and turn the
-// system's error of the call that failed into a status.
+// building of new books. A save is the core's one save; the report goes
+// through the core's sink. Unlike CMyBook's BinToFile and Dump, these give
+// the status of the system call that failed.
 #include <iterator>
 #include <memory>
 
 #include "bindings/c/c_book.h"
 #include "content/pool_layout.h"
-#include "crypto/encrypt_image.h"
-#include "crypto/wipe.h"
+#include "document/document.h"
+#include "document/save_rule.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
-#include "image/book_writer.h"
 #include "image/sentence_walk.h"
-#include "image/wiping_sink.h"
 #include "platform/output_stream.h"
 
 using namespace mybook::c_api;
 
 namespace {
 
-class StreamSink final : public mybook::ByteSink {
- public:
-  explicit StreamSink(mybook::OutputStream* stream) : stream_(stream) {}
-  void Put(const unsigned char* bytes, std::size_t n) override { stream_->Write(bytes, n); }
-
- private:
-  mybook::OutputStream* stream_;
-};
-
-// Opens the save of `path`, has `write` put the file's bytes, and commits.
-// The status is that of the system call that failed, read at once.
-template <class Write>
-mybook_status SaveThrough(const Path& path, Write&& write) {
-  CMyBook::MyCreateDirectoryWithFileName(path.c_str());
-  ClearSystemError();
-  const std::unique_ptr<mybook::OutputStream> stream =
-      mybook::OutputStream::OpenTemporaryFor(path.c_str());
-  if (!stream) return LastSystemError();
-  ClearSystemError();  // what the open met on its way and got past
-  StreamSink sink(stream.get());
-  write(sink);
-  if (!stream->ok() || !stream->Commit()) return LastSystemError();
-  return MYBOOK_OK;
-}
-
 mybook_status Save(const mybook_book* book, const Path& path, const char* password) {
   if (path.empty()) return MYBOOK_E_INVALID;
-  const tagBookInfo& tree = book->tree();
-  mybook::BookFileLayout layout;
-  if (!mybook::LayOutBookFile(tree, book->image, book->length, &layout)) {
-    return MYBOOK_E_TOO_LARGE;
-  }
-  if (!password) {
-    return SaveThrough(path, [&](mybook::ByteSink& sink) {
-      mybook::WriteBookFile(tree, book->image, book->length, layout, sink);
-    });
-  }
-  // The plain file is wiped however this ends, and grows without leaving
-  // copies: room for the whole file is made at once.
-  mybook::WipingSink plain(static_cast<std::size_t>(layout.region) + book->length -
-                           layout.held_end);
-  mybook::WriteBookFile(tree, book->image, book->length, layout, plain);
-  const std::vector<unsigned char> cipher =
-      mybook::EncryptImage(plain.bytes(), reinterpret_cast<const unsigned char*>(password));
-  if (cipher.empty()) return MYBOOK_E_UNSUPPORTED;
-  return SaveThrough(path, [&](mybook::ByteSink& sink) {
-    sink.Put(cipher.data(), cipher.size());
-  });
+  return static_cast<mybook_status>(
+      mybook::SaveBookImage(book->tree(), book->image, book->length, path.c_str(), password,
+                            password ? std::char_traits<char>::length(password) : 0)
+          .code());
 }
 
 mybook_status Dump(const mybook_book* book, const Path& path) {
   if (path.empty()) return MYBOOK_E_INVALID;
-  ClearSystemError();
+  mybook::ClearSystemError();
   const std::unique_ptr<mybook::OutputStream> stream = mybook::OutputStream::Open(path.c_str());
-  if (!stream) return LastSystemError();
-  ClearSystemError();
-  StreamSink sink(stream.get());
+  if (!stream) return static_cast<mybook_status>(
+      mybook::SystemStatus(mybook::CurrentSystemError()).code());
+  mybook::StreamSink sink(stream.get());
   mybook::Utf16Text text(&sink);
   mybook::FormatBookReport(book->tree(), book->image, book->length, &text);
   text.Drain();
-  if (!stream->ok() || !stream->Commit()) return LastSystemError();
+  if (!stream->ok() || !stream->Commit()) {
+    return static_cast<mybook_status>(mybook::SystemStatus(stream->error()).code());
+  }
   return MYBOOK_OK;
 }
 

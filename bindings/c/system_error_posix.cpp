@@ -1,5 +1,5 @@
-// The C interface's look at the system on POSIX: errno as a status, and the
-// check of a book file before CMyBook::Load reads it.
+// The C interface's look at the system on POSIX: the check of a book file
+// before CMyBook::Load reads it, its errors in the core's terms.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bindings/c/c_book.h"
+#include "document/save_rule.h"
 #include "platform/native_path_posix.h"
 
 namespace mybook::c_api {
@@ -15,30 +16,10 @@ namespace mybook::c_api {
 namespace {
 
 mybook_status StatusOf(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return MYBOOK_E_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-      return MYBOOK_E_ACCESS;
-    case ENOMEM:
-      return MYBOOK_E_NOMEM;
-    default:
-      return MYBOOK_E_IO;
-  }
+  return static_cast<mybook_status>(SystemStatus(error).code());
 }
 
 }  // namespace
-
-void ClearSystemError() { errno = 0; }
-
-mybook_status LastSystemError() { return errno == 0 ? MYBOOK_E_IO : StatusOf(errno); }
 
 // Opened as libfileop opens it, without blocking on a FIFO; a directory is
 // named where a file is wanted, as Windows says of it too.

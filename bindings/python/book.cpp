@@ -1,14 +1,11 @@
-// Book: load, save, dump, report, export, build, encrypt, check. Files are
-// read by CMyBook::Load; the binding opens a file first only to say why it
-// cannot be read. Saving and the report run the library's own writer and
-// stream, as BinToFile and Dump do, and raise where those stay silent. The
+// Book: load, save, dump, report, export, build, encrypt, check. A book is
+// opened, checked and saved by the book core, which also says why one does
+// not open; the binding only raises what the core says. The report runs the
+// library's own writer and stream, as Dump does, and raises where it stays
+// silent. The
 // GIL is let go for every step that reads or writes a whole book; the book
 // is marked busy meanwhile, so that no other thread changes its tree.
 #include "bindings/python/book.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,17 +18,13 @@
 #include "bindings/python/text.h"
 #include "content/book_error.h"
 #include "content/book_json.h"
-#include "content/image_strings.h"
-#include "content/parse_fault_text.h"
 #include "content/pool_layout.h"
-#include "crypto/encrypt_image.h"
 #include "crypto/wipe.h"
+#include "document/save_rule.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
-#include "image/book_parser.h"
-#include "image/book_writer.h"
 #include "image/image_layout.h"
-#include "image/wiping_sink.h"
+#include "platform/input_file.h"
 #include "platform/output_stream.h"
 
 namespace mybook::python {
@@ -51,15 +44,6 @@ class MemorySink final : public ByteSink {
   std::vector<unsigned char> bytes_;
 };
 
-class StreamSink final : public ByteSink {
- public:
-  explicit StreamSink(OutputStream* stream) : stream_(stream) {}
-  void Put(const unsigned char* bytes, std::size_t n) override { stream_->Write(bytes, n); }
-
- private:
-  OutputStream* stream_;
-};
-
 // While it lives, the book's tree may be read without the GIL.
 class Busy {
  public:
@@ -74,10 +58,11 @@ class Busy {
 
 // ---- Refusals ----------------------------------------------------------
 
-// Why a book was refused, as booktool says it.
+// Why a book was refused, in the core's words.
 struct Refusal {
   bool wrong_password = false;
-  std::string message;            // the parser's words, or the reason
+  std::string message;            // the fault's description, or the reason
+  std::string full;               // the core's whole message, when it differs
   std::optional<std::string> place;
   std::optional<std::uint32_t> offset;
   std::optional<std::uint64_t> needed;
@@ -89,8 +74,7 @@ py::object ShownOrNone(const py::object& shown) { return shown ? shown : py::non
 std::string FullText(const py::object& shown, const Refusal& r) {
   std::string text;
   if (shown) text = py::str(shown).cast<std::string>() + ": ";
-  if (r.place) text += "not a book: ";
-  return text + r.message + r.hint;
+  return text + (r.full.empty() ? r.message : r.full) + r.hint;
 }
 
 template <class T>
@@ -107,152 +91,80 @@ py::object OrNone(const std::optional<T>& v) {
   throw py::error_already_set();
 }
 
-// The refusal of a Load that returned 0 for a file of `size` bytes.
-Refusal Refused(CMyBook& book, std::uint64_t size, bool encrypted) {
-  Refusal r;
-  if (size == 0) {
-    r.message = "the file is empty";
-  } else if (size > kMaxBookFileSize) {
-    r.message = "the file is longer than a book can be (" + std::to_string(kMaxBookFileSize) +
-                " bytes)";
-  } else if (encrypted) {
-    r.wrong_password = true;
-    r.message = "wrong password, or a damaged encrypted book";
-  } else {
-    MyBookULong length = 0;
-    const unsigned char* image = book.GetBaseAddrForFriend(&length);
-    tagBookInfo tree;
-    ParseFault fault;
-    if (ParseBookImage(image, image ? length : 0, &tree, &fault)) {
-      r.message = "the book could not be loaded";
-      return r;
-    }
-    r.message = content::DescribeParseFault(fault, length);
-    r.place = content::ParseFaultPath(fault);
-    r.offset = fault.offset;
-    r.needed = fault.needed;
-    if (size % 8 == 0) r.hint = "; the file may be encrypted: give its password";
-  }
-  return r;
-}
-
 // ---- Loading -----------------------------------------------------------
 
-// A Load's result: the book, or why not.
+// An open's result: the book, or why not.
 struct Loaded {
   std::shared_ptr<BookState> state;
   std::optional<Refusal> refusal;
-  int error = 0;  // errno of a file that could not be read
+  int error = 0;  // the system's error of a file that could not be read
 };
 
-const unsigned char* PasswordBytes(const std::optional<std::string>& password) {
-  return password ? reinterpret_cast<const unsigned char*>(password->c_str()) : nullptr;
-}
-
-// Runs without the GIL.
-void LoadInto(Loaded* out, const MyBookChar* path, std::uint64_t size,
-              const std::optional<std::string>& password) {
-  out->state = std::make_shared<BookState>();
-  if (!out->state->book.Load(path, password ? 1 : 0, PasswordBytes(password))) {
-    out->refusal = Refused(out->state->book, size, password.has_value());
-    out->state.reset();
+// The core's status of a book it did not open, as this module raises it:
+// the system's failures as OSError, the rest as BookError in the core's
+// words, with `password=` after a hint that the book may be encrypted.
+void Refuse(Loaded* out, const Status& status) {
+  const bool book_fault = status.code() == StatusCode::kDamaged ||
+                          status.code() == StatusCode::kPassword ||
+                          status.code() == StatusCode::kTooLarge;
+  if (!book_fault) {
+    out->error = status.system_error() != 0 ? status.system_error() : EIO;
     return;
   }
-  out->state->TakeImage();
+  Refusal r;
+  r.wrong_password = status.code() == StatusCode::kPassword;
+  r.message = status.message();
+  if (status.has_fault() && status.code() == StatusCode::kDamaged) {
+    const BookFault& fault = status.fault();
+    r.place = fault.place;
+    r.offset = fault.offset;
+    r.needed = fault.needed;
+    if (fault.looks_like_json) {
+      r.hint = ": build a book from it with mybook.build()";
+    } else {
+      r.message = fault.description;
+      r.full = status.message();
+      if (fault.may_be_encrypted) r.hint = ": give its password";
+    }
+  }
+  out->refusal = std::move(r);
 }
 
-// A private directory with one file, removed with its file at the end.
-class ScratchFile {
- public:
-  // Writes `bytes`; error() is the errno of a failure.
-  explicit ScratchFile(const std::vector<unsigned char>& bytes) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/mybook-XXXXXX";
-    if (!::mkdtemp(dir.data())) {
-      error_ = errno;
-      return;
-    }
-    dir_ = dir;
-    path_ = dir + "/book";
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      error_ = errno;
-      return;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = n < 0 ? errno : EIO;
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error_ == 0) error_ = errno;
+// Runs without the GIL: `open` into a new state.
+template <class Open>
+void OpenInto(Loaded* out, Open&& open) {
+  auto state = std::make_shared<BookState>();
+  const Status status = open(&state->doc);
+  if (!status.ok()) {
+    Refuse(out, status);
+    return;
   }
-  ~ScratchFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-    if (!dir_.empty()) ::rmdir(dir_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
+  state->TakeImage();
+  out->state = std::move(state);
+}
 
-  int error() const { return error_; }
-  std::u16string units() const { return std::u16string(path_.begin(), path_.end()); }
+const char* KeyOf(const std::optional<std::string>& password) {
+  return password ? password->c_str() : nullptr;
+}
 
- private:
-  std::string dir_, path_;
-  int error_ = 0;
-};
+std::size_t KeySize(const std::optional<std::string>& password) {
+  return password ? password->size() : 0;
+}
 
-// Runs without the GIL: `bytes` through a scratch file into a CMyBook,
-// which loads from paths alone.
+// Runs without the GIL: a book from the bytes of its file.
 void LoadBytes(Loaded* out, const std::vector<unsigned char>& bytes,
                const std::optional<std::string>& password) {
-  const ScratchFile file(bytes);
-  if (file.error() != 0) {
-    out->error = file.error();
-    return;
-  }
-  LoadInto(out, file.units().c_str(), bytes.size(), password);
+  OpenInto(out, [&](Document* doc) {
+    return OpenBookBytes(bytes.data(), bytes.size(), KeyOf(password), KeySize(password), doc);
+  });
 }
 
-// Runs without the GIL. A regular file goes to CMyBook::Load by its path;
-// anything else (a pipe, a device) is read here and loaded as bytes.
+// Runs without the GIL: a regular file by its size, a pipe to its end, up
+// to the book's bound; a directory or a device is refused.
 void LoadFile(Loaded* out, const BookPath& path, const std::optional<std::string>& password) {
-  const int fd = ::open(path.native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    out->error = errno;
-    return;
-  }
-  struct stat st;
-  const bool known = ::fstat(fd, &st) == 0;
-  if (!known || S_ISDIR(st.st_mode)) {
-    out->error = known ? EISDIR : errno;
-    ::close(fd);
-    return;
-  }
-  if (S_ISREG(st.st_mode)) {
-    ::close(fd);
-    LoadInto(out, path.units.c_str(), static_cast<std::uint64_t>(st.st_size), password);
-    return;
-  }
-  std::vector<unsigned char> bytes;
-  unsigned char block[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out->error = errno;
-      ::close(fd);
-      return;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  ::close(fd);
-  LoadBytes(out, bytes, password);
+  OpenInto(out, [&](Document* doc) {
+    return OpenBookFile(path.units.c_str(), KeyOf(password), KeySize(password), doc);
+  });
 }
 
 std::optional<std::string> OptionalPassword(const py::object& password) {
@@ -261,7 +173,7 @@ std::optional<std::string> OptionalPassword(const py::object& password) {
 }
 
 std::shared_ptr<BookNode> Finish(Loaded& loaded, const py::object& shown) {
-  if (loaded.error != 0) ThrowOsError(loaded.error, shown ? shown : py::str("<scratch file>"));
+  if (loaded.error != 0) ThrowOsError(loaded.error, shown ? shown : py::str("<bytes>"));
   if (loaded.refusal) Raise(shown, *loaded.refusal);
   return std::make_shared<BookNode>(loaded.state);
 }
@@ -280,18 +192,6 @@ std::vector<unsigned char> BufferBytes(const py::handle& data) {
 
 // ---- What a book gives -------------------------------------------------
 
-// The plain file of the book as it stands, as BinToFile writes it, into a
-// sink that wipes it when it goes. Runs without the GIL.
-bool BookFileBytes(BookState& s, std::unique_ptr<WipingSink>* out) {
-  const tagBookInfo& tree = *s.book.GetBook();
-  BookFileLayout layout;
-  if (!LayOutBookFile(tree, s.image, s.length, &layout)) return false;
-  *out = std::make_unique<WipingSink>(static_cast<std::size_t>(layout.region) + s.length -
-                                      layout.held_end);
-  WriteBookFile(tree, s.image, s.length, layout, **out);
-  return true;
-}
-
 // The copy of a password wiped when it goes; the caller's own str or
 // bytes object is Python's to keep.
 struct WipedKey {
@@ -309,34 +209,19 @@ struct WipedKey {
 void Save(BookNode& node, const py::object& path) {
   const BookPath p = ToBookPath(path);
   BookState& s = *node.state();
-  bool fits = true;
-  bool written = false;
-  int error = 0;
+  Status saved;
   {
     const Busy busy(&s);
     const py::gil_scoped_release release;
-    const tagBookInfo& tree = *s.book.GetBook();
-    CMyBook::MyCreateDirectoryWithFileName(p.units.c_str());
-    BookFileLayout layout;
-    fits = LayOutBookFile(tree, s.image, s.length, &layout);
-    if (fits) {
-      errno = 0;
-      const std::unique_ptr<OutputStream> stream = OutputStream::OpenTemporaryFor(p.units.c_str());
-      if (stream) {
-        StreamSink sink(stream.get());
-        WriteBookFile(tree, s.image, s.length, layout, sink);
-        written = stream->Commit();
-      }
-      if (!written) error = errno;
-    }
+    saved = SaveBookImage(*s.tree(), s.image, s.length, p.units.c_str());
   }
-  if (!fits) TooLarge();
-  if (!written) ThrowOsError(error, p.shown);
+  if (saved.code() == StatusCode::kTooLarge && saved.system_error() == 0) TooLarge();
+  if (!saved.ok()) ThrowOsError(saved.system_error(), p.shown);
 }
 
 void WriteReport(BookState& s, ByteSink* sink) {
   Utf16Text text(sink);
-  FormatBookReport(*s.book.GetBook(), s.image, s.length, &text);
+  FormatBookReport(*s.tree(), s.image, s.length, &text);
   text.Drain();
 }
 
@@ -348,14 +233,14 @@ void Dump(BookNode& node, const py::object& path) {
   {
     const Busy busy(&s);
     const py::gil_scoped_release release;
-    errno = 0;
+    ClearSystemError();
     const std::unique_ptr<OutputStream> stream = OutputStream::Open(p.units.c_str());
     if (stream) {
       StreamSink sink(stream.get());
       WriteReport(s, &sink);
       written = stream->Commit();
     }
-    if (!written) error = errno;
+    if (!written) error = stream ? stream->error() : CurrentSystemError();
   }
   if (!written) ThrowOsError(error, p.shown);
 }
@@ -382,7 +267,7 @@ py::object ToDict(BookNode& node) {
   {
     const Busy busy(&s);
     const py::gil_scoped_release release;
-    content::WriteBookJson(*s.book.GetBook(), s.image, s.length, &sink);
+    content::WriteBookJson(*s.tree(), s.image, s.length, &sink);
   }
   const py::bytes text(reinterpret_cast<const char*>(sink.bytes().data()), sink.bytes().size());
   return py::module_::import("json").attr("loads")(text);
@@ -392,20 +277,20 @@ py::bytes Encrypted(BookNode& node, const py::object& password) {
   std::string key = ToPassword(password);
   const WipedKey wiped{&key};
   BookState& s = *node.state();
-  std::vector<unsigned char> cipher;
-  bool fits = true;
+  MemorySink cipher;
+  Status written;
   {
     const Busy busy(&s);
     const py::gil_scoped_release release;
-    std::unique_ptr<WipingSink> plain;
-    fits = BookFileBytes(s, &plain);
-    if (fits) {
-      cipher = EncryptImage(plain->bytes(), reinterpret_cast<const unsigned char*>(key.c_str()));
-    }
+    SaveOptions options;
+    options.cipher = SaveOptions::Cipher::kEncrypted;
+    options.password = key.c_str();
+    options.password_size = key.size();
+    written = WriteBook(s.doc, &cipher, options);
   }
-  if (!fits) TooLarge();
-  if (cipher.empty()) throw std::runtime_error("no DES cipher is available to encrypt with");
-  return py::bytes(reinterpret_cast<const char*>(cipher.data()), cipher.size());
+  if (written.code() == StatusCode::kTooLarge) TooLarge();
+  if (!written.ok()) throw std::runtime_error(written.message());
+  return py::bytes(reinterpret_cast<const char*>(cipher.bytes().data()), cipher.bytes().size());
 }
 
 // The JSON text of a build's argument: a str or bytes as it is, anything
@@ -475,14 +360,11 @@ py::list Check(const py::object& path, const py::object& password) {
   std::optional<std::string> key = OptionalPassword(password);
   const WipedKey wiped{key ? &*key : nullptr};
   Loaded loaded;
-  std::vector<std::string> problems;
+  std::vector<Problem> problems;
   {
     const py::gil_scoped_release release;
     LoadFile(&loaded, p, key);
-    if (loaded.state) {
-      const BookState& s = *loaded.state;
-      problems = content::FindStringProblems(*s.book.GetBook(), s.image, s.length);
-    }
+    if (loaded.state) problems = CheckBook(loaded.state->doc);
   }
   if (loaded.error != 0) ThrowOsError(loaded.error, p.shown);
   const py::object fault = py::module_::import("mybook").attr("Fault");
@@ -491,9 +373,8 @@ py::list Check(const py::object& path, const py::object& password) {
     const Refusal& r = *loaded.refusal;
     faults.append(fault(OrNone(r.place), r.message, OrNone(r.offset), OrNone(r.needed)));
   }
-  for (const std::string& problem : problems) {
-    const std::size_t colon = problem.find(": ");
-    faults.append(fault(problem.substr(0, colon), problem.substr(colon + 2), py::none(), py::none()));
+  for (const Problem& problem : problems) {
+    faults.append(fault(problem.place, problem.text, py::none(), py::none()));
   }
   return faults;
 }
@@ -548,14 +429,14 @@ void AddBook(py::module_& m, BookClass& book) {
            "(str, taken as UTF-8, or bytes): an encrypted book file.");
 
   m.def("load", &Load, py::arg("path"), py::arg("password") = py::none(),
-        "Reads the book file at path (str, bytes or os.PathLike), plain, or encrypted "
+        "Reads the book file at path (str, bytes or os.PathLike; a regular file, or a pipe "
+        "read to its end up to a book's largest size), plain, or encrypted "
         "with password (str, taken as UTF-8, or bytes). Raises OSError (FileNotFoundError, "
         "PermissionError, ...) when the file cannot be read, BookError when it holds no "
         "book, WrongPasswordError when it does not decrypt to one.");
   m.def("loads", &Loads, py::arg("data"), py::arg("password") = py::none(),
         "Reads a book from the bytes of its file (bytes, bytearray, memoryview), as load() "
-        "does. The library loads from files: the bytes pass through a private scratch file, "
-        "as given (an encrypted book's stay encrypted).");
+        "does, straight from memory.");
   m.def("build", &Build, py::arg("document"),
         "Makes a book from a dict of the structure to_dict() gives (or its JSON text, str "
         "or bytes): the same bytes booktool build makes of that JSON. Raises BookError "

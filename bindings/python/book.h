@@ -1,6 +1,6 @@
-// The Book class and the module's functions: loading through CMyBook (from
-// a path, or from bytes by way of a private scratch file), building from a
-// dict, checking, saving, the report, the JSON export and encryption.
+// The Book class and the module's functions: opening through the book core
+// (from a path or from bytes), building from a dict, checking, saving, the
+// report, the JSON export and encryption.
 #ifndef MYBOOK_BINDINGS_PYTHON_BOOK_H_
 #define MYBOOK_BINDINGS_PYTHON_BOOK_H_
 

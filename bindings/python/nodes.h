@@ -16,24 +16,26 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "document/document.h"
 
 namespace mybook::python {
 
 // The object a Python Book wraps and that every view keeps alive.
 struct BookState {
-  CMyBook book;
-  // The image, taken once after the Load that made the state: nothing
-  // loads into the object again.
+  // The book, opened by the core; nothing opens into it again.
+  Document doc;
+  // The document's image, taken once when the state is made.
   const unsigned char* image = nullptr;
   std::uint32_t length = 0;
   // Operations on the book running without the GIL; while any runs, the
   // tree may be read but not changed.
   int busy = 0;
 
+  const tagBookInfo* tree() const { return &doc.tree(); }
+
   void TakeImage() {
-    MyBookULong n = 0;
-    image = book.GetBaseAddrForFriend(&n);
-    length = image ? n : 0;
+    image = doc.image().empty() ? nullptr : doc.image().data();
+    length = static_cast<std::uint32_t>(doc.image().size());
   }
 };
 
@@ -180,7 +182,7 @@ class RecordNode : public Node {
 class BookNode final : public RecordNode<tagBookInfo> {
  public:
   explicit BookNode(std::shared_ptr<BookState> state) : RecordNode(std::move(state)) {}
-  tagBookInfo* Get() override { return state_->book.GetBookForFriend(); }
+  tagBookInfo* Get() override { return &state_->doc.tree_for_change(); }
 
  protected:
   void TakeCopy() override {}  // the root never leaves

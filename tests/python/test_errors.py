@@ -63,7 +63,7 @@ def test_damaged_books_carry_the_parsers_place(small, tmp_path):
         assert isinstance(e.value, ValueError) and e.value.path == str(path)
         assert (e.value.place, e.value.offset, e.value.needed, e.value.message) == \
             (tool["Place"], tool["Offset"], tool["Needed"], tool["Message"])
-        assert str(e.value).startswith(f"{path}: not a book: {tool['Message']}")
+        assert str(e.value).startswith(f"{path}: ") and tool["Message"] in str(e.value)
         assert mybook.check(path) == [mybook.Fault(tool["Place"], tool["Message"], tool["Offset"],
                                                    tool["Needed"])]
         report[cut] = e.value
@@ -103,3 +103,44 @@ def test_check_finds_what_booktool_check_finds(samples, tmp_path):
         mine = mybook.check(path)
         assert [(f.place, f.message) for f in mine] == [(t["Place"], t["Message"]) for t in tool]
     assert mybook.check(cut_pool), "the last string has lost its NUL"
+
+
+def test_devices_are_refused_and_a_full_disk_is_enospc(small):
+    # Not read to its end (it has none): refused before anything is read.
+    with pytest.raises(OSError) as e:
+        mybook.load("/dev/zero")
+    assert e.value.errno == errno.ENODEV
+    if os.access("/dev/full", os.W_OK):
+        book = mybook.load(small.plain)
+        for write in (book.save, book.dump):
+            with pytest.raises(OSError) as e:
+                write("/dev/full")
+            assert e.value.errno == errno.ENOSPC
+
+
+def test_the_module_and_booktool_give_the_same_reason(small, tmp_path):
+    """One bad file each; the reason is the core's, so the module's text is
+    booktool's line with the module's own way to give a password."""
+    image = small.plain.read_bytes()
+    (tmp_path / "cut").write_bytes(image[:800])
+    (tmp_path / "empty").write_bytes(b"")
+    (tmp_path / "folder").mkdir()
+    cases = [  # file, password, the module's exception
+        ("missing", None, FileNotFoundError),
+        ("folder", None, OSError),
+        ("cut", None, mybook.BookError),
+        ("empty", None, mybook.BookError),
+        (small.encrypted, None, mybook.BookError),
+        (small.encrypted, "wrong", mybook.WrongPasswordError),
+    ]
+    for name, password, raised in cases:
+        path = tmp_path / name
+        with pytest.raises(raised) as e:
+            mybook.load(path, password=password)
+        args = ["info", path] + (["-e"] if password else [])
+        line = booktool(*args, check=False, password=password).stderr.decode().strip()
+        if isinstance(e.value, mybook.BookError):
+            shown = str(e.value).replace(": give its password", ": give -e")
+            assert line == f"booktool: {shown}"
+        else:
+            assert line == f"booktool: cannot open {path}: {os.strerror(e.value.errno)}"

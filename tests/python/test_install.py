@@ -32,5 +32,7 @@ def test_installed_module_imports_from_a_clean_interpreter(small, tmp_path):
                           small.plain], cwd=tmp_path, env=env, capture_output=True, text=True,
                          check=True).stdout.split()
     assert out[0] == str(modules[0]) and out[1] == "42"
-    assert [pathlib.Path(l).resolve().parent for l in out[2:]] == \
-        [(prefix / os.environ["MYBOOK_LIB_DIR"]).resolve()]
+    # The module needs libmybook only as far as it calls CMyBook; what it
+    # loads of it is the installed one.
+    assert all(pathlib.Path(l).resolve().parent == (prefix / os.environ["MYBOOK_LIB_DIR"]).resolve()
+               for l in out[2:])

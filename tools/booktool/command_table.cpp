@@ -172,12 +172,22 @@ BoundCommand SetUpDump(CLI::App* command) {
   });
 }
 
+// --plain: a book read with -e is written plain rather than encrypted again.
+void AddPlain(CLI::App* command, bool* plain) {
+  command->add_flag("--plain", *plain,
+                    "write a plain book even when the book read is encrypted");
+}
+
 BoundCommand SetUpSave(CLI::App* command) {
-  auto state = std::make_shared<OneBook>();
+  struct State : OneBook {
+    bool plain = false;
+  };
+  auto state = std::make_shared<State>();
   AddBookSource(command, &state->source);
   AddOutput(command, &state->output, "book file to write, - for stdout")->required();
-  return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
-    return RunSave(s.source, s.output, console);
+  AddPlain(command, &state->plain);
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunSave(s.source, s.output, s.plain, console);
   });
 }
 
@@ -209,7 +219,7 @@ BoundCommand SetUpDecrypt(CLI::App* command) {
   AddOutput(command, &state->output, "plain book to write, - for stdout")->required();
   AddPasswordFile(command, &state->source.decryption.password_file);
   return Bind<OneBook>(state, [](OneBook& s, const Console& console) {
-    return RunSave(s.source, s.output, console);
+    return RunSave(s.source, s.output, /*plain=*/true, console);
   });
 }
 
@@ -292,6 +302,7 @@ BoundCommand SetUpLint(CLI::App* command) {
 BoundCommand SetUpTable(CLI::App* command) {
   struct State : OneBook {
     std::string apply;
+    bool plain = false;
     CommandFiles Files() const {
       CommandFiles files = OneBook::Files();
       if (!apply.empty()) files.inputs.push_back(apply);
@@ -304,10 +315,11 @@ BoundCommand SetUpTable(CLI::App* command) {
                       "the edited table (CSV) whose texts go into the book")
       ->type_name("CSV");
   AddOutput(command, &state->output, "CSV file (default: stdout); with --apply the book to write");
+  AddPlain(command, &state->plain);
   return Bind<State>(state, [](State& s, const Console& console) {
     if (s.apply.empty()) return RunTableExport(s.source, s.output, console);
     if (s.output.empty()) throw ArgumentError("table --apply needs -o FILE for the new book");
-    return RunTableApply(s.source, s.apply, s.output, console);
+    return RunTableApply(s.source, s.apply, s.output, s.plain, console);
   });
 }
 
@@ -372,9 +384,11 @@ const std::vector<CommandEntry>& Commands() {
        {{"dump book.dat | less", "the report as UTF-8 text"},
         {"dump book.dat -o report.txt", "the library's own UTF-16LE report"}},
        kExitBookProblem, SetUpDump},
-      {"save", "save a book again as a plain book file (decrypts an encrypted one)",
+      {"save", "save a book again as the library writes it (an encrypted one "
+               "encrypted again, unless --plain)",
        {{"save book.dat -o tidy.dat", "the book as the library writes it"},
-        {"save -e book.enc -o book.dat", "an encrypted book saved plain"}},
+        {"save -e book.enc -o again.enc", "an encrypted book, encrypted again"},
+        {"save -e --plain book.enc -o book.dat", "an encrypted book saved plain"}},
        kExitBookProblem, SetUpSave},
       {"encrypt", "encrypt a plain book with a password",
        {{"encrypt book.dat -o book.enc", "with a password typed twice"},

@@ -1,4 +1,5 @@
-// Subcommands: load through CMyBook, report, convert, write atomically.
+// Subcommands: open and save through the book core, report, convert,
+// write atomically.
 #include "tools/booktool/commands.h"
 
 #include <algorithm>
@@ -11,23 +12,20 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "document/document.h"
+#include "platform/input_file.h"
 #include "content/book_diff.h"
 #include "content/book_info.h"
 #include "content/book_json.h"
 #include "content/html_page.h"
 #include "content/image_strings.h"
 #include "content/lint.h"
-#include "content/parse_fault_text.h"
 #include "content/pool_layout.h"
 #include "content/text_table.h"
 #include "crypto/encrypt_image.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
-#include "image/book_parser.h"
-#include "image/book_writer.h"
-#include "image/tree_wipe.h"
 #include "tools/booktool/password.h"
-#include "tools/booktool/private_dir.h"
 #include "tools/booktool/progress.h"
 #include "tools/booktool/tool_error.h"
 #include "tools/booktool/tool_files.h"
@@ -36,11 +34,13 @@ namespace mybook::booktool {
 
 namespace {
 
-// A loaded book with its image, which outlives every use of the tree.
+// A loaded book: the core's document, whose image outlives every use of
+// the tree.
 struct LoadedBook {
-  CMyBook book;
+  Document doc;
   const unsigned char* image = nullptr;
   std::uint32_t length = 0;
+  const tagBookInfo* tree() const { return &doc.tree(); }
 };
 
 void WriteBytes(const std::string& path, const Console& console,
@@ -50,112 +50,60 @@ void WriteBytes(const std::string& path, const Console& console,
   out.Commit();
 }
 
-// The file the library is to read for `path`: the path itself for a regular
-// file, else (stdin, a pipe, a device) a scratch copy of what it delivers.
-// `bytes`, when given, receives the file's contents.
-std::string LoadablePath(const std::string& path, const Console& console,
-                         std::unique_ptr<PrivateDir>* scratch,
-                         std::vector<unsigned char>* bytes, std::uint64_t* size) {
-  bool regular = false;
-  if (!IsStandardStream(path)) {
-    const InputKind kind = InspectInput(path, kBookInput);
-    regular = kind.regular;
-    *size = kind.size;
-    if (regular && !bytes) return path;
-  }
-  std::vector<unsigned char> contents =
-      ReadWholeFile(path, console, kBookInput, ShownName(path));
-  *size = contents.size();
-  if (regular) {
-    *bytes = std::move(contents);
-    return path;
-  }
-  *scratch = std::make_unique<PrivateDir>();
-  const std::string copy = (*scratch)->File("book");
-  WriteBytes(copy, console, OutputFile::kBinary, contents);
-  if (bytes) *bytes = std::move(contents);
-  return copy;
-}
-
-// A plain book the parser refuses, with where.
-class UnparsedBook : public BookError {
+// A book the core did not open, with its status: the fault's place for
+// check's JSON.
+class RefusedBook : public BookError {
  public:
-  UnparsedBook(const std::string& message, const ParseFault& fault,
-               std::uint32_t length)
-      : BookError(message), fault(fault), length(length) {}
-  ParseFault fault;
-  std::uint32_t length;
+  RefusedBook(const std::string& message, Status status)
+      : BookError(message), status(std::move(status)) {}
+  Status status;
 };
 
-// Whether `bytes` begin as a JSON document does: an object or an array,
-// after white space and a byte order mark.
-bool LooksLikeJson(const unsigned char* bytes, std::size_t n) {
-  std::size_t i = 0;
-  if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
-  while (i < n && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r')) {
-    ++i;
-  }
-  return i < n && (bytes[i] == '{' || bytes[i] == '[');
-}
-
-// Whether text that should be JSON is binary: a NUL or another control
-// character than white space among its first bytes.
-bool LooksBinary(const char* bytes, std::size_t n) {
-  const std::size_t shown = std::min<std::size_t>(n, 4096);
-  return std::any_of(bytes, bytes + shown, [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f';
-  });
-}
-
-// Why the image that `book` holds after a failed Load does not parse, from
-// the library's parser itself, and what the file most likely is: JSON, a
-// book cut short, or an encrypted book, whose first record's counts read
-// as nonsense and whose size is a whole number of cipher blocks.
-[[noreturn]] void ThrowParseFault(const std::string& name, CMyBook& book,
-                                  std::uint64_t size) {
-  MyBookULong length = 0;
-  const unsigned char* image = book.GetBaseAddrForFriend(&length);
-  if (LooksLikeJson(image, length)) {
-    throw BookError(name + " looks like JSON: build a book from it with 'booktool build'");
-  }
-  tagBookInfo tree;
-  ParseFault fault;
-  const bool parsed = ParseBookImage(image, length, &tree, &fault);
-  WipeTitles(tree);  // copied out of a book that may have been decrypted
-  if (parsed) throw BookError(name + ": the book could not be loaded");  // it changed under us
-  const std::string description = content::DescribeParseFault(fault, length);
-  if (content::IsCutShort(fault)) {
-    throw UnparsedBook(name + ": the book is cut short: " + description, fault, length);
-  }
-  std::string message = name + ": not a book: " + description;
-  const bool first_record =
-      fault.place.empty() || (fault.place.size() == 1 && fault.place[0].index == 0);
-  if (size % 8 == 0 && first_record) {
-    message += "; the file may be encrypted: give -e";
-  }
-  throw UnparsedBook(message, fault, length);
-}
-
-void LoadBook(const std::string& path, const Decryption& decryption,
-              const Password* password, const Console& console,
-              LoadedBook* loaded, std::vector<unsigned char>* bytes = nullptr) {
-  std::unique_ptr<PrivateDir> scratch;
-  std::uint64_t size = 0;
-  const std::string load_path = LoadablePath(path, console, &scratch, bytes, &size);
-  const std::basic_string<MyBookChar> path16 = LibraryPath(load_path);
-  const std::string name = ShownName(path);
-  if (!loaded->book.Load(path16.c_str(), decryption.encrypted ? 1 : 0,
-                         decryption.encrypted ? password->c_str() : nullptr)) {
-    if (size == 0) throw BookError(name + ": the file is empty");
-    if (decryption.encrypted) {
-      throw BookError(name + ": wrong password, or a damaged encrypted book");
+// The line for a book the core refused, in the core's words: the file's
+// name in front, and after a hint that it may be encrypted the tool's own
+// option (`option`; null for a command that has none).
+[[noreturn]] void ThrowRefused(const std::string& name, Status status, const char* option) {
+  if (status.system_error() != 0 && status.code() != StatusCode::kTooLarge) {
+    std::string reason = status.message();
+    if (FailureOfSystemError(status.system_error()) == SystemFailure::kDevice) {
+      reason += "; give a file, a pipe or -";
     }
-    ThrowParseFault(name, loaded->book, size);
+    throw RefusedBook("cannot open " + name + ": " + reason, std::move(status));
   }
-  MyBookULong length = 0;
-  loaded->image = loaded->book.GetBaseAddrForFriend(&length);
-  loaded->length = length;
+  if (status.has_fault() && status.fault().looks_like_json) {
+    throw RefusedBook(name + " looks like JSON: build a book from it with 'booktool build'",
+                      std::move(status));
+  }
+  std::string message = name + ": " + status.message();
+  if (status.has_fault() && status.fault().may_be_encrypted && option) {
+    message += std::string(": give ") + option;
+  }
+  throw RefusedBook(message, std::move(status));
+}
+
+// Opens `path` through the core; "-" is the console's stdin, read up to
+// the book's bound as the tool reads every input. `hint` is the option
+// that a hint that the book may be encrypted names.
+void LoadBook(const std::string& path, const Decryption& decryption,
+              const Password* password, const Console& console, LoadedBook* loaded,
+              const char* hint = "-e") {
+  const char* key = nullptr;
+  std::size_t key_size = 0;
+  if (decryption.encrypted) {
+    key = reinterpret_cast<const char*>(password->c_str());
+    key_size = std::char_traits<char>::length(key);
+  }
+  Status status;
+  if (IsStandardStream(path)) {
+    const std::vector<unsigned char> bytes =
+        ReadWholeFile(path, console, kBookInput, ShownName(path));
+    status = OpenBookBytes(bytes.data(), bytes.size(), key, key_size, &loaded->doc);
+  } else {
+    status = OpenBookFile(LibraryPath(path).c_str(), key, key_size, &loaded->doc);
+  }
+  if (!status.ok()) ThrowRefused(ShownName(path), status, hint);
+  loaded->image = loaded->doc.image().data();
+  loaded->length = static_cast<std::uint32_t>(loaded->doc.image().size());
 }
 
 void LoadBook(const BookSource& source, const Console& console,
@@ -167,6 +115,35 @@ void LoadBook(const BookSource& source, const Console& console,
   }
   LoadBook(source.path, source.decryption, &password, console, loaded);
 }
+
+// A book written from a book read: encrypted again with the password it was
+// opened with, unless `plain`.
+SaveOptions SaveOptionsFor(bool plain) {
+  SaveOptions options;
+  options.cipher = plain ? SaveOptions::Cipher::kPlain : SaveOptions::Cipher::kAsOpened;
+  return options;
+}
+
+// Writes `doc` into `output` by the core's rule for the bytes.
+void WriteDocument(const Document& doc, const std::string& name, const std::string& output,
+                   bool plain, const Console& console) {
+  OutputFile out(output, console, OutputFile::kBinary);
+  const Status written = WriteBook(doc, &out, SaveOptionsFor(plain));
+  if (!written.ok()) throw BookError(name + ": " + written.message());
+  out.Commit();
+}
+
+
+// Whether text that should be JSON is binary: a NUL or another control
+// character than white space among its first bytes.
+bool LooksBinary(const char* bytes, std::size_t n) {
+  const std::size_t shown = std::min<std::size_t>(n, 4096);
+  return std::any_of(bytes, bytes + shown, [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f';
+  });
+}
+
 
 // Text for stdout, with control characters escaped on a terminal (JSON
 // too: its own escapes leave DEL and the C1 controls as they are, and the
@@ -208,12 +185,12 @@ int RunInfo(const BookSource& source, bool json, const Console& console) {
   LoadBook(source, console, &loaded);
   if (json) {
     content::Json info = {{"File", ShownName(source.path)}};
-    info.update(content::BookInfoJson(*loaded.book.GetBook(), loaded.image, loaded.length));
+    info.update(content::BookInfoJson(*loaded.tree(), loaded.image, loaded.length));
     PrintText(info.dump(2, ' ', /*ensure_ascii=*/false) + '\n', console);
     return kExitOk;
   }
   std::ostringstream text;
-  content::PrintBookInfo(*loaded.book.GetBook(), loaded.image, loaded.length, text);
+  content::PrintBookInfo(*loaded.tree(), loaded.image, loaded.length, text);
   PrintText(text.str(), console);
   return kExitOk;
 }
@@ -222,7 +199,7 @@ int RunView(const BookSource& source, const content::ViewOptions& options,
             const Console& console) {
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
-  const tagBookInfo& book = *loaded.book.GetBook();
+  const tagBookInfo& book = *loaded.tree();
   if (options.lesson > book.Lessons.size()) {
     throw UsageError("--lesson " + std::to_string(options.lesson) + ": " +
                      ShownName(source.path) + " has " +
@@ -240,7 +217,7 @@ int RunExport(const BookSource& source, const std::string& output,
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
   Progress progress(console, "exporting");
-  content::WriteBookJson(*loaded.book.GetBook(), loaded.image, loaded.length, &out,
+  content::WriteBookJson(*loaded.tree(), loaded.image, loaded.length, &out,
                 [&](std::size_t done, std::size_t total) {
                   progress.Update(done, total, "lessons");
                 });
@@ -306,19 +283,22 @@ int RunCheck(const std::vector<std::string>& paths, const Decryption& decryption
     try {
       LoadedBook loaded;
       LoadBook(path, decryption, &password, console, &loaded);
-      for (const std::string& p : content::FindStringProblems(
-               *loaded.book.GetBook(), loaded.image, loaded.length)) {
-        problems.push_back(name + ": " + p);
-        const std::size_t colon = p.find(": ");
-        faults.push_back({{"Place", p.substr(0, colon)},
-                          {"Message", p.substr(colon + 2)}});
+      for (const Problem& p : CheckBook(loaded.doc)) {
+        problems.push_back(name + ": " + p.place + ": " + p.text);
+        faults.push_back({{"Place", p.place}, {"Message", p.text}});
       }
-    } catch (const UnparsedBook& e) {
+    } catch (const RefusedBook& e) {
       problems.push_back(e.what());
-      faults.push_back({{"Place", content::ParseFaultPath(e.fault)},
-                        {"Offset", e.fault.offset},
-                        {"Needed", e.fault.needed},
-                        {"Message", content::DescribeParseFault(e.fault, e.length)}});
+      if (e.status.has_fault() && !e.status.fault().looks_like_json &&
+          e.status.code() == StatusCode::kDamaged) {
+        const BookFault& fault = e.status.fault();
+        faults.push_back({{"Place", fault.place},
+                          {"Offset", fault.offset},
+                          {"Needed", fault.needed},
+                          {"Message", fault.description}});
+      } else {
+        faults.push_back({{"Message", e.what()}});
+      }
     } catch (const BookError& e) {
       problems.push_back(e.what());
       faults.push_back({{"Message", e.what()}});
@@ -347,13 +327,13 @@ int RunDump(const BookSource& source, const std::string& output,
 
   if (utf16) {
     Utf16Text report(&out);
-    FormatBookReport(*loaded.book.GetBook(), loaded.image, loaded.length, &report);
+    FormatBookReport(*loaded.tree(), loaded.image, loaded.length, &report);
     report.Drain();
   } else {
     const bool terminal = IsStandardStream(target) && console.out_terminal;
     ShowingSink shown(terminal ? content::Controls::kEscaped : content::Controls::kAsIs, &out);
     Utf16Text report(&shown);
-    FormatBookReport(*loaded.book.GetBook(), loaded.image, loaded.length, &report);
+    FormatBookReport(*loaded.tree(), loaded.image, loaded.length, &report);
     report.Drain();
     shown.Finish();
   }
@@ -361,38 +341,32 @@ int RunDump(const BookSource& source, const std::string& output,
   return kExitOk;
 }
 
-int RunSave(const BookSource& source, const std::string& output,
+int RunSave(const BookSource& source, const std::string& output, bool plain,
             const Console& console) {
   OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
-  OutputFile out(output, console, OutputFile::kBinary);
-  // The library's own writer, straight into the output.
-  const tagBookInfo& book = *loaded.book.GetBook();
-  BookFileLayout layout;
-  if (!LayOutBookFile(book, loaded.image, loaded.length, &layout)) {
-    throw BookError(ShownName(source.path) +
-                    ": the saved book would be too large for 32-bit offsets");
-  }
-  WriteBookFile(book, loaded.image, loaded.length, layout, out);
-  out.Commit();
+  WriteDocument(loaded.doc, ShownName(source.path), output, plain, console);
   return kExitOk;
 }
 
 int RunEncrypt(const std::string& plain, const std::string& output,
                const Encryption& encryption, const Console& console) {
   // Only a book that loads is encrypted, so that a book already encrypted,
-  // or any other file, is not wrapped in a second layer by mistake.
+  // or any other file, is not wrapped in a second layer by mistake; the
+  // command takes no password to open with, so a hint names none.
   LoadedBook loaded;
-  std::vector<unsigned char> bytes;
-  LoadBook(plain, Decryption{}, nullptr, console, &loaded, &bytes);
+  LoadBook(plain, Decryption{}, nullptr, console, &loaded, /*hint=*/nullptr);
   OutputFile out(output, console, OutputFile::kBinary);
   Password password;
   ReadPassword(encryption.password_file, console, PasswordUse::kEncrypt, &password,
                encryption.allow_empty_password);
-  const std::vector<unsigned char> cipher = EncryptImage(bytes, password.c_str());
-  if (cipher.empty()) throw BookError("no DES cipher is available to encrypt with");
-  out.Write(cipher.data(), cipher.size());
+  SaveOptions options;
+  options.cipher = SaveOptions::Cipher::kEncrypted;
+  options.password = reinterpret_cast<const char*>(password.c_str());
+  options.password_size = password.bytes().size();
+  const Status written = WriteBook(loaded.doc, &out, options);
+  if (!written.ok()) throw BookError(written.message());
   out.Commit();
   return kExitOk;
 }
@@ -402,7 +376,7 @@ int RunHtml(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kText);
-  content::WriteHtmlPage(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
+  content::WriteHtmlPage(*loaded.tree(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;
 }
@@ -417,8 +391,8 @@ int RunDiff(const BookSource& a, const BookSource& b, bool json,
   LoadBook(a.path, a.decryption, &password, console, &first);
   LoadBook(b.path, b.decryption, &password, console, &second);
   const std::vector<content::BookChange> changes =
-      content::DiffBooks(content::BookContent{first.book.GetBook(), first.image, first.length},
-                content::BookContent{second.book.GetBook(), second.image, second.length});
+      content::DiffBooks(content::BookContent{first.tree(), first.image, first.length},
+                content::BookContent{second.tree(), second.image, second.length});
   const std::string a_name = ShownName(a.path);
   const std::string b_name = ShownName(b.path);
   if (json) {
@@ -497,7 +471,7 @@ int RunLint(const LintRequest& request, const Console& console) {
     try {
       LoadedBook loaded;
       LoadBook(path, request.decryption, &password, console, &loaded);
-      findings = content::LintBook(*loaded.book.GetBook(), loaded.image, loaded.length, options);
+      findings = content::LintBook(*loaded.tree(), loaded.image, loaded.length, options);
     } catch (const BookError& e) {
       trouble = true;
       if (request.json) {
@@ -547,26 +521,44 @@ int RunTableExport(const BookSource& source, const std::string& output,
   LoadedBook loaded;
   LoadBook(source, console, &loaded);
   OutputFile out(OrStdout(output), console, OutputFile::kBinary);
-  content::WriteTextTable(*loaded.book.GetBook(), loaded.image, loaded.length, &out);
+  content::WriteTextTable(*loaded.tree(), loaded.image, loaded.length, &out);
   out.Commit();
   return kExitOk;
 }
 
 int RunTableApply(const BookSource& source, const std::string& csv,
-                  const std::string& output, const Console& console) {
+                  const std::string& output, bool plain, const Console& console) {
   OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
   LoadedBook loaded;
-  LoadBook(source, console, &loaded);
+  Password password;
+  if (source.decryption.encrypted) {
+    ReadPassword(source.decryption.password_file, console, PasswordUse::kOpen, &password);
+  }
+  LoadBook(source.path, source.decryption, &password, console, &loaded);
   const std::vector<unsigned char> table = ReadWholeFile(csv, console, kTableInput, ShownName(csv));
   std::vector<unsigned char> image;
   try {
     image = content::ApplyTextTable(
-        *loaded.book.GetBook(), loaded.image, loaded.length,
+        *loaded.tree(), loaded.image, loaded.length,
         std::string_view(reinterpret_cast<const char*>(table.data()), table.size()));
   } catch (const BookError& e) {
     throw BookError(ShownName(csv) + ": " + e.what());
   }
-  WriteBytes(output, console, OutputFile::kBinary, image);
+  // The new book, encrypted again as the one it came from unless `plain`.
+  Document applied;
+  const char* key = reinterpret_cast<const char*>(password.c_str());
+  const Status opened = OpenBookBytes(image.data(), image.size(), nullptr, 0, &applied);
+  if (!opened.ok()) throw BookError(ShownName(csv) + ": " + opened.message());
+  SaveOptions options = SaveOptionsFor(plain);
+  if (loaded.doc.encrypted() && !plain) {
+    options.cipher = SaveOptions::Cipher::kEncrypted;
+    options.password = key;
+    options.password_size = password.bytes().size();
+  }
+  OutputFile out(output, console, OutputFile::kBinary);
+  const Status written = WriteBook(applied, &out, options);
+  if (!written.ok()) throw BookError(ShownName(source.path) + ": " + written.message());
+  out.Commit();
   return kExitOk;
 }
 

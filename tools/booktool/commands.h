@@ -62,9 +62,10 @@ enum class ReportEncoding { kDefault, kUtf8, kUtf16 };
 int RunDump(const BookSource& source, const std::string& output,
             ReportEncoding encoding, const Console& console);
 
-// The book saved again as a plain file (CMyBook::BinToFile) into `output`.
-// `decrypt` is save of an encrypted book.
-int RunSave(const BookSource& source, const std::string& output,
+// The book saved again by the library's rule into `output`: an encrypted
+// one encrypted again with its password, unless `plain` (decrypt is save
+// with `plain`).
+int RunSave(const BookSource& source, const std::string& output, bool plain,
             const Console& console);
 
 // The plain book `plain` encrypted into `output`.
@@ -108,10 +109,11 @@ int RunLint(const LintRequest& request, const Console& console);
 int RunTableExport(const BookSource& source, const std::string& output,
                    const Console& console);
 
-// The book with the texts of the table `csv` in place of its own, saved as
-// a plain book into `output`; nothing is written unless every row applies.
+// The book with the texts of the table `csv` in place of its own, saved
+// into `output`, encrypted again as the book was unless `plain`; nothing is
+// written unless every row applies.
 int RunTableApply(const BookSource& source, const std::string& csv,
-                  const std::string& output, const Console& console);
+                  const std::string& output, bool plain, const Console& console);
 
 }  // namespace mybook::booktool
 

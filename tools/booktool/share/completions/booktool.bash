@@ -11,13 +11,13 @@ _booktool_options() {
     build)   echo "-o --output --encrypt --password-file --allow-empty-password -h --help" ;;
     check)   echo "-e --encrypted --password-file --json -h --help" ;;
     dump)    echo "-e --encrypted --password-file -o --output --utf8 --utf16 -h --help" ;;
-    save)    echo "-e --encrypted --password-file -o --output -h --help" ;;
+    save)    echo "-e --encrypted --password-file -o --output --plain -h --help" ;;
     encrypt) echo "-o --output --password-file --allow-empty-password -h --help" ;;
     decrypt) echo "-o --output --password-file -h --help" ;;
     html)    echo "-e --encrypted --password-file -o --output -h --help" ;;
     diff)    echo "-e --encrypted --encrypted-a --encrypted-b --password-file --json -h --help" ;;
     lint)    echo "-e --encrypted --password-file --media --enable --disable --severity --json --list -h --help" ;;
-    table)   echo "-e --encrypted --password-file --apply -o --output -h --help" ;;
+    table)   echo "-e --encrypted --password-file --apply -o --output --plain -h --help" ;;
     serve)   echo "-e --encrypted --password-file --media --port --no-open -h --help" ;;
     help)    echo "-h --help" ;;
   esac
