@@ -6,8 +6,10 @@
 // same memory and to three times the export's time), and the html page
 // and the diff (against writing the page's bytes and loading both books;
 // their heap beyond the loaded books), and lint and the translators' table
-// (against the export, which reads every string as they do). Ends with the table of ratios and
-// fails when a target is missed.
+// (against the export, which reads every string as they do), and the edit
+// model (one text set and saved, against the save alone; 100,000 text sets,
+// against a table apply of the same edits). Ends with the table of ratios
+// and fails when a target is missed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +27,10 @@
 #include "book/MyBook.h"
 #include "content/book_diff.h"
 #include "content/html_page.h"
+#include "content/text_table.h"
+#include "document/book_edits.h"
+#include "document/document.h"
+#include "image/sentence_walk.h"
 #include "image/book_builder.h"
 #include "image/byte_sink.h"
 #include "tools/booktool/booktool.h"
@@ -202,6 +208,124 @@ BenchBook LongStringBook(const std::string& dir) {
   return b;
 }
 
+// ---- The edit model ----------------------------------------------------
+
+Document OpenDocument(const BenchBook& b) {
+  Document doc;
+  if (!OpenBookBytes(b.image.data(), b.image.size(), nullptr, 0, &doc).ok()) {
+    std::fprintf(stderr, "the %s book does not open\n", b.name.c_str());
+  }
+  return doc;
+}
+
+// The place of every sentence, in image order (the table's row order).
+std::vector<Place> SentencePlaces(const tagBookInfo& tree) {
+  std::vector<Place> places;
+  auto add = [&](Place p, const std::vector<tagSentenceBinary>& list) {
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+      p.index = i;
+      places.push_back(p);
+    }
+  };
+  for (std::uint32_t l = 0; l < tree.Lessons.size(); ++l) {
+    const tagLessonInfo& lesson = tree.Lessons[l];
+    Place p;
+    p.kind = RecordKind::kSentence;
+    p.lesson = l;
+    p.section = Section::kKeySentences;
+    add(p, lesson.KeySentences);
+    p.section = Section::kDialogs;
+    for (p.item = 0; p.item < lesson.Dialogs.size(); ++p.item) add(p, lesson.Dialogs[p.item].Sentences);
+    p.item = 0;
+    p.section = Section::kFreeDialog;
+    add(p, lesson.FreeDialog);
+    p.section = Section::kReading;
+    for (p.item = 0; p.item < lesson.ReadingArticles.size(); ++p.item) {
+      const auto& paragraphs = lesson.ReadingArticles[p.item].Paragraphs;
+      for (p.paragraph = 0; p.paragraph < paragraphs.size(); ++p.paragraph) {
+        add(p, paragraphs[p.paragraph]);
+      }
+      p.paragraph = 0;
+    }
+  }
+  return places;
+}
+
+// The English text the edits give sentence `i`.
+std::u16string EditedText(std::size_t i) {
+  const std::string text = "Edited sentence " + std::to_string(i) + ".";
+  return std::u16string(text.begin(), text.end());
+}
+
+// One text set in the book, and the book saved, beside the save alone:
+// what a set adds to a save (the editor made, the lesson's strings
+// indexed, the text put behind the pool).
+void SetOneTextAndSave(benchmark::State& state, const BenchBook* b, bool set) {
+  Document doc = OpenDocument(*b);
+  const std::u16string path16 = b->path16 + (set ? u".set.dat" : u".untouched.dat");
+  const Place first = SentencePlaces(doc.tree()).front();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    if (set) {
+      BookEditor editor(&doc);
+      if (!editor.SetText(first, "English", EditedText(n++)).ok()) {
+        state.SkipWithError("the text was refused");
+      }
+    }
+    if (!SaveBook(doc, path16.c_str()).ok()) state.SkipWithError("the save failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(b->image.size()));
+}
+
+constexpr std::size_t kEdits = 100000;
+
+// 100,000 English texts set one by one on a book as opened.
+void TextSets(benchmark::State& state, const BenchBook* b) {
+  const Document opened = OpenDocument(*b);
+  const std::vector<Place> places = SentencePlaces(opened.tree());
+  const std::size_t n = std::min(kEdits, places.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document doc = OpenDocument(*b);
+    state.ResumeTiming();
+    BookEditor editor(&doc);
+    for (std::size_t i = 0; i < n; ++i) editor.SetText(places[i], "English", EditedText(i));
+    benchmark::DoNotOptimize(doc.image().data());
+  }
+}
+
+// The table of the book with the same 100,000 edits, applied to it.
+void TableApply(benchmark::State& state, const BenchBook* b, const std::string* csv) {
+  const Document doc = OpenDocument(*b);
+  for (auto _ : state) {
+    const std::vector<unsigned char> image = content::ApplyTextTable(
+        doc.tree(), doc.image().data(), static_cast<std::uint32_t>(doc.image().size()), *csv);
+    benchmark::DoNotOptimize(image.data());
+  }
+}
+
+// The table that gives the book TextSets' edits.
+std::string EditedTable(const BenchBook& b) {
+  Document doc = OpenDocument(b);
+  const std::vector<Place> places = SentencePlaces(doc.tree());
+  BookEditor editor(&doc);
+  for (std::size_t i = 0; i < std::min(kEdits, places.size()); ++i) {
+    editor.SetText(places[i], "English", EditedText(i));
+  }
+  std::vector<unsigned char> bytes;
+  class Keep final : public ByteSink {
+   public:
+    explicit Keep(std::vector<unsigned char>* out) : out_(out) {}
+    void Put(const unsigned char* p, std::size_t n) override { out_->insert(out_->end(), p, p + n); }
+
+   private:
+    std::vector<unsigned char>* out_;
+  } sink(&bytes);
+  content::WriteTextTable(doc.tree(), doc.image().data(),
+                          static_cast<std::uint32_t>(doc.image().size()), &sink);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 }  // namespace mybook::bench
 
@@ -315,6 +439,19 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TwoLoads/longstring", TwoLoads, &longstring)
       ->Unit(benchmark::kMillisecond);
 
+  // The edit model on the large book: one text set and the book saved,
+  // beside the save alone; 100,000 texts set, beside the table that makes
+  // the same edits applied.
+  benchmark::RegisterBenchmark("SetTextAndSave/large", SetOneTextAndSave, &large, true)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SaveUntouched/large", SetOneTextAndSave, &large, false)
+      ->Unit(benchmark::kMillisecond);
+  const std::string edited_table = EditedTable(large);
+  benchmark::RegisterBenchmark("TextSets100k/large", TextSets, &large)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TableApply100k/large", TableApply, &large, &edited_table)
+      ->Unit(benchmark::kMillisecond);
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -350,6 +487,10 @@ int main(int argc, char** argv) {
        "TwoLoads/longstring", 100.0},
       {"booktool diff, every reference at one long string", "DiffCommand/longstring",
        "TwoLoads/longstring", 100.0},
+      {"one text set and the book saved (large), against its save alone",
+       "SetTextAndSave/large", "SaveUntouched/large", 1.2},
+      {"100,000 texts set (large), against a table apply of the same edits",
+       "TextSets100k/large", "TableApply100k/large", 2.0},
   });
   std::printf("| export peak heap / (3 x book + largest string) | | | | %.2f | <= 1.00 |\n",
               export_peak / memory_limit);

@@ -18,12 +18,17 @@
 
 #include <utf8.h>
 
+#include "content/book_error.h"
+#include "content/image_strings.h"
+#include "content/pool_layout.h"
+#include "crypto/wipe.h"
 #include "image/book_writer.h"
 #include "image/byte_order.h"
 #include "image/image_layout.h"
 #include "image/record_fields.h"
 #include "image/record_region.h"
 #include "image/sentence_walk.h"
+#include "image/tree_wipe.h"
 
 namespace mybook {
 
@@ -909,15 +914,54 @@ Status BookEditor::Replay(std::deque<Step>* from, std::deque<Step>* to, bool for
   return Status::Ok();
 }
 
+void BookEditor::TreeChanged() {
+  Forget();
+  region_ = RecordRegionSize(doc_->tree_);
+  indexed_lessons_.clear();
+}
+
 void BookEditor::Forget() {
   undo_.clear();
   redo_.clear();
   history_bytes_ = 0;
 }
 
+// Every reference's text, as a reader sees it, goes to the layout of a
+// fresh build as a text without an offset: the pool then holds each
+// distinct text once, in the order the references first name them, right
+// behind the record region, and a reference into the record region gets a
+// pool string of its own. The tree and image are replaced only once the
+// new ones are whole.
 Status BookEditor::Compact() {
   if (InGroup()) return Status(StatusCode::kInvalid, "an edit group is open");
-  return Status(StatusCode::kUnsupported, "compaction is not built yet");
+  auto& image = doc_->image_;
+  try {
+    tagBookInfo tree = doc_->tree_;
+    content::PoolStrings strings;
+    content::ImageStringFinder finder(image.empty() ? nullptr : image.data(),
+                                      static_cast<std::uint32_t>(image.size()));
+    std::u16string units;
+    ForEachSentence(tree, [&](tagSentenceBinary& s) {
+      ForEachStringRef(s, [&](StringRef& ref) {
+        units.clear();
+        content::AppendUnits(finder.Find(ref.Offset), &units);
+        ref.Offset = strings.Add(units, false, 0);
+      });
+    });
+    std::vector<unsigned char> compacted = content::LayOutBook(&tree, &strings);
+    Wipe(image.data(), image.size());
+    WipeTitles(doc_->tree_);
+    image = std::move(compacted);
+    doc_->tree_ = std::move(tree);
+  } catch (const content::BookError& e) {
+    return Status(StatusCode::kTooLarge, e.what());
+  } catch (const std::bad_alloc&) {
+    return Status(StatusCode::kNoMemory, "memory ran out");
+  }
+  Forget();
+  Reset();
+  Touched();
+  return Status::Ok();
 }
 
 }  // namespace mybook

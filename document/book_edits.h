@@ -119,6 +119,13 @@ class BookEditor {
   // freshly built book lays them. Clears the history.
   Status Compact();
 
+  // To be called when a front end changed numbers or lists through
+  // Document::tree_for_change() since the editor's last call: the history
+  // is forgotten (its places may name other records now) and the size of
+  // the records is counted again. An open group stays open: the front end
+  // that changed the tree inside it keeps the places of its edits.
+  void TreeChanged();
+
   struct Change;  // one reversible change of the tree
 
  private:

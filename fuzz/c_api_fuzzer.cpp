@@ -1,9 +1,11 @@
 // Fuzz target: the C interface driven by random calls with random indexes,
 // fields, values and buffer sizes over a book opened from the input. Every
 // call must answer with a status, never crash; a failed call must leave the
-// book as it was; a copied string obeys snprintf's rule; and at the end the
-// edited book must save, reopen and dump, the reopened book having the same
-// records.
+// book as it was and a message for mybook_errmsg; a copied string obeys
+// snprintf's rule; a string set reads back as set, or as before when it is
+// refused; a compaction leaves every string reading as it did; and at the
+// end the edited book must save, reopen and dump, the reopened book having
+// the same records.
 //
 // The calls are read from the input's end backwards, from the string pool,
 // so that a mutation there changes the calls and leaves the book loadable.
@@ -25,6 +27,7 @@ using mybook::fuzz::Check;
 
 constexpr int kMaxCalls = 400;
 constexpr int kMaxInserts = 64;
+constexpr int kMaxCompactions = 4;
 
 bool Known(mybook_status s) { return s >= MYBOOK_OK && s <= MYBOOK_E_INTERNAL; }
 
@@ -113,7 +116,56 @@ struct Shape {
   }
 };
 
-void Step(mybook_book* book, ByteSource& in, int* inserts) {
+// The UTF-8 of a string, or "(none)" when there is none at that place.
+std::string StringAt(const mybook_book* book, std::uint32_t l, mybook_section section,
+                     std::uint32_t item, std::uint32_t p, std::uint32_t i, mybook_field field) {
+  std::size_t needed = 0;
+  if (mybook_string_utf8(book, l, section, item, p, i, field, nullptr, 0, &needed) !=
+      MYBOOK_OK) {
+    return "(none)";
+  }
+  std::string text(needed + 1, '\0');
+  mybook_string_utf8(book, l, section, item, p, i, field, &text[0], text.size(), &needed);
+  text.resize(needed);
+  return text;
+}
+
+// Every string of every sentence, in order.
+std::vector<std::string> AllStrings(const mybook_book* book) {
+  std::vector<std::string> strings;
+  std::uint32_t lessons = 0;
+  mybook_lesson_count(book, &lessons);
+  for (std::uint32_t l = 0; l < lessons; ++l) {
+    for (int s = MYBOOK_KEY_SENTENCES; s <= MYBOOK_READING; ++s) {
+      const auto section = static_cast<mybook_section>(s);
+      std::uint32_t items = 1;
+      if (section == MYBOOK_DIALOGS || section == MYBOOK_READING) {
+        mybook_section_count(book, l, section, &items);
+      }
+      for (std::uint32_t item = 0; item < items; ++item) {
+        std::uint32_t paragraphs = 1;
+        if (section == MYBOOK_READING) mybook_paragraph_count(book, l, item, &paragraphs);
+        for (std::uint32_t p = 0; p < paragraphs; ++p) {
+          std::uint32_t n = 0;
+          mybook_sentence_count(book, l, section, item, p, &n);
+          for (std::uint32_t i = 0; i < n; ++i) {
+            for (int f = MYBOOK_SENTENCE_ENGLISH; f <= MYBOOK_SENTENCE_WAVE_FILE_NAME; f += 2) {
+              strings.push_back(StringAt(book, l, section, item, p, i, static_cast<mybook_field>(f)));
+            }
+          }
+        }
+      }
+    }
+  }
+  return strings;
+}
+
+struct Budget {
+  int inserts = 0;
+  int compactions = 0;
+};
+
+void Step(mybook_book* book, ByteSource& in, Budget* budget) {
   const std::uint32_t l = Index(in);
   const mybook_section section = Section(in);
   const std::uint32_t item = Index(in);
@@ -124,7 +176,7 @@ void Step(mybook_book* book, ByteSource& in, int* inserts) {
   std::uint32_t n = 0;
   const void* units = nullptr;
   mybook_status s = MYBOOK_OK;
-  switch (in.Byte() % 14) {
+  switch (in.Byte() % 16) {
     case 0:
       s = mybook_section_count(book, l, section, &n);
       break;
@@ -191,8 +243,8 @@ void Step(mybook_book* book, ByteSource& in, int* inserts) {
       break;
     }
     case 11:
-      if (*inserts >= kMaxInserts) break;
-      ++*inserts;
+      if (budget->inserts >= kMaxInserts) break;
+      ++budget->inserts;
       switch (in.Byte() % 5) {
         case 0: s = mybook_insert_lesson(book, l); break;
         case 1: s = mybook_insert_dialog(book, l, item); break;
@@ -210,6 +262,38 @@ void Step(mybook_book* book, ByteSource& in, int* inserts) {
         default: s = mybook_remove_sentence(book, l, section, item, p, i); break;
       }
       break;
+    case 13: {
+      // A string set reads back as its units (a 0 unit refused), or as
+      // before when refused.
+      std::uint16_t text[24];
+      const std::uint32_t count = in.Byte() % 25;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint8_t b = in.Byte();
+        text[k] = b < 0xE0 ? static_cast<std::uint16_t>('a' + b % 26)
+                           : static_cast<std::uint16_t>(in.U32());
+      }
+      const std::string before = StringAt(book, l, section, item, p, i, field);
+      s = mybook_set_text16(book, l, section, item, p, i, field, text, count);
+      const std::string after = StringAt(book, l, section, item, p, i, field);
+      if (s != MYBOOK_OK) {
+        Check(after == before, "a refused string set changes nothing");
+      } else {
+        std::uint32_t n16 = 0;
+        Check(mybook_string16(book, l, section, item, p, i, field, &units, &n16) == MYBOOK_OK &&
+                  n16 == count && std::memcmp(units, text, 2 * count) == 0,
+              "a string set reads back as set");
+      }
+      break;
+    }
+    case 14: {
+      if (budget->compactions >= kMaxCompactions) break;
+      ++budget->compactions;
+      const std::vector<std::string> before = AllStrings(book);
+      s = mybook_compact(book);
+      Check(s == MYBOOK_OK, "a book compacts");
+      Check(AllStrings(book) == before, "a compaction keeps every string as it reads");
+      break;
+    }
     default:
       s = mybook_lesson_number(book, l, field, &v);
       s = mybook_dialog_number(book, l, item, field, &v);
@@ -217,6 +301,7 @@ void Step(mybook_book* book, ByteSource& in, int* inserts) {
       break;
   }
   Check(Known(s), "a known status");
+  Check(s == MYBOOK_OK || *mybook_errmsg(book), "a failed call leaves its message");
 }
 
 }  // namespace
@@ -237,8 +322,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> calls(std::reverse_iterator<const std::uint8_t*>(data + size),
                                         std::reverse_iterator<const std::uint8_t*>(data));
   ByteSource in(calls.data(), calls.size());
-  int inserts = 0;
-  for (int k = 0; k < kMaxCalls && !in.empty(); ++k) Step(book, in, &inserts);
+  Budget budget;
+  for (int k = 0; k < kMaxCalls && !in.empty(); ++k) Step(book, in, &budget);
 
   const mybook::test::ScratchDir& dir = mybook::fuzz::FuzzScratchDir();
   const std::string path = dir.File("c_api.dat");

@@ -8,6 +8,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* MYBOOK_VERSION_STRING and MYBOOK_VERSION_NUMBER: the version this header
+   belongs to, generated from the project's version. A host compares them
+   with mybook_version() to learn whether the library it runs with is the
+   one it was built against. */
+#include "mybook_version.h"
+
 /*
  * Calling convention and linkage
  * ------------------------------
@@ -173,11 +179,21 @@ typedef struct mybook_builder mybook_builder;
 
 /* ---- The library ------------------------------------------------------ */
 
-/* The library's version, "MAJOR.MINOR.PATCH"; static text. */
+/* The library's version, "MAJOR.MINOR.PATCH"; static text. The header's
+   own is MYBOOK_VERSION_STRING. */
 MYBOOK_C_API const char* MYBOOK_C_CALL mybook_version(void);
 /* The enumerator's name ("MYBOOK_E_NOT_FOUND"), "MYBOOK_E_UNKNOWN" for a
    value that is none; static text. */
 MYBOOK_C_API const char* MYBOOK_C_CALL mybook_status_name(mybook_status status);
+
+/* The message of the last call on `book` that failed, UTF-8, naming the
+   function ("mybook_save: the disk is full ..."); "" when none has. The
+   core's own words where the call went through it (loads, saves, set
+   strings, compaction), else what the status means. A call that succeeds
+   leaves it; the text lives until the next failed call on the book or
+   mybook_close. A failed mybook_open hands out no book: to learn why in
+   words, mybook_new and mybook_load. */
+MYBOOK_C_API const char* MYBOOK_C_CALL mybook_errmsg(const mybook_book* book);
 
 /* ---- Opening and closing --------------------------------------------- */
 
@@ -371,6 +387,36 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_string_at_utf8(const mybook_book
                                                                size_t capacity,
                                                                size_t* needed);
 
+/* ---- Setting strings ---------------------------------------------------
+   A sentence's string set by its place and field, as the getters name
+   them. A text the book's pool holds already is pointed at; any other goes
+   behind the pool, once however often it is set while the book is open
+   (the text it replaced stays until mybook_compact). The string's Extra is
+   kept. MYBOOK_E_INVALID for a text holding a 0 unit, UTF-8 that is not
+   UTF-8 (an encoded surrogate included) or a field that is no string;
+   MYBOOK_E_RANGE for a place past its list; MYBOOK_E_TOO_LARGE when the
+   book would pass 2 GiB - 1 bytes (judged before the text is read). A
+   refused call changes nothing. Setting a string may move the book's file
+   bytes: the pointers mybook_string16 and mybook_string_at16 handed out
+   before become invalid. The first string set on a book read from a file
+   or built moves its records too, and with them the book name's units
+   (mybook_title16); the lessons' and articles' titles stay where they are. */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_text_utf8(
+    mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
+    uint32_t paragraph, uint32_t sentence, mybook_field field, const char* text);
+/* `count` units at `units` (NULL only with a count of 0). */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_text16(
+    mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
+    uint32_t paragraph, uint32_t sentence, mybook_field field, const uint16_t* units,
+    uint32_t count);
+
+/* Lays the book's string pool out anew, as a freshly built book's: each
+   string some sentence refers to, once, right behind the records, and
+   nothing else. What every string reads stays the same; offsets change.
+   Every pointer the book handed out (strings and titles) becomes
+   invalid. */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_compact(mybook_book* book);
+
 /* ---- Records -----------------------------------------------------------
    Insertion puts a new record of zeros (empty lists, empty titles, string
    offsets 0) at `index`, from 0 to the list's count (the end); removal
@@ -451,8 +497,9 @@ MYBOOK_C_API void MYBOOK_C_CALL mybook_builder_free(mybook_builder* builder);
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_builder_add_utf8(mybook_builder* builder,
                                                                  const char* text,
                                                                  uint32_t* handle);
-/* Takes `count` UTF-16 units (any units, lone surrogates too) and gives
-   their handle. `units` may be NULL when `count` is 0. */
+/* Takes `count` UTF-16 units (any units but 0, lone surrogates too) and
+   gives their handle; a 0 unit, which would end the string for every
+   reader, is MYBOOK_E_INVALID. `units` may be NULL when `count` is 0. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_builder_add16(mybook_builder* builder,
                                                               const uint16_t* units,
                                                               uint32_t count,

@@ -56,7 +56,7 @@ expected=(
   "libmybook0: $lib/libmybook\.so\.0 $lib/libfileop\.so\.0 $lib/libmybook\.so\.$version
      $lib/libmybook_c\.so\.0 $lib/libmybook_c\.so\.$version"
   "libmybook-dev: /usr/include/book/MyBook\.h /usr/include/book/records\.h $lib/libmybook\.so $lib/libfileop\.so
-     /usr/include/mybook\.h $lib/libmybook_c\.so $lib/mybook_c\.def $lib/pkgconfig/mybook_c\.pc
+     /usr/include/mybook\.h /usr/include/mybook_version\.h $lib/libmybook_c\.so $lib/mybook_c\.def $lib/pkgconfig/mybook_c\.pc
      $lib/cmake/mybook/mybookConfig\.cmake $lib/cmake/mybook/mybookConfigVersion\.cmake
      $lib/cmake/mybook/mybookTargets\.cmake $lib/pkgconfig/mybook\.pc
      /usr/share/doc/libmybook-dev/host-guide\.md /usr/share/doc/libmybook-dev/examples/list_lessons\.cpp"

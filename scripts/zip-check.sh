@@ -28,7 +28,7 @@ for wanted in LICENSE NOTICE THIRD-PARTY-NOTICES CHANGELOG.md \
               share/doc/mybook/third-party/VERSIONS \
               share/doc/mybook/third-party/gcc-mingw-w64-i686-posix-runtime.copyright \
               share/doc/mybook/third-party/mingw-w64-i686-dev.copyright \
-              bin/mybook_c.dll lib/libmybook_c.dll.a lib/mybook_c.def include/mybook.h \
+              bin/mybook_c.dll lib/libmybook_c.dll.a lib/mybook_c.def include/mybook.h include/mybook_version.h \
               lib/pkgconfig/mybook_c.pc; do
   check "the .zip lacks $wanted" grep -q "^mybook-[^/]*/$wanted$" <<<"$contents"
 done

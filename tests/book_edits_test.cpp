@@ -315,6 +315,44 @@ TEST_P(EditShapes, RefusedEditsChangeNothing) {
   EXPECT_EQ(test::SavedBytes(doc), book.image) << "an untouched document saves byte for byte";
 }
 
+// Compact keeps what every reference reads and nothing else: diff finds
+// no change, lint no unreached pool bytes, and a second Compact finds the
+// book compact already.
+TEST_P(EditShapes, CompactKeepsWhatReadersSee) {
+  const SampleBook book = GetParam().make();
+  Document doc = test::DocumentOf(book);
+  BookEditor editor(&doc);
+  const Place first = Sentence(0, Section::kKeySentences, 0);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(editor.SetText(first, "English", u"draft " + std::u16string(1, u'0' + i)).ok());
+  }
+  ASSERT_TRUE(editor.Remove(Sentence(0, Section::kKeySentences, 0)).ok());
+  const Document edited = test::DocumentOf({doc.tree(), doc.image(), 0, {}});
+  const std::uint64_t version = doc.version();
+
+  ASSERT_TRUE(editor.Compact().ok());
+  EXPECT_FALSE(editor.CanUndo());
+  EXPECT_GT(doc.version(), version);
+  EXPECT_LT(doc.image().size(), edited.image().size());
+  const Saved saved = Save(doc);
+  EXPECT_EQ(saved.bytes, doc.image()) << "a compacted book is its own file";
+  EXPECT_TRUE(Diff(edited, saved).empty());
+  const std::set<std::string> lint = LintCodes(saved.tree, saved.bytes);
+  EXPECT_EQ(lint.count("MB116"), 0u);
+  EXPECT_TRUE(Includes(LintCodes(book.tree, book.image), lint));
+
+  const std::vector<unsigned char> once = doc.image();
+  ASSERT_TRUE(editor.Compact().ok());
+  EXPECT_EQ(doc.image(), once);
+  // Edits go on after it, over the new pool.
+  ASSERT_TRUE(editor.Insert(first).ok());
+  ASSERT_TRUE(editor.SetText(first, "Chinese", u"after").ok());
+  ASSERT_TRUE(editor.Undo().ok());
+  ASSERT_TRUE(editor.Undo().ok());
+  EXPECT_EQ(test::SavedBytes(doc), std::vector<unsigned char>(doc.image().begin(),
+                                                               doc.image().end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, EditShapes, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -384,6 +384,13 @@ static void test_building(void) {
   EXPECT(MYBOOK_OK, mybook_builder_add_utf8(builder, "\xE4\xBD\xA0\xE5\xA5\xBD", &chinese));
   EXPECT(MYBOOK_OK, mybook_builder_add16(builder, hello16, 3, &odd));
   CHECK(empty == 0);
+  {
+    /* A 0 unit would cut the string short for every reader. */
+    static const uint16_t with_zero[] = {'a', 0, 'b'};
+    uint32_t refused = 99;
+    EXPECT(MYBOOK_E_INVALID, mybook_builder_add16(builder, with_zero, 3, &refused));
+    CHECK(refused == 99);
+  }
   EXPECT(MYBOOK_OK, mybook_set_book_number(records, MYBOOK_BOOK_ID, 7));
   EXPECT(MYBOOK_OK, mybook_set_title_utf8(records, 0, 0, MYBOOK_BOOK_NAME, "Built"));
   EXPECT(MYBOOK_OK, mybook_insert_lesson(records, 0));
@@ -580,6 +587,168 @@ static void test_statuses(void) {
   mybook_builder_free(NULL);
 }
 
+/* The bytes a save of `book` writes, read back (free them). */
+static unsigned char* saved_bytes(mybook_book* book, const char* name, size_t* size) {
+  char path[1200];
+  *size = 0;
+  EXPECT(MYBOOK_OK, mybook_save(book, in_scratch(name, path, sizeof path)));
+  return read_file(path, size);
+}
+
+static int same_bytes(const unsigned char* a, size_t a_size, const unsigned char* b,
+                      size_t b_size) {
+  return a && b && a_size == b_size && memcmp(a, b, a_size) == 0;
+}
+
+/* Strings set on a book read from a file and on one opened from memory:
+   every string of a sentence, a new sentence's, then removed, saved and
+   read back; refused calls change no byte; one text set 100,000 times is
+   held once; compaction keeps every string as it reads. */
+static void test_setting_strings(void) {
+  static const uint16_t hello[] = {'H', 'e', 'l', 'l', 'o', 0xD83D, 0xDE00};
+  static const uint16_t zero[] = {'a', 0, 'b'};
+  static const char* const texts[] = {"New English.", "part", "\xE6\x96\xB0", "grammar",
+                                      "new.wav"};
+  int shape;
+  for (shape = 0; shape < 2; ++shape) {
+    char path[1200];
+    mybook_book* book = open_small();
+    mybook_book* again = NULL;
+    unsigned char *before, *after;
+    size_t before_size = 0, after_size = 0, file_size = 0;
+    unsigned char* file;
+    int f, i;
+    uint32_t count = 0;
+    if (!book) return;
+    snprintf(path, sizeof path, "%s/small_book.dat", testdata);
+    file = read_file(path, &file_size);
+    if (shape == 1) EXPECT(MYBOOK_OK, mybook_load_memory(book, file, file_size, NULL));
+
+    /* Refused: nothing changes, not a byte. */
+    before = saved_bytes(book, "before.dat", &before_size);
+    CHECK(same_bytes(before, before_size, file, file_size));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text16(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                               MYBOOK_SENTENCE_ENGLISH, zero, 3));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                  MYBOOK_SENTENCE_CHINESE, "\xC3("));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                  MYBOOK_SENTENCE_ID, "7"));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                  MYBOOK_SENTENCE_ENGLISH_EXTRA, "7"));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text16(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                               MYBOOK_SENTENCE_ENGLISH, NULL, 1));
+    EXPECT(MYBOOK_E_RANGE, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 99,
+                                                MYBOOK_SENTENCE_ENGLISH, "x"));
+    EXPECT(MYBOOK_E_RANGE, mybook_set_text_utf8(book, 7, MYBOOK_DIALOGS, 0, 0, 0,
+                                                MYBOOK_SENTENCE_ENGLISH, "x"));
+    /* Past 2 GiB - 1 bytes: judged before a unit is read. */
+    EXPECT(MYBOOK_E_TOO_LARGE, mybook_set_text16(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                 MYBOOK_SENTENCE_ASR_BNF, hello, 0x40000000u));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_sentence_number(book, 0, MYBOOK_DIALOGS, 0, 0, 0,
+                                                        MYBOOK_SENTENCE_ROLE, 0x10000));
+    after = saved_bytes(book, "after.dat", &after_size);
+    CHECK(same_bytes(before, before_size, after, after_size));
+    free(after);
+
+    /* Every string of a sentence, and a new sentence's texts. */
+    for (f = 0; f < 5; ++f) {
+      EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                             (mybook_field)(MYBOOK_SENTENCE_ENGLISH + 2 * f),
+                                             texts[f]));
+    }
+    EXPECT(MYBOOK_OK, mybook_set_text16(book, 0, MYBOOK_DIALOGS, 0, 0, 1,
+                                        MYBOOK_SENTENCE_ENGLISH, hello, 7));
+    EXPECT(MYBOOK_OK, mybook_insert_sentence(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0));
+    EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0,
+                                           MYBOOK_SENTENCE_ENGLISH, "Added."));
+    EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0,
+                                           MYBOOK_SENTENCE_CHINESE, ""));
+    EXPECT(MYBOOK_OK, mybook_remove_sentence(book, 0, MYBOOK_READING, 0, 1, 0));
+    CHECK(string_is(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0, MYBOOK_SENTENCE_CHINESE,
+                    "\xE6\x96\xB0"));
+
+    /* The same two texts by turns, 100,000 times: each held once. */
+    for (i = 0; i < 100000; ++i) {
+      EXPECT(MYBOOK_OK, mybook_set_text_utf8(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0,
+                                             MYBOOK_SENTENCE_ASR_BNF,
+                                             i % 2 ? "odd" : "even"));
+    }
+    free(before);
+    before = saved_bytes(book, "edited.dat", &before_size);
+    CHECK(before_size < file_size + 200);
+
+    EXPECT(MYBOOK_OK, mybook_open(in_scratch("edited.dat", path, sizeof path), NULL, &again));
+    if (again) {
+      for (f = 0; f < 5; ++f) {
+        CHECK(string_is(again, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                        (mybook_field)(MYBOOK_SENTENCE_ENGLISH + 2 * f), texts[f]));
+      }
+      CHECK(string_is(again, 0, MYBOOK_DIALOGS, 0, 0, 1, MYBOOK_SENTENCE_ENGLISH,
+                      "Hello\xF0\x9F\x98\x80"));
+      CHECK(string_is(again, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "Added."));
+      CHECK(string_is(again, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_ASR_BNF, "odd"));
+      CHECK(string_is(again, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_CHINESE, ""));
+      EXPECT(MYBOOK_OK, mybook_paragraph_count(again, 0, 0, &count));
+      CHECK(count == 2);
+      mybook_close(again);
+      again = NULL;
+    }
+
+    /* Compaction: the same strings, fewer bytes. */
+    EXPECT(MYBOOK_OK, mybook_compact(book));
+    after = saved_bytes(book, "compact.dat", &after_size);
+    CHECK(after_size < before_size);
+    CHECK(walk(book) == 4);
+    for (f = 0; f < 5; ++f) {
+      CHECK(string_is(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                      (mybook_field)(MYBOOK_SENTENCE_ENGLISH + 2 * f), texts[f]));
+    }
+    CHECK(string_is(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0, MYBOOK_SENTENCE_ASR_BNF, "odd"));
+    free(after);
+    free(before);
+    free(file);
+    mybook_close(book);
+  }
+  EXPECT(MYBOOK_E_INVALID, mybook_compact(NULL));
+  EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(NULL, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                MYBOOK_SENTENCE_ENGLISH, "x"));
+}
+
+static int starts_with(const char* text, const char* start) {
+  return strncmp(text, start, strlen(start)) == 0;
+}
+
+/* Every failed call leaves its message, naming the function: the core's
+   words where it went through the core, the status's otherwise. */
+static void test_error_messages(void) {
+  char path[1200];
+  mybook_book* book = open_small();
+  int64_t v = 0;
+  if (!book) return;
+  CHECK(strcmp(mybook_errmsg(book), "") == 0);
+  EXPECT(MYBOOK_E_RANGE, mybook_lesson_number(book, 9, MYBOOK_LESSON_ID, &v));
+  CHECK(strcmp(mybook_errmsg(book),
+               "mybook_lesson_number: an index past the end of its list") == 0);
+  EXPECT(MYBOOK_OK, mybook_lesson_number(book, 0, MYBOOK_LESSON_ID, &v));
+  CHECK(starts_with(mybook_errmsg(book), "mybook_lesson_number: "));  /* success leaves it */
+  EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                                MYBOOK_SENTENCE_ENGLISH, "\xC3("));
+  CHECK(strcmp(mybook_errmsg(book), "mybook_set_text_utf8: the text is not UTF-8") == 0);
+  EXPECT(MYBOOK_E_RANGE, mybook_set_text_utf8(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 9,
+                                              MYBOOK_SENTENCE_ENGLISH, "x"));
+  CHECK(starts_with(mybook_errmsg(book), "mybook_set_text_utf8: sentence 9 is past the end"));
+  /* A directory where the file should be: the system's reason, in words. */
+  EXPECT(MYBOOK_OK, mybook_save(book, in_scratch("taken/book.dat", path, sizeof path)));
+  CHECK(mybook_save(book, in_scratch("taken", path, sizeof path)) != MYBOOK_OK);
+  CHECK(starts_with(mybook_errmsg(book), "mybook_save: "));
+  CHECK(strlen(mybook_errmsg(book)) > strlen("mybook_save: "));
+  write_file(in_scratch("cut.dat", path, sizeof path), (const unsigned char*)"\1\2\3", 3);
+  EXPECT(MYBOOK_E_DAMAGED, mybook_load(book, path, NULL));
+  CHECK(starts_with(mybook_errmsg(book), "mybook_load: "));
+  CHECK(strcmp(mybook_errmsg(NULL), "") != 0);
+  mybook_close(book);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: c_host_test TESTDATA SCRATCH\n");
@@ -594,6 +763,15 @@ int main(int argc, char** argv) {
   test_building();
   test_encryption();
   test_statuses();
+  test_setting_strings();
+  test_error_messages();
+  /* The header's version is the library's. */
+  CHECK(strcmp(mybook_version(), MYBOOK_VERSION_STRING) == 0);
+  {
+    unsigned major = 0, minor = 0, patch = 0;
+    CHECK(sscanf(mybook_version(), "%u.%u.%u", &major, &minor, &patch) == 3);
+    CHECK(MYBOOK_VERSION_NUMBER == major * 1000000L + minor * 1000L + patch);
+  }
   printf("c_host_test: %d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
 }

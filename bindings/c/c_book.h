@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "book/MyBook.h"
 #include "content/book_error.h"
 #include "content/pool_layout.h"
+#include "document/book_edits.h"
 #include "document/document.h"
 #include "mybook.h"
 
@@ -38,7 +40,23 @@ struct mybook_book {
   std::string fault_message;
   std::uint32_t fault_offset = 0;
 
-  tagBookInfo& tree() { return doc ? doc->tree_for_change() : *book->GetBookForFriend(); }
+  // Set strings and compaction go through the core's editor over `doc`
+  // (c_set_text.cpp), made on the first such call; the other changes reach
+  // the tree directly, so a call that may change it tells the editor so.
+  std::unique_ptr<mybook::BookEditor> editor;
+  bool tree_changed = false;
+
+  // The message of the last call on the book that failed (mybook_errmsg),
+  // and the core's words for the failure of the call running now, which
+  // Noted takes in place of the status's own. Arrays, so that keeping a
+  // message allocates nothing and cannot fail.
+  mutable char error[320] = {};
+  mutable char pending_error[256] = {};
+
+  tagBookInfo& tree() {
+    tree_changed = true;
+    return doc ? doc->tree_for_change() : *book->GetBookForFriend();
+  }
   const tagBookInfo& tree() const { return doc ? doc->tree() : *book->GetBook(); }
 };
 
@@ -64,6 +82,37 @@ mybook_status Guard(Fn&& fn) noexcept {
   } catch (...) {
     return MYBOOK_E_INTERNAL;
   }
+}
+
+// What a status means, in the words of mybook.h.
+const char* StatusText(mybook_status status);
+
+// The pieces joined into `out` (NUL-terminated, `size` bytes), cut at a
+// UTF-8 character when they do not fit.
+void CopyText(std::initializer_list<const char*> pieces, char* out, std::size_t size) noexcept;
+
+// Runs `fn`, the body of the C function `function`, and keeps the message
+// of its failure in `book` for mybook_errmsg: the core's words when the
+// call went through it (Says), else the status's own.
+template <class Fn>
+mybook_status Noted(const mybook_book* book, const char* function, Fn&& fn) noexcept {
+  const mybook_status status = Guard(fn);
+  if (book) {
+    if (status != MYBOOK_OK) {
+      const char* why = book->pending_error[0] ? book->pending_error : StatusText(status);
+      CopyText({function, ": ", why}, book->error, sizeof book->error);
+    }
+    book->pending_error[0] = '\0';
+  }
+  return status;
+}
+
+// The core's status as the C interface's, its message kept for Noted.
+inline mybook_status Says(const mybook_book* book, const mybook::Status& status) {
+  if (!status.ok()) {
+    CopyText({status.message().c_str()}, book->pending_error, sizeof book->pending_error);
+  }
+  return static_cast<mybook_status>(status.code());
 }
 
 using Path = std::basic_string<MyBookChar>;

@@ -13,10 +13,6 @@
 #include "document/open_steps.h"
 #include "image/image_layout.h"
 
-#ifndef MYBOOK_VERSION
-#error "MYBOOK_VERSION is defined by the build"
-#endif
-
 using namespace mybook::c_api;
 
 namespace {
@@ -35,6 +31,7 @@ static_assert(static_cast<int>(mybook::StatusCode::kInternal) == MYBOOK_E_INTERN
 void ReleaseMemory(mybook_book* book) {
   mybook::Wipe(book->memory.data(), book->memory.size());
   std::vector<unsigned char>().swap(book->memory);
+  book->editor.reset();
   book->doc.reset();
 }
 
@@ -60,7 +57,7 @@ mybook_status Translate(mybook_book* book, const mybook::Status& status) {
     book->fault_message = status.message();
     book->has_fault = true;
   }
-  return static_cast<mybook_status>(status.code());
+  return Says(book, status);
 }
 
 mybook_status LoadFile(mybook_book* book, const Path& path, const char* password) {
@@ -124,9 +121,52 @@ mybook_status OpenWith(mybook_book** out, Load&& load) {
 
 }  // namespace
 
+namespace mybook::c_api {
+
+const char* StatusText(mybook_status status) {
+  switch (status) {
+    case MYBOOK_OK: return "not an error";
+    case MYBOOK_E_INVALID: return "a value the call does not take (a NULL, a field of another "
+                                  "record, a text it refuses)";
+    case MYBOOK_E_RANGE: return "an index past the end of its list";
+    case MYBOOK_E_NOT_FOUND: return "no such file or directory";
+    case MYBOOK_E_ACCESS: return "the file or directory may not be opened so";
+    case MYBOOK_E_IO: return "the system failed a read or a write";
+    case MYBOOK_E_DAMAGED: return "the bytes are not a book";
+    case MYBOOK_E_PASSWORD: return "an encrypted book that the password does not open";
+    case MYBOOK_E_TOO_LARGE: return "too large for a book (2 GiB - 1 bytes; a title 100 units)";
+    case MYBOOK_E_NOMEM: return "memory ran out";
+    case MYBOOK_E_UNSUPPORTED: return "OpenSSL offers no DES cipher";
+    case MYBOOK_E_INTERNAL: return "a fault of the library itself";
+  }
+  return "an unknown status";
+}
+
+void CopyText(std::initializer_list<const char*> pieces, char* out, std::size_t size) noexcept {
+  std::size_t n = 0;
+  unsigned char next = 0;  // the first byte that did not fit
+  for (const char* piece : pieces) {
+    for (const char* c = piece; *c && next == 0; ++c) {
+      if (n + 1 < size) {
+        out[n++] = *c;
+      } else {
+        next = static_cast<unsigned char>(*c);
+      }
+    }
+  }
+  // Cut in a character: back to its first byte.
+  if ((next & 0xC0) == 0x80) {
+    while (n > 0 && (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0x80) --n;
+    if (n > 0) --n;
+  }
+  out[n] = '\0';
+}
+
+}  // namespace mybook::c_api
+
 extern "C" {
 
-const char* mybook_version(void) { return MYBOOK_VERSION; }
+const char* mybook_version(void) { return MYBOOK_VERSION_STRING; }
 
 const char* mybook_status_name(mybook_status status) {
   switch (status) {
@@ -146,30 +186,41 @@ const char* mybook_status_name(mybook_status status) {
   return "MYBOOK_E_UNKNOWN";
 }
 
+const char* mybook_errmsg(const mybook_book* book) {
+  if (!book) return "mybook_errmsg: no book (NULL)";
+  return book->error;
+}
+
 mybook_status mybook_new(mybook_book** out) {
   return OpenWith(out, [](mybook_book*) { return MYBOOK_OK; });
 }
 
 mybook_status mybook_load(mybook_book* book, const char* path_utf8,
                           const char* password_or_null) {
-  if (!book || !path_utf8) return MYBOOK_E_INVALID;
-  return Guard([&] {
-    Path path;
-    if (!PathFromUtf8(path_utf8, &path)) return MYBOOK_E_INVALID;
-    return LoadFile(book, path, password_or_null);
+  return Noted(book, "mybook_load", [&]() -> mybook_status {
+    if (!book || !path_utf8) return MYBOOK_E_INVALID;
+    return Guard([&] {
+      Path path;
+      if (!PathFromUtf8(path_utf8, &path)) return MYBOOK_E_INVALID;
+      return LoadFile(book, path, password_or_null);
+    });
   });
 }
 
 mybook_status mybook_load_w(mybook_book* book, const uint16_t* path_utf16,
                             const char* password_or_null) {
-  if (!book || !path_utf16) return MYBOOK_E_INVALID;
-  return Guard([&] { return LoadFile(book, PathFromUtf16(path_utf16), password_or_null); });
+  return Noted(book, "mybook_load_w", [&]() -> mybook_status {
+    if (!book || !path_utf16) return MYBOOK_E_INVALID;
+    return Guard([&] { return LoadFile(book, PathFromUtf16(path_utf16), password_or_null); });
+  });
 }
 
 mybook_status mybook_load_memory(mybook_book* book, const void* data, size_t size,
                                  const char* password_or_null) {
-  if (!book) return MYBOOK_E_INVALID;
-  return Guard([&] { return LoadMemory(book, data, size, password_or_null); });
+  return Noted(book, "mybook_load_memory", [&]() -> mybook_status {
+    if (!book) return MYBOOK_E_INVALID;
+    return Guard([&] { return LoadMemory(book, data, size, password_or_null); });
+  });
 }
 
 mybook_status mybook_open(const char* path_utf8, const char* password_or_null,

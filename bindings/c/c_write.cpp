@@ -20,10 +20,9 @@ namespace {
 
 mybook_status Save(const mybook_book* book, const Path& path, const char* password) {
   if (path.empty()) return MYBOOK_E_INVALID;
-  return static_cast<mybook_status>(
-      mybook::SaveBookImage(book->tree(), book->image, book->length, path.c_str(), password,
-                            password ? std::char_traits<char>::length(password) : 0)
-          .code());
+  return Says(book, mybook::SaveBookImage(book->tree(), book->image, book->length, path.c_str(),
+                                          password,
+                                          password ? std::char_traits<char>::length(password) : 0));
 }
 
 mybook_status Dump(const mybook_book* book, const Path& path) {
@@ -79,8 +78,10 @@ bool HoldsHandles(const tagBookInfo& tree, std::uint32_t count) {
   return ok;
 }
 
+// A 0 unit would end the string there for every reader: refused.
 mybook_status AddUnits(mybook_builder* builder, const std::u16string& units,
                        std::uint32_t* handle) {
+  if (units.find(u'\0') != std::u16string::npos) return MYBOOK_E_INVALID;
   if (builder->count == UINT32_MAX) return MYBOOK_E_TOO_LARGE;
   *handle = builder->strings.Add(units, false, 0);
   ++builder->count;
@@ -92,35 +93,47 @@ mybook_status AddUnits(mybook_builder* builder, const std::u16string& units,
 extern "C" {
 
 mybook_status mybook_save(mybook_book* book, const char* path_utf8) {
-  if (!book || !path_utf8) return MYBOOK_E_INVALID;
-  return WithPath(Utf8Path(path_utf8), Save, book, nullptr);
+  return Noted(book, "mybook_save", [&]() -> mybook_status {
+    if (!book || !path_utf8) return MYBOOK_E_INVALID;
+    return WithPath(Utf8Path(path_utf8), Save, book, nullptr);
+  });
 }
 
 mybook_status mybook_save_w(mybook_book* book, const uint16_t* path_utf16) {
-  if (!book || !path_utf16) return MYBOOK_E_INVALID;
-  return WithPath(Utf16Path(path_utf16), Save, book, nullptr);
+  return Noted(book, "mybook_save_w", [&]() -> mybook_status {
+    if (!book || !path_utf16) return MYBOOK_E_INVALID;
+    return WithPath(Utf16Path(path_utf16), Save, book, nullptr);
+  });
 }
 
 mybook_status mybook_save_encrypted(mybook_book* book, const char* path_utf8,
                                     const char* password) {
-  if (!book || !path_utf8 || !password) return MYBOOK_E_INVALID;
-  return WithPath(Utf8Path(path_utf8), Save, book, password);
+  return Noted(book, "mybook_save_encrypted", [&]() -> mybook_status {
+    if (!book || !path_utf8 || !password) return MYBOOK_E_INVALID;
+    return WithPath(Utf8Path(path_utf8), Save, book, password);
+  });
 }
 
 mybook_status mybook_save_encrypted_w(mybook_book* book, const uint16_t* path_utf16,
                                       const char* password) {
-  if (!book || !path_utf16 || !password) return MYBOOK_E_INVALID;
-  return WithPath(Utf16Path(path_utf16), Save, book, password);
+  return Noted(book, "mybook_save_encrypted_w", [&]() -> mybook_status {
+    if (!book || !path_utf16 || !password) return MYBOOK_E_INVALID;
+    return WithPath(Utf16Path(path_utf16), Save, book, password);
+  });
 }
 
 mybook_status mybook_dump(mybook_book* book, const char* path_utf8) {
-  if (!book || !path_utf8) return MYBOOK_E_INVALID;
-  return WithPath(Utf8Path(path_utf8), DumpIgnoringPassword, book, nullptr);
+  return Noted(book, "mybook_dump", [&]() -> mybook_status {
+    if (!book || !path_utf8) return MYBOOK_E_INVALID;
+    return WithPath(Utf8Path(path_utf8), DumpIgnoringPassword, book, nullptr);
+  });
 }
 
 mybook_status mybook_dump_w(mybook_book* book, const uint16_t* path_utf16) {
-  if (!book || !path_utf16) return MYBOOK_E_INVALID;
-  return WithPath(Utf16Path(path_utf16), DumpIgnoringPassword, book, nullptr);
+  return Noted(book, "mybook_dump_w", [&]() -> mybook_status {
+    if (!book || !path_utf16) return MYBOOK_E_INVALID;
+    return WithPath(Utf16Path(path_utf16), DumpIgnoringPassword, book, nullptr);
+  });
 }
 
 mybook_status mybook_builder_new(mybook_builder** out) {
@@ -151,18 +164,20 @@ mybook_status mybook_builder_add16(mybook_builder* builder, const uint16_t* unit
 
 mybook_status mybook_build(const mybook_builder* builder, const mybook_book* records,
                            mybook_book** out) {
-  if (!builder || !records || !out) return MYBOOK_E_INVALID;
-  return Guard([&] {
-    if (!HoldsHandles(records->tree(), builder->count)) return MYBOOK_E_INVALID;
-    auto built = std::make_unique<mybook_book>();
-    tagBookInfo& tree = built->tree();
-    tree = records->tree();
-    mybook::content::PoolStrings strings = builder->strings;
-    built->memory = mybook::content::LayOutBook(&tree, &strings);
-    built->image = built->memory.data();
-    built->length = static_cast<std::uint32_t>(built->memory.size());
-    *out = built.release();
-    return MYBOOK_OK;
+  return Noted(records, "mybook_build", [&]() -> mybook_status {
+    if (!builder || !records || !out) return MYBOOK_E_INVALID;
+    return Guard([&] {
+      if (!HoldsHandles(records->tree(), builder->count)) return MYBOOK_E_INVALID;
+      auto built = std::make_unique<mybook_book>();
+      tagBookInfo& tree = built->tree();
+      tree = records->tree();
+      mybook::content::PoolStrings strings = builder->strings;
+      built->memory = mybook::content::LayOutBook(&tree, &strings);
+      built->image = built->memory.data();
+      built->length = static_cast<std::uint32_t>(built->memory.size());
+      *out = built.release();
+      return MYBOOK_OK;
+    });
   });
 }
 

@@ -382,6 +382,7 @@ py::list Check(const py::object& path, const py::object& password) {
 // The image, read-only, held alive by the memoryview.
 struct ImageBuffer {
   std::shared_ptr<BookState> state;
+  std::shared_ptr<char> export_token = state->image_exports;
 };
 
 }  // namespace
@@ -416,6 +417,25 @@ void AddBook(py::module_& m, BookClass& book) {
            "from the tree, the image's string pool kept (moved behind a longer region). "
            "Creates the directories the path names, and replaces an existing file only "
            "once the new one is complete. Raises OSError when the file cannot be written.");
+  book.def(
+      "compact",
+      [](BookNode& self) {
+        BookState& state = *self.state();
+        self.CheckNotBusy();
+        state.CheckImageFree();
+        const Status compacted = state.Editor().Compact();
+        state.TakeImage();
+        if (compacted.code() == StatusCode::kNoMemory) throw std::bad_alloc();
+        if (!compacted.ok()) {
+          const py::object cls = py::module_::import("mybook").attr("BookError");
+          PyErr_SetObject(cls.ptr(), cls(compacted.message()).ptr());
+          throw py::error_already_set();
+        }
+      },
+      "Lays the image's string pool out anew, as build lays a fresh book's: each string "
+      "some sentence refers to, once, right behind the records, and nothing else (the "
+      "texts that edits replaced go). Every text reads as before; the offsets change. "
+      "Raises BufferError while a memoryview of image lives.");
   book.def("dump", &Dump, py::arg("path"),
            "Writes the book's text report (UTF-16LE, CR LF line ends), as the library's "
            "Dump does. Raises OSError when the file cannot be written.");

@@ -7,6 +7,7 @@
 #ifndef MYBOOK_BINDINGS_PYTHON_NODES_H_
 #define MYBOOK_BINDINGS_PYTHON_NODES_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "book/MyBook.h"
+#include "document/book_edits.h"
 #include "document/document.h"
 
 namespace mybook::python {
@@ -30,12 +32,34 @@ struct BookState {
   // Operations on the book running without the GIL; while any runs, the
   // tree may be read but not changed.
   int busy = 0;
+  // Texts are set through the core's editor, made on the first text set;
+  // numbers and lists change in the tree directly, and mark it changed so
+  // that the editor counts it again before its next edit.
+  std::unique_ptr<BookEditor> editor;
+  bool tree_changed = false;
+  // Held by every export of the image (Book.image's memoryviews): while one
+  // lives, nothing may move the image.
+  std::shared_ptr<char> image_exports = std::make_shared<char>();
+
+  // Throws BufferError while a memoryview of the image lives, which an
+  // edit that may move the image would leave pointing at freed memory.
+  void CheckImageFree() const;
 
   const tagBookInfo* tree() const { return &doc.tree(); }
 
   void TakeImage() {
     image = doc.image().empty() ? nullptr : doc.image().data();
     length = static_cast<std::uint32_t>(doc.image().size());
+  }
+
+  BookEditor& Editor() {
+    if (!editor) {
+      editor = std::make_unique<BookEditor>(&doc);
+    } else if (tree_changed) {
+      editor->TreeChanged();
+    }
+    tree_changed = false;
+    return *editor;
   }
 };
 
@@ -94,10 +118,32 @@ class Node : public std::enable_shared_from_this<Node> {
   // Null for an element made on its own, outside any book.
   const std::shared_ptr<BookState>& state() const { return state_; }
 
-  // Throws BusyError while the book may not be changed.
+  // Throws BusyError while the book may not be changed; called before
+  // every change of the tree.
   void CheckWritable() const {
+    CheckNotBusy();
+    if (state_) state_->tree_changed = true;
+  }
+  void CheckNotBusy() const {
     if (state_ && state_->busy > 0) throw BusyError();
   }
+
+  // The lists and indexes from the book's root to this node, outermost
+  // first (a paragraph's sentences are the list ""); false when the node
+  // is not in its book's tree (made on its own, or removed with an
+  // element that holds it).
+  bool StepsFromRoot(std::vector<std::pair<const char*, std::size_t>>* steps) const {
+    steps->clear();
+    const Node* node = this;
+    while (node->parent_) {
+      steps->emplace_back(node->slot_->name, node->index_);
+      node = node->parent_.get();
+    }
+    if (!node->IsRoot() || !state_) return false;
+    std::reverse(steps->begin(), steps->end());
+    return true;
+  }
+  virtual bool IsRoot() const { return false; }
 
   // The live node of element `index` of the list `slot`, or null.
   std::shared_ptr<Node> FindChild(const SlotBase* slot, std::size_t index) {
@@ -183,6 +229,7 @@ class BookNode final : public RecordNode<tagBookInfo> {
  public:
   explicit BookNode(std::shared_ptr<BookState> state) : RecordNode(std::move(state)) {}
   tagBookInfo* Get() override { return &state_->doc.tree_for_change(); }
+  bool IsRoot() const override { return true; }
 
  protected:
   void TakeCopy() override {}  // the root never leaves

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "bindings/python/text.h"
+#include "document/book_edits.h"
 #include "image/record_fields.h"
+#include "image/sentence_walk.h"
 
 namespace mybook::python {
 
@@ -202,6 +204,90 @@ StringRef ToRef(const py::handle& value, const char* name) {
                        ": a reference is a StringRef or an (offset, extra) tuple");
 }
 
+// ---- Setting texts through the book core ------------------------------
+
+}  // namespace
+
+void BookState::CheckImageFree() const {
+  if (image_exports.use_count() > 1) {
+    throw py::buffer_error(
+        "the book's image is exported (a memoryview of Book.image lives): release it "
+        "before an edit that may move the image");
+  }
+}
+
+namespace {
+
+// Where `node` stands in its book, as the core's editor names places; false
+// when it is not in its book's tree.
+bool PlaceOf(const Node& node, Place* place) {
+  std::vector<std::pair<const char*, std::size_t>> steps;
+  if (!node.StepsFromRoot(&steps) || steps.empty()) return false;
+  auto index = [&](std::size_t i) { return static_cast<std::uint32_t>(steps[i].second); };
+  auto is = [&](std::size_t i, const char* name) { return std::strcmp(steps[i].first, name) == 0; };
+  place->lesson = index(0);
+  const std::size_t n = steps.size();
+  if (n == 1) {
+    place->kind = RecordKind::kLesson;
+    return true;
+  }
+  place->kind = RecordKind::kSentence;
+  if (is(1, "KeySentences") || is(1, "FreeDialog")) {
+    place->section = is(1, "KeySentences") ? Section::kKeySentences : Section::kFreeDialog;
+    place->index = index(1);
+    return n == 2;
+  }
+  place->item = index(1);
+  if (is(1, "Dialogs")) {
+    place->section = Section::kDialogs;
+    if (n == 2) place->kind = RecordKind::kDialog;
+    if (n == 3) place->index = index(2);
+    return n <= 3;
+  }
+  place->section = Section::kReading;
+  if (n == 2) place->kind = RecordKind::kArticle;
+  if (n == 3) place->kind = RecordKind::kParagraph;
+  if (n >= 3) place->paragraph = index(2);
+  if (n == 4) place->index = index(3);
+  return n <= 4;
+}
+
+// The core's refusal of an edit as Python raises it: BookError for a book
+// that would grow too large, ValueError for a value it does not take,
+// IndexError for a record that is gone, MemoryError.
+[[noreturn]] void RaiseEdit(const Status& status, const char* attr) {
+  const std::string text = std::string(attr) + ": " + status.message();
+  switch (status.code()) {
+    case StatusCode::kTooLarge: {
+      const py::object cls = py::module_::import("mybook").attr("BookError");
+      PyErr_SetObject(cls.ptr(), cls(text).ptr());
+      throw py::error_already_set();
+    }
+    case StatusCode::kRange: throw py::index_error(text);
+    case StatusCode::kNoMemory: throw std::bad_alloc();
+    case StatusCode::kInvalid: throw py::value_error(text);
+    default: throw std::runtime_error(text);
+  }
+}
+
+// Sets the text `field` of the sentence of `node` through its book's
+// editor: behind the pool, once per distinct text.
+void SetSentenceText(Node& node, const char* field, const char* attr,
+                     const std::u16string& units) {
+  node.CheckNotBusy();
+  Place place;
+  if (!PlaceOf(node, &place) || place.kind != RecordKind::kSentence) {
+    throw py::value_error(std::string(attr) +
+                          ": a sentence outside a book has no string pool for its texts; "
+                          "set them once it is in a book's list");
+  }
+  BookState& state = *node.state();
+  state.CheckImageFree();
+  const Status set = state.Editor().SetText(place, field, units);
+  state.TakeImage();
+  if (!set.ok()) RaiseEdit(set, attr);
+}
+
 // ---- A list ------------------------------------------------------------
 
 // The list `slot` of the record of `owner`.
@@ -354,14 +440,14 @@ void AddField(Cls& cls, const Field<R, V, Views...>& field) {
           const unsigned char* image = ImageOf(self, &length);
           return ImageText(image, length, ReadField(*self.Get(), member).Offset);
         },
-        [attr](const Self&, const py::handle&) {
-          throw py::attribute_error(std::string(attr) +
-                                    ": a text lives in the book's string pool; change the "
-                                    "offset through " + attr + "_ref, or the text through "
-                                    "to_dict() and mybook.build()");
+        [name = field.name, attr](const Self& self, const py::handle& value) {
+          SetSentenceText(*self, name, attr, TextUnits(value));
         },
         std::string("str: the text of ") + field.name +
-            ", read from the image at its offset (surrogates kept; '' outside the image).");
+            ", read from the image at its offset (surrogates kept; '' outside the image). "
+            "Setting it puts the text behind the book's string pool (once per distinct "
+            "text; one the pool holds is pointed at); a NUL is ValueError, a book past "
+            "2 GiB - 1 bytes BookError.");
     AddProperty<NodeT>(
         cls, ref_attr, [member](const Self& self) { return RefView{self, member}; },
         [member, ref_attr](const Self& self, const py::handle& value) {
@@ -550,14 +636,46 @@ void AddSequence(Cls& cls, ViewOf view_of) {
       "add",
       [view_of](Self& self, const py::kwargs& fields) {
         const ListView<T> view = view_of(self);
+        if constexpr (std::is_same_v<T, Sentence>) {
+          if (view.owner->state()) view.owner->state()->CheckImageFree();
+        }
         const std::size_t at = view.size();
         view.Insert(at, {T{}});
         py::object element = view.At(at);
-        for (const auto& item : fields) py::setattr(element, item.first, item.second);
+        // The new element and whatever its fields put into the image go
+        // again, together, when one of them is refused.
+        const std::shared_ptr<BookState>& state = view.owner->state();
+        Place place;
+        BookEditor* editor = nullptr;
+        if (state && PlaceOf(*element.cast<std::shared_ptr<ElementNode<T>>>(), &place)) {
+          editor = &state->Editor();
+          editor->Begin();
+        }
+        try {
+          if constexpr (std::is_same_v<T, Sentence>) {
+            // Empty texts of the pool, never the header's bytes at offset 0.
+            if (editor) {
+              const Sentence blank{};
+              VisitFieldsOfType<StringRef>(blank, [&](const char* name, const StringRef&) {
+                const Status set = editor->SetText(place, name, u"");
+                if (!set.ok()) RaiseEdit(set, name);
+              });
+            }
+          }
+          for (const auto& item : fields) py::setattr(element, item.first, item.second);
+        } catch (...) {
+          if (editor) editor->Rollback();
+          view.Erase(at, 1);
+          if (state) state->TakeImage();
+          throw;
+        }
+        if (editor) editor->Commit();
+        if (state) state->TakeImage();
         return element;
       },
-      Keep("Appends a new " + element + " whose fields are 0 or empty but for those "
-           "given by keyword, and returns its view."));
+      Keep("Appends a new " + element + " whose fields are 0 or empty (a sentence's texts "
+           "empty strings of the book) but for those given by keyword, texts included, and "
+           "returns its view. A field refused leaves the list and the book as they were."));
 }
 
 template <class T>

@@ -149,7 +149,7 @@ def test_bad_values_are_refused(small, samples):
         (lambda: setattr(book, "book_name", "a\0b"), ValueError),
         (lambda: setattr(sentence, "role", "AB"), ValueError),
         (lambda: setattr(sentence, "role", "😀"), ValueError),
-        (lambda: setattr(sentence, "english", "new"), AttributeError),
+        (lambda: setattr(sentence, "english", "a\0b"), ValueError),
         (lambda: setattr(sentence, "english_ref", (1,)), TypeError),
         (lambda: book.lessons.append(sentence), TypeError),
         (lambda: book.lessons[0].key_sentences.append(

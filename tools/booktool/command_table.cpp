@@ -191,6 +191,19 @@ BoundCommand SetUpSave(CLI::App* command) {
   });
 }
 
+BoundCommand SetUpCompact(CLI::App* command) {
+  struct State : OneBook {
+    bool plain = false;
+  };
+  auto state = std::make_shared<State>();
+  AddBookSource(command, &state->source);
+  AddOutput(command, &state->output, "book file to write, - for stdout")->required();
+  AddPlain(command, &state->plain);
+  return Bind<State>(state, [](State& s, const Console& console) {
+    return RunCompact(s.source, s.output, s.plain, console);
+  });
+}
+
 BoundCommand SetUpEncrypt(CLI::App* command) {
   struct State {
     std::string book;
@@ -390,6 +403,10 @@ const std::vector<CommandEntry>& Commands() {
         {"save -e book.enc -o again.enc", "an encrypted book, encrypted again"},
         {"save -e --plain book.enc -o book.dat", "an encrypted book saved plain"}},
        kExitBookProblem, SetUpSave},
+      {"compact", "save a book with only the strings its sentences use, each once",
+       {{"compact book.dat -o small.dat", "the pool laid out anew; diff finds no change"},
+        {"compact -e book.enc -o small.enc", "an encrypted book, encrypted again"}},
+       kExitBookProblem, SetUpCompact},
       {"encrypt", "encrypt a plain book with a password",
        {{"encrypt book.dat -o book.enc", "with a password typed twice"},
         {"encrypt book.dat --password-file pw.txt -o book.enc", "with the password in a file"}},

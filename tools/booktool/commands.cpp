@@ -23,6 +23,8 @@
 #include "content/pool_layout.h"
 #include "content/text_table.h"
 #include "crypto/encrypt_image.h"
+#include "document/book_edits.h"
+#include "document/document.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
 #include "tools/booktool/password.h"
@@ -559,6 +561,17 @@ int RunTableApply(const BookSource& source, const std::string& csv,
   const Status written = WriteBook(applied, &out, options);
   if (!written.ok()) throw BookError(ShownName(source.path) + ": " + written.message());
   out.Commit();
+  return kExitOk;
+}
+
+int RunCompact(const BookSource& source, const std::string& output, bool plain,
+               const Console& console) {
+  OutputFile::RefuseTerminal(output, console, OutputFile::kBinary);
+  LoadedBook loaded;
+  LoadBook(source, console, &loaded);
+  const Status compacted = BookEditor(&loaded.doc).Compact();
+  if (!compacted.ok()) throw BookError(ShownName(source.path) + ": " + compacted.message());
+  WriteDocument(loaded.doc, ShownName(source.path), output, plain, console);
   return kExitOk;
 }
 

@@ -68,6 +68,12 @@ int RunDump(const BookSource& source, const std::string& output,
 int RunSave(const BookSource& source, const std::string& output, bool plain,
             const Console& console);
 
+// The book with its pool laid out anew, as build lays a fresh book's: each
+// string some reference reaches, once; saved into `output` as RunSave
+// saves.
+int RunCompact(const BookSource& source, const std::string& output, bool plain,
+               const Console& console);
+
 // The plain book `plain` encrypted into `output`.
 int RunEncrypt(const std::string& plain, const std::string& output,
                const Encryption& encryption, const Console& console);

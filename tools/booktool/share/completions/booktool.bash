@@ -12,6 +12,7 @@ _booktool_options() {
     check)   echo "-e --encrypted --password-file --json -h --help" ;;
     dump)    echo "-e --encrypted --password-file -o --output --utf8 --utf16 -h --help" ;;
     save)    echo "-e --encrypted --password-file -o --output --plain -h --help" ;;
+    compact) echo "-e --encrypted --password-file -o --output --plain -h --help" ;;
     encrypt) echo "-o --output --password-file --allow-empty-password -h --help" ;;
     decrypt) echo "-o --output --password-file -h --help" ;;
     html)    echo "-e --encrypted --password-file -o --output -h --help" ;;
@@ -24,7 +25,7 @@ _booktool_options() {
 }
 
 _booktool() {
-  local commands="info view export build check dump save encrypt decrypt html diff lint table serve help"
+  local commands="info view export build check dump save compact encrypt decrypt html diff lint table serve help"
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD-1]}
   local command="" i

@@ -3,7 +3,7 @@
 # (tools/booktool/command_table.cpp); tests/completion_check.cmake checks
 # that it names every command and option.
 
-set -l commands info view export build check dump save encrypt decrypt html diff lint table serve help
+set -l commands info view export build check dump save compact encrypt decrypt html diff lint table serve help
 
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a info -d 'print the header, the counts and the sizes of a book'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a view -d 'print a book as readable text'
@@ -12,6 +12,7 @@ complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a build 
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a check -d 'check books and every string they refer to'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a dump -d 'write the text report of a book'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a save -d 'save a book again as the library writes it'
+complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a compact -d 'save a book with only the strings its sentences use'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a encrypt -d 'encrypt a plain book with a password'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a decrypt -d 'decrypt an encrypted book into the plain book'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a html -d 'write a book as one HTML page'
@@ -26,9 +27,9 @@ complete -c booktool -s h -l help -d 'print the help'
 complete -c booktool -f -n "__fish_seen_subcommand_from help" -a "$commands"
 
 # Options, by the commands that take them; every other argument is a file.
-complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save html diff lint table serve" -s e -l encrypted -d 'the book is encrypted'
-complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save encrypt decrypt html diff lint table serve" -l password-file -r -F -d 'file holding the password'
-complete -c booktool -n "__fish_seen_subcommand_from export build dump save encrypt decrypt html table" -s o -l output -r -F -d 'file to write'
+complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save compact html diff lint table" -s e -l encrypted -d 'the book is encrypted'
+complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save compact encrypt decrypt html diff lint table" -l password-file -r -F -d 'file holding the password'
+complete -c booktool -n "__fish_seen_subcommand_from export build dump save compact encrypt decrypt html table" -s o -l output -r -F -d 'file to write'
 complete -c booktool -n "__fish_seen_subcommand_from info check diff lint" -l json -d 'print JSON'
 complete -c booktool -n "__fish_seen_subcommand_from view" -l lesson -x -d 'only lesson N, counting from 1'
 complete -c booktool -n "__fish_seen_subcommand_from view" -l all -d 'also the grammars, intervals and reserved numbers'
@@ -44,6 +45,4 @@ complete -c booktool -n "__fish_seen_subcommand_from lint" -l disable -x -d 'do 
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l severity -x -a "note warning error" -d 'the least severity reported'
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l list -d 'list the rules'
 complete -c booktool -n "__fish_seen_subcommand_from table" -l apply -r -F -d 'the edited table'
-complete -c booktool -n "__fish_seen_subcommand_from save table" -l plain -d 'write a plain book even when the book read is encrypted'
-complete -c booktool -n "__fish_seen_subcommand_from serve" -l port -x -d 'port to listen on'
-complete -c booktool -n "__fish_seen_subcommand_from serve" -l no-open -d 'open no browser'
+complete -c booktool -n "__fish_seen_subcommand_from save compact table" -l plain -d 'write a plain book even when the book read is encrypted'
