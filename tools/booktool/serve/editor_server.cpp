@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -224,6 +225,14 @@ void EditorServer::Start(std::uint16_t port) {
   for (auto& server : servers_) {
     httplib::Server* s = server.get();
     threads_.emplace_back([s] { s->listen_after_bind(); });
+  }
+  // Until a server runs, its stop() does nothing, and a Stop that came
+  // first would leave its thread accepting for ever.
+  // (A server that failed at once is waited for a few seconds at most.)
+  for (auto& server : servers_) {
+    for (int waited = 0; !server->is_running() && waited < 5000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 

@@ -27,8 +27,8 @@ complete -c booktool -s h -l help -d 'print the help'
 complete -c booktool -f -n "__fish_seen_subcommand_from help" -a "$commands"
 
 # Options, by the commands that take them; every other argument is a file.
-complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save compact html diff lint table" -s e -l encrypted -d 'the book is encrypted'
-complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save compact encrypt decrypt html diff lint table" -l password-file -r -F -d 'file holding the password'
+complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save compact html diff lint table serve" -s e -l encrypted -d 'the book is encrypted'
+complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save compact encrypt decrypt html diff lint table serve" -l password-file -r -F -d 'file holding the password'
 complete -c booktool -n "__fish_seen_subcommand_from export build dump save compact encrypt decrypt html table" -s o -l output -r -F -d 'file to write'
 complete -c booktool -n "__fish_seen_subcommand_from info check diff lint" -l json -d 'print JSON'
 complete -c booktool -n "__fish_seen_subcommand_from view" -l lesson -x -d 'only lesson N, counting from 1'
@@ -46,3 +46,5 @@ complete -c booktool -n "__fish_seen_subcommand_from lint" -l severity -x -a "no
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l list -d 'list the rules'
 complete -c booktool -n "__fish_seen_subcommand_from table" -l apply -r -F -d 'the edited table'
 complete -c booktool -n "__fish_seen_subcommand_from save compact table" -l plain -d 'write a plain book even when the book read is encrypted'
+complete -c booktool -n "__fish_seen_subcommand_from serve" -l port -x -d 'port to listen on'
+complete -c booktool -n "__fish_seen_subcommand_from serve" -l no-open -d 'open no browser'
