@@ -210,7 +210,12 @@ TEST_F(EditorServerTest, AnEditIsSavedAndAStaleTabsSaveIsAConflict) {
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200) << res->body;
   const Json answer = Json::parse(res->body);
-  EXPECT_EQ(answer["Lesson"]["Lesson"]["KeySentences"][0]["Chinese"], "你好");
+  // A text's edit answers with its sentence's row alone, lint's findings
+  // with it.
+  ASSERT_EQ(answer["Sentences"].size(), 1u) << answer.dump();
+  EXPECT_EQ(answer["Sentences"][0]["Path"], "Lessons[0].KeySentences[0]");
+  EXPECT_EQ(answer["Sentences"][0]["Sentence"]["Chinese"], "你好");
+  EXPECT_FALSE(answer.contains("Lesson"));
   EXPECT_TRUE(answer["State"]["Dirty"].get<bool>());
   const std::uint64_t edited = answer["State"]["Version"].get<std::uint64_t>();
   EXPECT_GT(edited, version);

@@ -4,8 +4,11 @@
 #include "tools/booktool/serve/book_session.h"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <utility>
+
+#include <utf8.h>
 
 #include "content/book_info.h"
 #include "content/image_strings.h"
@@ -39,10 +42,17 @@ int HttpStatusOf(const Status& status) {
                      status.message());
 }
 
+// Whether `json` is a whole number from 0 to `most`.
+bool IsCount(const Json& json, std::uint64_t most) {
+  if (json.is_number_unsigned()) return json.get<std::uint64_t>() <= most;
+  return json.is_number_integer() && json.get<std::int64_t>() >= 0 &&
+         static_cast<std::uint64_t>(json.get<std::int64_t>()) <= most;
+}
+
 std::uint32_t Index(const Json& place, const char* key) {
   const auto it = place.find(key);
   if (it == place.end()) return 0;
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > UINT32_MAX) {
+  if (!IsCount(*it, UINT32_MAX)) {
     throw RequestError(400, "invalid", std::string("the place's ") + key + " is no index");
   }
   return it->get<std::uint32_t>();
@@ -77,7 +87,7 @@ std::u16string UnitsOf(const Json& json) {
   std::u16string units;
   units.reserve(json.size());
   for (const Json& unit : json) {
-    if (!unit.is_number_unsigned() || unit.get<std::uint64_t>() > 0xFFFF) {
+    if (!IsCount(unit, 0xFFFF)) {
       throw RequestError(400, "invalid", "a code unit is a number from 0 to 65535");
     }
     units.push_back(static_cast<char16_t>(unit.get<std::uint32_t>()));
@@ -114,6 +124,16 @@ void ForEachText(const tagSentenceBinary& s, Fn&& fn) {
 
 }  // namespace
 
+std::u16string Utf16Of(std::string_view utf8) {
+  std::u16string units;
+  try {
+    utf8::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(units));
+  } catch (const utf8::exception&) {
+    throw RequestError(400, "invalid", "the text is not UTF-8");
+  }
+  return units;
+}
+
 DiskStamp StampOf(const fs::path& path) {
   std::error_code error;
   DiskStamp stamp;
@@ -135,6 +155,7 @@ BookSession::BookSession(std::string path, bool encrypted, Password* password,
       password_(password),
       media_(std::move(media)) {
   Open();
+  RefreshMedia();
 }
 
 BookSession::~BookSession() = default;
@@ -163,7 +184,7 @@ Json BookSession::StateLocked() const {
 
 void BookSession::CheckVersion(const Json& request) const {
   if (!request.is_object() || !request.contains("Version") ||
-      !request["Version"].is_number_unsigned()) {
+      !IsCount(request["Version"], UINT64_MAX)) {
     throw RequestError(400, "invalid", "the request names no version of the book");
   }
   if (request["Version"].get<std::uint64_t>() != version_) {
@@ -187,15 +208,7 @@ Json BookSession::OutlineLocked() {
                            {"Sentences", content::SentenceCount(lesson)}});
   }
   // The header's own findings: a lint of the header alone.
-  const tagBookInfo header = HeaderOnly(book);
-  content::LintOptions options;
-  Json findings = Json::array();
-  for (const content::LintFinding& f :
-       content::LintBook(header, doc_->image().data(),
-                         static_cast<std::uint32_t>(doc_->image().size()), options)) {
-    if (std::string_view(f.rule->code) == "MB116") continue;  // the pool: see Lesson
-    findings.push_back(content::FindingToJson(f));
-  }
+  Json findings = LintAlone(HeaderOnly(book), "", "");
   return Json{{"File", ShownName(path_)},
               {"Encrypted", encrypted_},
               {"Media", media_.has_value()},
@@ -211,6 +224,88 @@ Json BookSession::Lesson(std::size_t index) {
   return LessonLocked(index);
 }
 
+void BookSession::RefreshMedia() {
+  if (!media_) return;
+  media_index_ = content::MediaIndex();
+  std::error_code error;
+  for (fs::directory_iterator it(media_->root(), error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    media_index_.Add(it->path().filename().u16string());
+  }
+}
+
+// Unreached pool bytes are left out: every edit leaves the old text behind
+// until a compaction.
+Json BookSession::LintAlone(const tagBookInfo& book, const std::string& inside,
+                            const std::string& renamed) const {
+  content::LintOptions options;
+  for (const content::LintRule& rule : content::LintRules()) {
+    if (std::string_view(rule.code) != "MB116") options.rules.insert(&rule);
+  }
+  if (media_) options.media = &media_index_;
+  Json findings = Json::array();
+  for (content::LintFinding& f :
+       content::LintBook(book, doc_->image().data(),
+                         static_cast<std::uint32_t>(doc_->image().size()), options)) {
+    if (!inside.empty()) {
+      if (f.place.compare(0, inside.size(), inside) != 0) continue;  // the rest of the book's
+      const char next = f.place.size() > inside.size() ? f.place[inside.size()] : '.';
+      if (next != '.') continue;  // Lessons[0] is not Lessons[01]
+      f.place = renamed + f.place.substr(inside.size());
+    }
+    findings.push_back(content::FindingToJson(f));
+  }
+  return findings;
+}
+
+const tagSentenceBinary* BookSession::SentenceAt(const Place& p, std::string* path) const {
+  const tagBookInfo& book = doc_->tree();
+  if (p.lesson >= book.Lessons.size()) return nullptr;
+  const tagLessonInfo& lesson = book.Lessons[p.lesson];
+  const std::string at = "Lessons[" + std::to_string(p.lesson) + "]";
+  auto in = [&](const std::vector<tagSentenceBinary>& list,
+                const std::string& name) -> const tagSentenceBinary* {
+    if (p.index >= list.size()) return nullptr;
+    *path = name + "[" + std::to_string(p.index) + "]";
+    return &list[p.index];
+  };
+  switch (p.section) {
+    case Section::kKeySentences:
+      return in(lesson.KeySentences, at + ".KeySentences");
+    case Section::kDialogs:
+      if (p.item >= lesson.Dialogs.size()) return nullptr;
+      return in(lesson.Dialogs[p.item].Sentences,
+                at + ".Dialogs[" + std::to_string(p.item) + "].Sentences");
+    case Section::kFreeDialog:
+      return in(lesson.FreeDialog, at + ".FreeDialog");
+    case Section::kReading:
+      if (p.item >= lesson.ReadingArticles.size() ||
+          p.paragraph >= lesson.ReadingArticles[p.item].Paragraphs.size()) {
+        return nullptr;
+      }
+      return in(lesson.ReadingArticles[p.item].Paragraphs[p.paragraph],
+                at + ".ReadingArticles[" + std::to_string(p.item) + "].Paragraphs[" +
+                    std::to_string(p.paragraph) + "]");
+  }
+  return nullptr;
+}
+
+// A sentence as the page redraws its row: its fields and its findings, of
+// a lint of the sentence alone (the rules that look at one sentence are
+// all a text or a number of it can change, but for a repeated id).
+Json BookSession::SentenceLocked(const Place& place) {
+  std::string path;
+  const tagSentenceBinary* s = SentenceAt(place, &path);
+  if (!s) return Json();
+  const auto size = static_cast<std::uint32_t>(doc_->image().size());
+  content::ImageStringFinder strings(doc_->image().data(), size);
+  tagBookInfo one = HeaderOnly(doc_->tree());
+  one.Lessons.emplace_back().KeySentences.push_back(*s);
+  return Json{{"Path", path},
+              {"Sentence", SentenceJson(*s, &strings, size)},
+              {"Findings", LintAlone(one, "Lessons[0].KeySentences[0]", path)}};
+}
+
 Json BookSession::LessonLocked(std::size_t index) {
   const tagBookInfo& book = doc_->tree();
   if (index >= book.Lessons.size()) {
@@ -221,32 +316,12 @@ Json BookSession::LessonLocked(std::size_t index) {
   content::ImageStringFinder strings(image, size);
   Json lesson = LessonJson(book.Lessons[index], &strings, size);
 
-  // Lint of this lesson alone, as the first of a book of one lesson; its
-  // places are then renamed to the lesson's own. Unreached pool bytes are
-  // left out: every edit leaves the old text behind until a compaction.
+  // Lint of this lesson alone, as the first of a book of one lesson. The
+  // media directory is read again for it: files come and go.
+  RefreshMedia();
   tagBookInfo one = HeaderOnly(book);
   one.Lessons.push_back(book.Lessons[index]);
-  content::MediaIndex media;
-  content::LintOptions options;
-  for (const content::LintRule& rule : content::LintRules()) {
-    if (std::string_view(rule.code) != "MB116") options.rules.insert(&rule);
-  }
-  if (media_) {
-    std::error_code error;
-    for (fs::directory_iterator it(media_->root(), error);
-         !error && it != fs::directory_iterator(); it.increment(error)) {
-      media.Add(it->path().filename().u16string());
-    }
-    options.media = &media;
-  }
-  const std::string inside = "Lessons[0]";
-  const std::string renamed = "Lessons[" + std::to_string(index) + "]";
-  Json findings = Json::array();
-  for (content::LintFinding& f : content::LintBook(one, image, size, options)) {
-    if (f.place.compare(0, inside.size(), inside) != 0) continue;  // the header's
-    f.place = renamed + f.place.substr(inside.size());
-    findings.push_back(content::FindingToJson(f));
-  }
+  Json findings = LintAlone(one, "Lessons[0]", "Lessons[" + std::to_string(index) + "]");
   return Json{{"Index", index},
               {"Lesson", std::move(lesson)},
               {"Findings", std::move(findings)},
@@ -261,6 +336,10 @@ Json BookSession::Edit(const Json& request) {
     throw RequestError(400, "invalid", "an edit names its operations");
   }
   bool outline = false;
+  // Texts and numbers of sentences (but the ids, which lint compares
+  // across a list) redraw their rows alone.
+  std::vector<Place> rows;
+  bool rows_only = true;
   editor_->Begin();
   try {
     for (const Json& op : *ops) {
@@ -271,11 +350,18 @@ Json BookSession::Edit(const Json& request) {
         const Place from = PlaceOf(op.value("From", Json()));
         const Place to = PlaceOf(op.value("To", Json()));
         outline = outline || from.kind == RecordKind::kLesson;
+        rows_only = false;
         status = editor_->Move(from, to);
       } else {
         const Place place = PlaceOf(op.value("Place", Json()));
         outline = outline || TouchesOutline(op, place);
         const std::string field = op.value("Field", std::string());
+        if ((name == "text" || name == "number") && place.kind == RecordKind::kSentence &&
+            field != "SentenceId") {
+          rows.push_back(place);
+        } else {
+          rows_only = false;
+        }
         if (name == "text") {
           status = editor_->SetText(place, field, UnitsOf(op.value("Units", Json())));
         } else if (name == "number") {
@@ -297,9 +383,16 @@ Json BookSession::Edit(const Json& request) {
   editor_->Commit();
   ++version_;
   Json answer = Json{{"State", StateLocked()}};
-  if (request.contains("Show") && request["Show"].is_number_unsigned() &&
-      request["Show"].get<std::size_t>() < doc_->tree().Lessons.size()) {
-    answer["Lesson"] = LessonLocked(request["Show"].get<std::size_t>());
+  const bool show = request.contains("Show") && IsCount(request["Show"], SIZE_MAX) &&
+                    request["Show"].get<std::size_t>() < doc_->tree().Lessons.size();
+  const std::size_t shown = show ? request["Show"].get<std::size_t>() : 0;
+  if (show && rows_only &&
+      std::all_of(rows.begin(), rows.end(), [&](const Place& p) { return p.lesson == shown; })) {
+    Json sentences = Json::array();
+    for (const Place& p : rows) sentences.push_back(SentenceLocked(p));
+    answer["Sentences"] = std::move(sentences);
+  } else if (show) {
+    answer["Lesson"] = LessonLocked(shown);
   }
   if (outline) answer["Outline"] = OutlineLocked();
   return answer;
@@ -382,7 +475,7 @@ Json BookSession::Reload(const Json& request) {
 
 Json BookSession::Search(const std::string& query) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::u16string wanted = LibraryPath(query);
+  std::u16string wanted = Utf16Of(query);
   auto fold = [](std::u16string& s) {
     for (char16_t& c : s) {
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');

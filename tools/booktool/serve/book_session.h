@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "content/lint.h"
 #include "content/text_codec.h"
 #include "document/book_edits.h"
 #include "document/document.h"
@@ -40,6 +41,10 @@ class RequestError : public std::runtime_error {
   int http_status;
   std::string code;
 };
+
+// The UTF-16 of UTF-8 text from the page; a 400 RequestError for other
+// bytes.
+std::u16string Utf16Of(std::string_view utf8);
 
 // The size and time of a file's last change, to see that it changed.
 struct DiskStamp {
@@ -68,9 +73,10 @@ class BookSession {
   Json Lesson(std::size_t index);
 
   // Applies `request` {"Version", "Ops": [...], "Show": n}: all its edits as
-  // one step, or none. Answers {"State", "Lesson" (lesson Show, when
-  // given), "Outline" (when the lessons' list or the header may have
-  // changed)}.
+  // one step, or none. Answers {"State", "Outline" (when the lessons' list
+  // or the header may have changed)} and, for the lesson Show when given,
+  // "Sentences": [{"Path", "Sentence", "Findings"}] for edits of sentences'
+  // texts and numbers within it, else "Lesson" (as Lesson answers).
   Json Edit(const Json& request);
   Json Undo(const Json& request);
   Json Redo(const Json& request);
@@ -99,6 +105,13 @@ class BookSession {
   Json StateLocked() const;
   Json OutlineLocked();
   Json LessonLocked(std::size_t index);
+  Json SentenceLocked(const Place& place);
+  const tagSentenceBinary* SentenceAt(const Place& place, std::string* path) const;
+  void RefreshMedia();
+  // The findings of `book` whose place begins with `inside`, renamed to
+  // begin with `renamed` instead; all of them for an empty `inside`.
+  Json LintAlone(const tagBookInfo& book, const std::string& inside,
+                 const std::string& renamed) const;
   void CheckVersion(const Json& request) const;
   void Open();  // reads path_ into doc_ and a new editor_
   Json SaveTo(const std::filesystem::path& target);
@@ -109,6 +122,7 @@ class BookSession {
   bool encrypted_;
   Password* password_;
   std::optional<MediaDirectory> media_;
+  content::MediaIndex media_index_;  // its names, as last read
   std::unique_ptr<Document> doc_;
   std::unique_ptr<BookEditor> editor_;
   DiskStamp stamp_;

@@ -145,6 +145,12 @@ Json LessonJson(const tagLessonInfo& lesson, content::ImageStringFinder* strings
   return writer.Value(lesson);
 }
 
+Json SentenceJson(const tagSentenceBinary& sentence, content::ImageStringFinder* strings,
+                  std::uint32_t image_size) {
+  RecordWriter writer(strings, image_size);
+  return writer.Value(sentence);
+}
+
 Json Schema() {
   return Json{{"Book", RecordSchema<tagBookInfo>()},
               {"Lesson", RecordSchema<tagLessonInfo>()},

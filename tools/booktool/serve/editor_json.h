@@ -33,6 +33,8 @@ Json TextJson(std::u16string_view units);
 Json HeaderJson(const tagBookInfo& book);  // the header's fields, no lessons
 Json LessonJson(const tagLessonInfo& lesson, content::ImageStringFinder* strings,
                 std::uint32_t image_size);
+Json SentenceJson(const tagSentenceBinary& sentence, content::ImageStringFinder* strings,
+                  std::uint32_t image_size);
 
 // {"Book", "Lesson", "Dialog", "Article", "Sentence"}: each an array of
 // {"Name", "Type" (int32, int64, unit, title, text, list), "Page" (heading,

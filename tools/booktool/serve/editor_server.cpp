@@ -59,6 +59,12 @@ std::string EditorServer::Url() const {
 void EditorServer::SetUp(httplib::Server* server) {
   server->set_payload_max_length(kMaxBodyBytes);
   server->set_keep_alive_max_count(100);
+  // A connection kept alive holds a thread until it times out, and Stop
+  // waits for that thread: a second, not five.
+  server->set_keep_alive_timeout(1);
+  // Answers go out as written: an answer held back for the client's
+  // delayed acknowledgement would cost a round trip tens of milliseconds.
+  server->set_tcp_nodelay(true);
   // No SO_REUSEPORT: no other program may listen on the editor's port.
   server->set_socket_options([](socket_t sock) {
 #ifdef _WIN32
@@ -174,7 +180,7 @@ void EditorServer::SetUp(httplib::Server* server) {
   });
   server->Get("/api/wave", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.get_param_value("name");
-    const std::optional<std::filesystem::path> file = session_->WaveFile(LibraryPath(name));
+    const std::optional<std::filesystem::path> file = session_->WaveFile(Utf16Of(name));
     std::error_code error;
     if (!file || std::filesystem::file_size(*file, error) > kMostWaveBytes || error) {
       Refuse(res, 404, "no-wave", "no such wave file in the media directory");
@@ -205,6 +211,9 @@ void EditorServer::SetUp(httplib::Server* server) {
 void EditorServer::Start(std::uint16_t port) {
   auto v4 = std::make_unique<httplib::Server>();
   SetUp(v4.get());
+  // A browser keeps up to six connections to a host, each holding a
+  // thread while it is kept alive: eight answer them without a wait.
+  v4->new_task_queue = [] { return new httplib::ThreadPool(8); };
   if (port == 0) {
     const int bound = v4->bind_to_any_port("127.0.0.1");
     if (bound <= 0) throw BookError("cannot listen on 127.0.0.1");
@@ -221,6 +230,7 @@ void EditorServer::Start(std::uint16_t port) {
   // 127.0.0.1 alone.
   auto v6 = std::make_unique<httplib::Server>();
   SetUp(v6.get());
+  v6->new_task_queue = [] { return new httplib::ThreadPool(8); };
   if (v6->bind_to_port("::1", port_)) servers_.push_back(std::move(v6));
   for (auto& server : servers_) {
     httplib::Server* s = server.get();

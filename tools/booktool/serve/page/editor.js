@@ -161,6 +161,7 @@ function edit(ops) {
     if (answer.Outline) drawOutline(answer.Outline);
     setState(answer.State);
     if (answer.Lesson) drawLesson(answer.Lesson);
+    if (answer.Sentences) patchSentences(answer.Sentences);
   });
 }
 
@@ -440,48 +441,71 @@ function findingList(findings) {
   return list;
 }
 
-function sentenceRows(body, list, placeOf) {
+// The row of sentence `s` at `place`, the `i`th of `count`, and the row of
+// its findings below it when it has any.
+function sentenceRow(s, place, i, count) {
   const cols = columns();
+  const path = sentencePath(place);
+  const row = el('tr', {class: 'sentence', 'data-path': path});
+  row.sentencePlace = place;
+  for (const f of cols) {
+    const wave = f.Name === 'WaveFileName' && page.outline.Media && textOf(s[f.Name]) !== '';
+    if (!wave && !f.Column.Folded) {
+      row.append(editable('td', place, f.Name, f.Type, s[f.Name],
+                          {class: f.Column.Class, lang: f.Column.Lang}));
+      continue;
+    }
+    // A cell that holds more than the field: the field is a block in it.
+    const td = el('td', {class: f.Column.Class, 'data-cell': f.Name});
+    const inner = editable('div', place, f.Name, f.Type, s[f.Name], {lang: f.Column.Lang});
+    if (wave) {
+      const name = textOf(s[f.Name]);
+      td.append(inner, el('button', {type: 'button', class: 'play', title: 'Play ' + name,
+                                     'aria-label': 'Play', text: '▶',
+                                     onclick: () => play(name)}));
+    } else {
+      td.append(el('details', {}, el('summary', {text: f.Column.Folded}), inner));
+    }
+    row.append(td);
+  }
+  const more = el('td', {class: 'more'});
+  const numbers = el('details', {}, el('summary', {text: 'numbers'}));
+  for (const f of otherNumbers()) {
+    numbers.append(el('div', {class: 'number'}, el('span', {class: 'name', text: f.Name}),
+                      editable('span', place, f.Name, f.Type, s[f.Name])));
+  }
+  more.append(numbers);
+  row.append(more, el('td', {class: 'tools'}, listTools('sentence', place, i, count)));
+  const found = findingsAt(path);
+  if (!found.length) return [row, null];
+  row.classList.add('has-findings');
+  return [row, el('tr', {class: 'findings', 'data-path': path},
+                  el('td', {colspan: String(cols.length + 2)}, findingList(found)))];
+}
+
+function sentenceRows(body, list, placeOf) {
   list.forEach((s, i) => {
-    const place = placeOf(i);
-    const path = sentencePath(place);
-    const row = el('tr', {class: 'sentence', 'data-path': path});
-    for (const f of cols) {
-      const wave = f.Name === 'WaveFileName' && page.outline.Media && textOf(s[f.Name]) !== '';
-      if (!wave && !f.Column.Folded) {
-        row.append(editable('td', place, f.Name, f.Type, s[f.Name],
-                            {class: f.Column.Class, lang: f.Column.Lang}));
-        continue;
-      }
-      // A cell that holds more than the field: the field is a block in it.
-      const td = el('td', {class: f.Column.Class, 'data-cell': f.Name});
-      const inner = editable('div', place, f.Name, f.Type, s[f.Name], {lang: f.Column.Lang});
-      if (wave) {
-        const name = textOf(s[f.Name]);
-        td.append(inner, el('button', {type: 'button', class: 'play', title: 'Play ' + name,
-                                       'aria-label': 'Play', text: '▶',
-                                       onclick: () => play(name)}));
-      } else {
-        td.append(el('details', {}, el('summary', {text: f.Column.Folded}), inner));
-      }
-      row.append(td);
-    }
-    const more = el('td', {class: 'more'});
-    const numbers = el('details', {}, el('summary', {text: 'numbers'}));
-    for (const f of otherNumbers()) {
-      numbers.append(el('div', {class: 'number'}, el('span', {class: 'name', text: f.Name}),
-                        editable('span', place, f.Name, f.Type, s[f.Name])));
-    }
-    more.append(numbers);
-    row.append(more, el('td', {class: 'tools'}, listTools('sentence', place, i, list.length)));
-    const found = findingsAt(path);
-    if (found.length) row.classList.add('has-findings');
-    body.append(row);
-    if (found.length) {
-      body.append(el('tr', {class: 'findings', 'data-path': path},
-                     el('td', {colspan: String(cols.length + 2)}, findingList(found))));
-    }
+    for (const r of sentenceRow(s, placeOf(i), i, list.length)) if (r) body.append(r);
   });
+}
+
+// Redraws the rows of sentences the server sent back after an edit of
+// their texts or numbers, with their findings.
+function patchSentences(sentences) {
+  for (const {Path, Sentence, Findings} of sentences) {
+    const old = document.querySelector('tr.sentence[data-path="' + CSS.escape(Path) + '"]');
+    if (!old) continue;
+    page.findings = page.findings.filter((f) => !(f.Place === Path || f.Place.startsWith(Path + '.')))
+        .concat(Findings);
+    const body = old.parentNode;
+    const count = body.querySelectorAll('tr.sentence').length;
+    const place = old.sentencePlace;
+    const [row, found] = sentenceRow(Sentence, place, place.Index, count);
+    const next = old.nextElementSibling;
+    if (next && next.classList.contains('findings')) next.remove();
+    body.replaceChild(row, old);
+    if (found) row.after(found);
+  }
 }
 
 function sentences(list, placeOf, none) {
