@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "bench/bench_books.h"
 #include "bench/ratio_reporter.h"
+#include "bench/run_tool.h"
 #include "content/text_codec.h"
 #include "document/book_edits.h"
 #include "document/document.h"
@@ -30,18 +32,6 @@ namespace mybook::bench {
 namespace {
 
 using content::Json;
-
-int RunTool(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"booktool"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::istringstream in;
-  std::ostringstream out, err;
-  booktool::Console console;
-  console.in = &in;
-  console.out = &out;
-  console.err = &err;
-  return booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(), console);
-}
 
 void ViewLesson(benchmark::State& state, const BenchBook* b) {
   for (auto _ : state) {
@@ -70,21 +60,32 @@ struct Editor {
   httplib::Client Client() const {
     httplib::Client client("127.0.0.1", server->port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);  // as browsers send
+
     return client;
   }
 };
 
 // From nothing to the page's first lesson: the book opened, the server
-// started, the outline and lesson 1 fetched as the page fetches them.
+// started, the outline and lesson 1 fetched as the page fetches them and
+// parsed as the page parses them. The server's end, after, is not timed.
 void OpenFirstLesson(benchmark::State& state, const BenchBook* b) {
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     Editor editor(*b);
-    httplib::Client client = editor.Client();
-    auto outline = client.Get("/api/book", editor.page);
-    auto lesson = client.Get("/api/lesson/0", editor.page);
-    if (!outline || outline->status != 200 || !lesson || lesson->status != 200) {
-      state.SkipWithError("the editor did not answer");
-    }
+    {
+      httplib::Client client = editor.Client();
+      auto outline = client.Get("/api/book", editor.page);
+      auto lesson = client.Get("/api/lesson/0", editor.page);
+      if (!outline || outline->status != 200 || !lesson || lesson->status != 200) {
+        state.SkipWithError("the editor did not answer");
+        break;
+      }
+      benchmark::DoNotOptimize(Json::parse(outline->body).size() +
+                               Json::parse(lesson->body).size());
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }  // the connection closed, so that the server's end does not wait for it
   }
 }
 
@@ -111,7 +112,20 @@ void EditRoundTrip(benchmark::State& state, const BenchBook* b) {
       state.SkipWithError("the edit was refused");
       break;
     }
+    // Parsed as the page parses it, to redraw the row.
     version = Json::parse(res->body)["State"]["Version"].get<std::uint64_t>();
+  }
+}
+
+// The session's part of an edit, without HTTP: a figure beside the two.
+void SessionEditOnly(benchmark::State& state, const BenchBook* b) {
+  booktool::Password password;
+  booktool::serve::BookSession session(b->path, false, &password, std::nullopt);
+  std::uint64_t version = 1;
+  int i = 0;
+  for (auto _ : state) {
+    Json answer = session.Edit(SetChinese(version, i++));
+    version = answer["State"]["Version"].get<std::uint64_t>();
   }
 }
 
@@ -152,12 +166,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ViewLesson1/large", ViewLesson, &large)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("EditorFirstLesson/large", OpenFirstLesson, &large)
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("EditRoundTrip/large", EditRoundTrip, &large)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("SetAndEmptyRoundTrip/large", SetAndEmptyRoundTrip, &large)
       ->Unit(benchmark::kMicrosecond);
 
+  benchmark::RegisterBenchmark("SessionEditOnly/large", SessionEditOnly, &large)
+      ->Unit(benchmark::kMicrosecond);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const bool met = reporter.PrintTargets({

@@ -3,7 +3,8 @@
 # library beside its limit in interleaved rounds, then the tables of ratios
 # against the targets, with the allocator's defaults; a second, shorter pass
 # measures loads and copies again with glibc told to keep freed memory (a
-# tuned allocator), which decides nothing; then the tool's benchmark.
+# tuned allocator), which decides nothing; then the tool's benchmark and
+# the editor's.
 # Writes docs/performance.md: bench/performance-method.md, the machine and
 # the tables of this run, bench/performance-findings.md. Exits non-zero when
 # a target is missed. Extra arguments go to Google Benchmark (e.g.
@@ -28,6 +29,8 @@ GLIBC_TUNABLES=$tuned "$bin/book_bench" \
   "$@" | tee "$logs/tuned.txt" || true
 # booktool: export, build, the html page and the diff.
 "$bin/tool_bench" --benchmark_min_time=2 "$@" | tee "$logs/tool.txt" || status=1
+# booktool serve: the editor's first lesson and an edit's round trip.
+"$bin/serve_bench" "$@" | tee "$logs/serve.txt" || status=1
 [ $# -eq 0 ] || exit $status
 
 # The tables and the lines that say what they measured, without Google
@@ -55,6 +58,8 @@ verdict="every target met"
   tables "$logs/tuned.txt"
   printf '\nbooktool (`bench/tool_bench`), from the same run:\n'
   tables "$logs/tool.txt"
+  printf '\nbooktool serve (`bench/serve_bench`), from the same run:\n'
+  tables "$logs/serve.txt"
   echo
   cat bench/performance-findings.md
 } >docs/performance.md
