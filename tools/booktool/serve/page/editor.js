@@ -162,6 +162,8 @@ function edit(ops) {
     setState(answer.State);
     if (answer.Lesson) drawLesson(answer.Lesson);
     if (answer.Sentences) patchSentences(answer.Sentences);
+    // The lesson shown was removed: the one now in its place, if any.
+    if (answer.Outline && !answer.Lesson && !answer.Sentences) await showLesson(page.shown, true);
   });
 }
 
