@@ -1,4 +1,4 @@
-// Bounded string reads and the reference check.
+// Bounded string reads out of a book image.
 #include "content/image_strings.h"
 
 #include <algorithm>
@@ -103,31 +103,6 @@ ImageString ReadImageString(const unsigned char* image, std::uint32_t length,
   s.terminated = bytes.terminated;
   AppendUnits(bytes, &s.units);
   return s;
-}
-
-std::vector<std::string> FindStringProblems(const tagBookInfo& book,
-                                            const unsigned char* image,
-                                            std::uint32_t length) {
-  std::vector<std::string> problems;
-  ImageStringFinder strings(image, length);
-  ForEachNamedSentence(book, [&](const std::string& path,
-                                 const tagSentenceBinary& s) {
-    ForEachNamedStringRef(s, [&](const char* field, const StringRef& ref) {
-      const std::string name = path + "." + field;
-      const std::uint32_t offset = ref.Offset;
-      const ImageStringBytes text = strings.Find(offset);
-      if (!text.inside) {
-        problems.push_back(name + ": offset " + std::to_string(offset) +
-                           " lies outside the image (" +
-                           std::to_string(length) + " bytes)");
-      } else if (!text.terminated) {
-        problems.push_back(name + ": the string at offset " +
-                           std::to_string(offset) +
-                           " has no NUL inside the image");
-      }
-    });
-  });
-  return problems;
 }
 
 }  // namespace mybook::content

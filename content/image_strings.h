@@ -113,12 +113,6 @@ void ForEachNamedSentence(Book& book, Fn&& fn) {
   ForEachNamedSentenceIn(book, std::string(), fn);
 }
 
-// One message for every reference of `book` whose offset lies outside the
-// image or whose string has no NUL inside it, in image order.
-std::vector<std::string> FindStringProblems(const tagBookInfo& book,
-                                            const unsigned char* image,
-                                            std::uint32_t length);
-
 }  // namespace mybook::content
 
 #endif  // MYBOOK_CONTENT_IMAGE_STRINGS_H_

@@ -787,7 +787,11 @@ void BookEditor::Apply(Change& change, bool forward) {
             std::rotate(first + j, first + i, first + i + 1);
           }
         } else {
-          target->reserve(target->size() + 1);  // the one step that may fail
+          // The one step that may fail, and it grows the list as insert
+          // would, so that many moves into one list stay linear.
+          if (target->size() == target->capacity()) {
+            target->reserve(std::max<std::size_t>(8, 2 * target->size()));
+          }
           T record = std::move((*source)[i]);
           source->erase(source->begin() + i);
           target->insert(target->begin() + j, std::move(record));

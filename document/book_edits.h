@@ -57,15 +57,18 @@ class BookEditor {
  public:
   // By default the history keeps the newest steps whose changes, with the
   // records that removals took out of the tree, add up to at most this many
-  // bytes (each
-  // change counted at its size in memory, each record at its size in the
-  // image); older steps are forgotten, newest last. A step larger than the
-  // bound alone is kept until the next one is made.
+  // bytes (each change counted at its size in memory, each record at its
+  // size in the image); older steps are forgotten first. A step larger than
+  // the bound alone is kept until the next one is made. The texts that
+  // undone edits put behind the pool stay in the image (redo points at them
+  // again) until Compact.
   static constexpr std::size_t kHistoryBytes = 64u << 20;
 
   // The editor keeps `doc` for its life, and the history of its edits,
   // bounded by `history_limit` bytes.
-  // REQUIRES: `doc` outlives the editor and is changed through it alone.
+  // REQUIRES: `doc` outlives the editor and is changed through it alone,
+  // but for numbers and lists changed through tree_for_change() and told
+  // with TreeChanged().
   explicit BookEditor(Document* doc, std::size_t history_limit = kHistoryBytes);
   ~BookEditor();
   BookEditor(const BookEditor&) = delete;

@@ -1,5 +1,5 @@
 // Book input over Windows handles. A directory cannot be opened as a file
-// (ERROR_ACCESS_DENIED, an access failure here too); a console or another
+// (ERROR_ACCESS_DENIED), and is named as one; a console or another
 // character device is refused by its type before anything is read.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -14,6 +14,12 @@
 
 #include "platform/input_file.h"
 #include "platform/input_file_read.h"
+
+// Not in every SDK's headers: "an operation is not supported on a
+// directory", the system's own code for a directory where a file is wanted.
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
+#endif
 
 namespace mybook {
 
@@ -70,8 +76,16 @@ InputRead ReadInputFile(const MyBookChar* path, std::uint64_t limit,
   HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  // A directory cannot be opened so: ERROR_ACCESS_DENIED, as Windows says.
-  if (file == INVALID_HANDLE_VALUE) return Failed(::GetLastError());
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A directory is refused with ERROR_ACCESS_DENIED: say what it is.
+    const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(path));
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Failed(ERROR_DIRECTORY_NOT_SUPPORTED);
+    }
+    return Failed(error);
+  }
   const InputRead seen = ReadHandle(file, limit, bytes);
   ::CloseHandle(file);
   return seen;
@@ -107,6 +121,8 @@ SystemFailure FailureOfSystemError(int error) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return SystemFailure::kAccess;
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+      return SystemFailure::kDirectory;
     case ERROR_BAD_DEVICE:
       return SystemFailure::kDevice;
     case ERROR_FILE_TOO_LARGE:

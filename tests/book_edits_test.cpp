@@ -388,7 +388,8 @@ TEST(BookEdits, TextsAreHeldOnce) {
     ASSERT_TRUE(editor.GetText(Sentence(1, Section::kKeySentences, 0), field, &text).ok());
     EXPECT_EQ(text, u"") << field;
   }
-  EXPECT_GE(fresh.English.Offset, RecordRegionSize(book.tree));
+  const std::uint32_t offset = fresh.English.Offset;  // packed: copied, not bound
+  EXPECT_GE(offset, RecordRegionSize(book.tree));
 }
 
 // A book of no lessons grows one of every kind of record; what the editor
