@@ -264,6 +264,40 @@ TEST_F(EditorServerTest, AFileChangedOnDiskIsNotWrittenOver) {
   EXPECT_FALSE(dir_.Read("book.edited.dat").empty());
   const test::ToolRun view = test::Tool({"view", "--lesson", "1", dir_.File("book.edited.dat")});
   EXPECT_NE(view.out.find("你好"), std::string::npos) << view.out;
+
+  // Or read again from disk, the edits dropped: a tab of before is stale.
+  res = Post("/api/reload", Json::object());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  const Json state = Json::parse(res->body)["State"];
+  EXPECT_FALSE(state["Dirty"].get<bool>());
+  EXPECT_FALSE(state["ChangedOnDisk"].get<bool>());
+  EXPECT_GT(state["Version"].get<std::uint64_t>(), version);
+  res = Client().Get("/api/lesson/0", Page());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(Json::parse(res->body)["Lesson"]["KeySentences"][0]["Chinese"], "早上好。");
+  res = Post("/api/save", {{"Version", version}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 409);
+  EXPECT_EQ(dir_.Read("book.dat"), theirs);
+}
+
+TEST_F(EditorServerTest, TheSearchFindsTextsWithoutRegardToCase) {
+  auto res = Client().Get("/api/search?q=MORNING", Page());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  const Json hits = Json::parse(res->body)["Hits"];
+  ASSERT_GE(hits.size(), 1u) << res->body;
+  EXPECT_EQ(hits[0]["Place"], "Lessons[0].KeySentences[0]");
+  EXPECT_EQ(hits[0]["Field"], "English");
+  EXPECT_EQ(hits[0]["Text"], "Good morning.");
+  res = Client().Get(("/api/search?q=" + httplib::detail::encode_query_param("学校")).c_str(),
+                     Page());
+  ASSERT_TRUE(res);
+  const Json titles = Json::parse(res->body)["Hits"];
+  ASSERT_EQ(titles.size(), 1u) << res->body;
+  EXPECT_EQ(titles[0]["Field"], "LessonCn");
+  EXPECT_EQ(titles[0]["Lesson"], 1);
 }
 
 TEST_F(EditorServerTest, AWaveFileIsFoundWithoutRegardToCase) {
