@@ -300,6 +300,23 @@ TEST_F(EditorServerTest, TheSearchFindsTextsWithoutRegardToCase) {
   EXPECT_EQ(titles[0]["Lesson"], 1);
 }
 
+TEST_F(EditorServerTest, ARepeatedLessonIdIsFoundInTheOutline) {
+  const Json request = {
+      {"Version", Version()},
+      {"Ops", Json::array({{{"Op", "number"},
+                            {"Place", {{"Kind", "lesson"}, {"Lesson", 1}}},
+                            {"Field", "LessonId"},
+                            {"Value", 1}}})},
+      {"Show", 1}};
+  auto res = Post("/api/edit", request);
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  const Json findings = Json::parse(res->body)["Outline"]["Findings"];
+  ASSERT_EQ(findings.size(), 1u) << findings.dump();
+  EXPECT_EQ(findings[0]["Code"], "MB113");
+  EXPECT_EQ(findings[0]["Place"], "Lessons[1].LessonId");
+}
+
 TEST_F(EditorServerTest, AWaveFileIsFoundWithoutRegardToCase) {
   auto res = Client().Get("/api/wave?name=k101.wav", Page());
   ASSERT_TRUE(res);

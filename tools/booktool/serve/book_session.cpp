@@ -207,8 +207,22 @@ Json BookSession::OutlineLocked() {
                            {"LessonCn", TextJson(content::TitleText(lesson.LessonCn))},
                            {"Sentences", content::SentenceCount(lesson)}});
   }
-  // The header's own findings: a lint of the header alone.
-  Json findings = LintAlone(HeaderOnly(book), "", "");
+  // The header's own findings, and the lessons' ids that repeat: a lint of
+  // the header and the lessons without their sections.
+  tagBookInfo skeleton = HeaderOnly(book);
+  skeleton.Lessons.reserve(book.Lessons.size());
+  for (const tagLessonInfo& lesson : book.Lessons) {
+    skeleton.Lessons.push_back(LessonHeaderOnly(lesson));
+  }
+  Json findings = Json::array();
+  for (Json& f : LintAlone(skeleton, "", "")) {
+    const std::string place = f.value("Place", std::string());
+    const bool lesson_id = place.rfind("Lessons[", 0) == 0 &&
+                           place.find('.') != std::string::npos &&
+                           place.substr(place.find('.')) == ".LessonId";
+    // A lesson's titles have their findings in the lesson's own lint.
+    if (place.rfind("Lessons[", 0) != 0 || lesson_id) findings.push_back(std::move(f));
+  }
   return Json{{"File", ShownName(path_)},
               {"Encrypted", encrypted_},
               {"Media", media_.has_value()},

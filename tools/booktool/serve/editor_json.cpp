@@ -159,20 +159,30 @@ Json Schema() {
               {"Sentence", RecordSchema<tagSentenceBinary>()}};
 }
 
-tagBookInfo HeaderOnly(const tagBookInfo& book) {
-  tagBookInfo header;
+namespace {
+
+// `record` with every field but its lists.
+template <class Record>
+Record WithoutLists(const Record& record) {
+  Record copy;
   std::apply(
       [&](const auto&... field) {
-        auto copy = [&](const auto& f) {
+        auto one = [&](const auto& f) {
           using T = typename std::decay_t<decltype(f)>::Type;
           if constexpr (!IsList<T>::value) {
-            std::memcpy(&(header.*f.member), &(book.*f.member), sizeof(T));
+            std::memcpy(&(copy.*f.member), &(record.*f.member), sizeof(T));
           }
         };
-        (copy(field), ...);
+        (one(field), ...);
       },
-      FieldList<tagBookInfo>::kFields);
-  return header;
+      FieldList<Record>::kFields);
+  return copy;
 }
+
+}  // namespace
+
+tagBookInfo HeaderOnly(const tagBookInfo& book) { return WithoutLists(book); }
+
+tagLessonInfo LessonHeaderOnly(const tagLessonInfo& lesson) { return WithoutLists(lesson); }
 
 }  // namespace mybook::booktool::serve

@@ -44,6 +44,8 @@ Json Schema();
 
 // The header of `book` without its lessons, for a lint of the header alone.
 tagBookInfo HeaderOnly(const tagBookInfo& book);
+// A lesson without its sections, for a lint of the lessons' list alone.
+tagLessonInfo LessonHeaderOnly(const tagLessonInfo& lesson);
 
 }  // namespace mybook::booktool::serve
 
