@@ -5,8 +5,6 @@
 
 #include <openssl/rand.h>
 
-#include <cstring>
-
 #include "tools/booktool/tool_error.h"
 
 namespace mybook::booktool::serve {

@@ -20,11 +20,15 @@ namespace mybook::booktool {
 namespace {
 
 volatile std::sig_atomic_t interrupts = 0;
+volatile std::sig_atomic_t terminated = 0;
 
 extern "C" void OnInterrupt(int) {
   interrupts = interrupts + 1;
   std::signal(SIGINT, OnInterrupt);  // where the handler is reset on delivery
 }
+
+// A termination is no user at the keyboard to ask: it ends at once.
+extern "C" void OnTerminate(int) { terminated = 1; }
 
 }  // namespace
 
@@ -51,10 +55,11 @@ int RunServe(const ServeRequest& request, const Console& console) {
   if (request.open_browser) OpenInBrowser(url);
 
   interrupts = 0;
+  terminated = 0;
   std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  std::signal(SIGTERM, OnTerminate);
   bool warned = false;
-  while (true) {
+  while (terminated == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (interrupts == 0) continue;
     if (!warned && session.Dirty()) {
