@@ -27,6 +27,7 @@
 #include "bench/bench_books.h"
 #include "bench/heap_counter.h"
 #include "bench/ratio_reporter.h"
+#include "bench/run_tool.h"
 #include "bench/write_limit.h"
 #include "book/MyBook.h"
 #include "content/book_diff.h"
@@ -44,19 +45,6 @@ namespace mybook::bench {
 namespace {
 
 constexpr double kExportBytesPerSecond = 50e6;
-
-// booktool with `args`; its messages are dropped.
-int RunTool(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"booktool"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::istringstream in;
-  std::ostringstream out, err;
-  booktool::Console console;
-  console.in = &in;
-  console.out = &out;
-  console.err = &err;
-  return booktool::RunBookTool(static_cast<int>(argv.size()), argv.data(), console);
-}
 
 // booktool with `args`, which must exit 0; `bytes` is what it reads.
 void Tool(benchmark::State& state, std::vector<std::string> args, std::size_t bytes) {

@@ -195,13 +195,10 @@ struct StringFacts {
   int wave_rule = kWaveRuleUnknown;  // as a wave file name, once asked
 };
 
-// Characters, names and endings that Windows refuses in a file name, for
-// a name of `t` that begins with `head` (at least its first 5 units).
-bool IsRefusedFileName(const TextFacts& t, std::u16string_view head) {
-  if ((t.facts & kFactRefusedInName) != 0) return true;
-  if (t.last == u' ' || t.last == u'.') return true;
-  // The device names, with any extension: CON, CON.wav, com1.wav.
-  std::u16string stem(head.substr(0, std::min<std::size_t>(head.find(u'.'), 5)));
+// Whether the first units of a name, up to its first dot, are a device's
+// name that Windows refuses with any extension: CON, CON.wav, com1.wav.
+bool IsDeviceStem(std::u16string_view head) {
+  std::u16string stem(head.substr(0, head.find(u'.')));
   for (char16_t& c : stem) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
   }
@@ -211,6 +208,14 @@ bool IsRefusedFileName(const TextFacts& t, std::u16string_view head) {
   }
   return stem.size() == 4 && (stem.compare(0, 3, u"COM") == 0 || stem.compare(0, 3, u"LPT") == 0) &&
          stem[3] >= u'1' && stem[3] <= u'9';
+}
+
+// Characters, names and endings that Windows refuses in a file name, for
+// a name of `t` that begins with `head` (at least its first 5 units).
+bool IsRefusedFileName(const TextFacts& t, std::u16string_view head) {
+  if ((t.facts & kFactRefusedInName) != 0) return true;
+  if (t.last == u' ' || t.last == u'.') return true;
+  return IsDeviceStem(head.substr(0, std::min<std::size_t>(head.find(u'.'), 5)));
 }
 
 std::string Hex(std::uint32_t value) {
@@ -561,6 +566,16 @@ const LintRule* FindLintRule(std::string_view code_or_name) {
     if (code_or_name == rule.code || code_or_name == rule.name) return &rule;
   }
   return nullptr;
+}
+
+// Characters, names and endings that Windows refuses in a file name.
+bool IsRefusedFileName(std::u16string_view name) {
+  if (name.empty()) return true;
+  for (const char16_t c : name) {
+    if (IsRefusedNameUnit(c)) return true;
+  }
+  if (name.back() == u' ' || name.back() == u'.') return true;
+  return IsDeviceStem(name);
 }
 
 // Simple case folding of the letters Windows file systems fold: ASCII,

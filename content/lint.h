@@ -48,11 +48,18 @@ class MediaIndex {
   // The units of the longest name: no longer name is one of them.
   std::size_t longest() const { return longest_; }
 
- private:
+  // The name as the index keeps it: two names are one when their folds are.
   static std::u16string Fold(std::u16string_view name);
+
+ private:
   std::set<std::u16string> folded_;
   std::size_t longest_ = 0;
 };
+
+// Whether Windows refuses `name` as a file's name: empty, a control
+// character, one of <>:"/\|?*, a last space or dot, a device's name (CON,
+// com1.wav). Such a wave file name names no file anywhere.
+bool IsRefusedFileName(std::u16string_view name);
 
 struct LintOptions {
   // The rules that run: all when empty.

@@ -4,7 +4,7 @@
 # against the targets, with the allocator's defaults; a second, shorter pass
 # measures loads and copies again with glibc told to keep freed memory (a
 # tuned allocator), which decides nothing; then the tool's benchmark and
-# the Python module's.
+# the editor's and the Python module's.
 # Writes docs/performance.md: bench/performance-method.md, the machine and
 # the tables of this run, bench/performance-findings.md. Exits non-zero when
 # a target is missed. Extra arguments go to Google Benchmark (e.g.
@@ -29,6 +29,8 @@ GLIBC_TUNABLES=$tuned "$bin/book_bench" \
   "$@" | tee "$logs/tuned.txt" || true
 # booktool: export, build, the html page and the diff.
 "$bin/tool_bench" --benchmark_min_time=2 "$@" | tee "$logs/tool.txt" || status=1
+# booktool serve: the editor's first lesson and an edit's round trip.
+"$bin/serve_bench" "$@" | tee "$logs/serve.txt" || status=1
 [ $# -eq 0 ] || exit $status
 # The Python module's load and reads, beside CMyBook::Load and booktool.
 python=build/bench/bindings/python
@@ -63,6 +65,8 @@ verdict="every target met"
   tables "$logs/tuned.txt"
   printf '\nbooktool (`bench/tool_bench`), from the same run:\n'
   tables "$logs/tool.txt"
+  printf '\nbooktool serve (`bench/serve_bench`), from the same run:\n'
+  tables "$logs/serve.txt"
   printf '\nThe Python module (`bench/python_bench.py`), from the same run:\n'
   tables "$logs/python.txt"
   grep -m1 '^the Python module was not built' "$logs/python.txt" || true

@@ -26,7 +26,7 @@ packages=(cmake ninja-build g++ pkg-config libssl-dev libutfcpp-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev doxygen scdoc man-db python3 python3-jsonschema
           python3-yaml python3-dev pybind11-dev python3-pybind11 python3-pytest
-          libxlsxwriter-dev libminizip-dev libexpat1-dev libgettextpo-dev "$@")
+          libxlsxwriter-dev libminizip-dev libexpat1-dev libgettextpo-dev libcpp-httplib-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -25,7 +25,8 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 
 # --- what this does to the machine, said before it is done -----------------
-win_packages=(g++-mingw-w64-i686-posix wine wine32 dpkg-dev googletest make perl patch llvm)
+win_packages=(g++-mingw-w64-i686-posix wine wine32 dpkg-dev googletest make perl patch llvm
+              libcpp-httplib-dev curl)
 add_i386=""
 dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1
 missing=()
@@ -190,6 +191,31 @@ gtest_prefix() {
   echo "$out"
 }
 
+# --- cpp-httplib's single header, from Debian's source package --------------
+# Debian builds the library split, for Linux; the target takes the same
+# release's header as it is shipped upstream, header-only.
+httplib_prefix() {
+  local version out work
+  version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
+  out="$cache/cpp-httplib-$version"
+  if [ ! -f "$out/include/httplib.h" ]; then
+    apt-cache showsrc cpp-httplib 2>/dev/null | grep -q '^Version:' || enable_debian_sources
+    work=$(mktemp -d "$cache/cpp-httplib-work.XXXXXX")
+    if ! (cd "$work" && apt-get source --download-only "cpp-httplib=$version" &&
+          dpkg-source -x ./*.dsc src) >"$work/get.log" 2>&1; then
+      tail -n 20 "$work/get.log" >&2
+      rm -rf "$work"
+      return 1
+    fi
+    mkdir -p "$work/install/include"
+    cp "$work/src/httplib.h" "$work/src/LICENSE" "$work/install/include/"
+    rm -rf "$out"
+    mv "$work/install" "$out"
+    rm -rf "$work"
+  fi
+  echo "$out"
+}
+
 # --- the prefix the toolchain file searches ---------------------------------
 # Header-only packages are copied from the build machine's Debian packages,
 # so that nothing else of its /usr/include reaches the cross build.
@@ -219,7 +245,8 @@ rm -rf "$deps"
 mkdir -p "$deps"
 openssl=$(openssl_prefix)
 gtest=$(gtest_prefix)
-cp -a "$openssl/." "$gtest/." "$deps/"
+httplib=$(httplib_prefix)
+cp -a "$openssl/." "$gtest/." "$httplib/." "$deps/"
 for package in libutfcpp-dev libcli11-dev nlohmann-json3-dev; do
   stage_header_package "$package"
 done
@@ -241,3 +268,36 @@ fitted cmake --build --preset windows -j "$jobs"
 # failing test runs again, up to three times in all; one that fails every
 # time still fails the run.
 fitted ctest --preset windows -j "$jobs" --repeat until-pass:3 "$@"
+
+# --- booktool serve under Wine: started, its page fetched, stopped ----------
+# The Windows server's sockets, its page and its cookie, seen from the
+# Linux side of the loopback.
+smoke=$build/serve-smoke
+rm -rf "$smoke"
+mkdir -p "$smoke"
+tool_exe=$build/bin/booktool.exe
+wine "$tool_exe" build examples/sample_book.json -o "$smoke/book.dat" </dev/null
+(cd "$smoke" && exec wine "$tool_exe" serve --no-open book.dat </dev/null >serve.out 2>serve.err) &
+serve_pid=$!
+for _ in $(seq 300); do
+  grep -q '^http://' "$smoke/serve.out" 2>/dev/null && break
+  sleep 0.1
+done
+url=$(grep -m 1 '^http://' "$smoke/serve.out" | tr -d '\r' || true)
+smoke_ok=yes
+if [ -z "$url" ]; then
+  smoke_ok=no
+else
+  base=${url%%/\?token=*}
+  curl -s -c "$smoke/jar" -b "$smoke/jar" -L "$url" -o "$smoke/page.html" || smoke_ok=no
+  curl -s -b "$smoke/jar" "$base/api/book" -o "$smoke/book.json" || smoke_ok=no
+  grep -q '<script src="/editor.js"' "$smoke/page.html" || smoke_ok=no
+  grep -q '"BookName":"Book One"' "$smoke/book.json" || smoke_ok=no
+fi
+kill "$serve_pid" 2>/dev/null || true
+wait "$serve_pid" 2>/dev/null || true
+if [ "$smoke_ok" != yes ]; then
+  echo "windows.sh: booktool serve under Wine did not serve its page; see $smoke/"
+  exit 1
+fi
+echo "windows.sh: booktool serve under Wine served its page and the book at $base"

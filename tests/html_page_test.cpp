@@ -3,6 +3,7 @@
 // characters and bad offsets all arrive as visible text; output files are
 // replaced only by a finished page.
 #include "content/html_page.h"
+#include "content/shown_text.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,37 @@ TEST(HtmlPageTextTest, EveryCharacterComesOutByItsOwnRule) {
     const std::string page(bytes.begin(), bytes.end());
     EXPECT_EQ(Between(page, "<td class=\"en\" lang=\"en\">", "</td>"), c.shown)
         << "case " << (&c - kCases);
+  }
+}
+
+// The editor's page shows a text by the pieces content/shown_text.h cuts
+// it into, by the same rule as this page: a table of what each becomes.
+TEST(ShownPieces, EscapeWhatThePageEscapes) {
+  using content::ShownPiece;
+  struct Case {
+    std::u16string units;
+    std::vector<ShownPiece> pieces;
+  };
+  const Case cases[] = {
+      {u"", {}},
+      {u"<b>Hi</b> & \"you\"", {{false, "<b>Hi</b> & \"you\""}}},  // markup is text
+      {u"a\u200Bb", {{false, "a"}, {true, "\\u200B"}, {false, "b"}}},
+      {u"\u202Eevil", {{true, "\\u202E"}, {false, "evil"}}},
+      {std::u16string(u"x\xD800y"), {{false, "x"}, {true, "\\uD800"}, {false, "y"}}},
+      {std::u16string(u"\xDC00"), {{true, "\\uDC00"}}},
+      {u"\U0001F600!", {{false, "\xF0\x9F\x98\x80!"}}},                  // a pair is one character
+      {u"\U0001F468\u200D\U0001F469", {{false, "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"}}},
+      {u"\u200Dword", {{true, "\\u200D"}, {false, "word"}}},            // a joiner outside a word
+      {u"tab\tand\nline", {{false, "tab\tand\nline"}}},
+      {u"bell\u0007", {{false, "bell"}, {true, "\\u0007"}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ShownPiece> pieces = content::ShownPieces(c.units);
+    ASSERT_EQ(pieces.size(), c.pieces.size()) << content::QuotedText(c.units);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_EQ(pieces[i].escape, c.pieces[i].escape) << content::QuotedText(c.units) << " " << i;
+      EXPECT_EQ(pieces[i].text, c.pieces[i].text) << content::QuotedText(c.units) << " " << i;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "tools/booktool/commands.h"
 #include "tools/booktool/password.h"
 #include "tools/booktool/tool_error.h"
+#include "tools/booktool/serve/serve_command.h"
 
 namespace mybook::booktool {
 
@@ -373,6 +374,34 @@ BoundCommand SetUpTable(CLI::App* command) {
   });
 }
 
+BoundCommand SetUpServe(CLI::App* command) {
+  struct State {
+    ServeRequest request;
+    bool no_open = false;
+    CommandFiles Files() const {
+      return {{request.source.path, request.source.decryption.password_file}, ""};
+    }
+  };
+  auto state = std::make_shared<State>();
+  ServeRequest& r = state->request;
+  command->add_option("BOOK", r.source.path, "book file to edit")->required()->type_name("");
+  CLI::Option* encrypted = command->add_flag("-e,--encrypted", r.source.decryption.encrypted,
+                                             "the book is encrypted (and is saved so)");
+  AddPasswordFile(command, &r.source.decryption.password_file)->needs(encrypted);
+  command->add_option("--media", r.media_dir,
+                      "directory of the wave files the page plays, found without regard "
+                      "to case")
+      ->type_name("DIR");
+  command->add_option("--port", r.port, "port to listen on (default: one the system picks)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 65535));
+  command->add_flag("--no-open", state->no_open, "print the address but open no browser");
+  return Bind<State>(state, [](State& s, const Console& console) {
+    s.request.open_browser = !s.no_open;
+    return RunServe(s.request, console);
+  });
+}
+
 }  // namespace
 
 const std::vector<CommandEntry>& Commands() {
@@ -445,6 +474,11 @@ const std::vector<CommandEntry>& Commands() {
         {"table book.dat -o book.xlf", "XLIFF for a translation tool (.po: PO)"},
         {"table --apply texts.xlsx book.dat -o new.dat", "the edited texts back into the book"}},
        kExitBookProblem, SetUpTable},
+      {"serve", "edit a book in the browser: a local server and its page",
+       {{"serve book.dat", "the editor, opened in the browser"},
+        {"serve --media audio/ book.dat", "with the sentences' wave files to play"},
+        {"serve -e --no-open book.enc", "an encrypted book; the address is printed"}},
+       kExitBookProblem, SetUpServe},
   };
   return commands;
 }

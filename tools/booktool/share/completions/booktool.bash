@@ -19,12 +19,13 @@ _booktool_options() {
     diff)    echo "-e --encrypted --encrypted-a --encrypted-b --password-file --json -h --help" ;;
     lint)    echo "-e --encrypted --password-file --media --enable --disable --severity --json --list -h --help" ;;
     table)   echo "-e --encrypted --password-file --apply --format --source --target -o --output --plain --max-output -h --help" ;;
+    serve)   echo "-e --encrypted --password-file --media --port --no-open -h --help" ;;
     help)    echo "-h --help" ;;
   esac
 }
 
 _booktool() {
-  local commands="info view export build check dump save compact encrypt decrypt html diff lint table help"
+  local commands="info view export build check dump save compact encrypt decrypt html diff lint table serve help"
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD-1]}
   local command="" i

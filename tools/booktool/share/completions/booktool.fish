@@ -3,7 +3,7 @@
 # (tools/booktool/command_table.cpp); tests/completion_check.cmake checks
 # that it names every command and option.
 
-set -l commands info view export build check dump save compact encrypt decrypt html diff lint table help
+set -l commands info view export build check dump save compact encrypt decrypt html diff lint table serve help
 
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a info -d 'print the header, the counts and the sizes of a book'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a view -d 'print a book as readable text'
@@ -19,6 +19,7 @@ complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a html -
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a diff -d 'show what changed from book A to book B'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a lint -d 'check what books say: texts, wave file names, ids, titles'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a table -d 'write the texts for translators, or take them back'
+complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a serve -d 'edit a book in the browser'
 complete -c booktool -f -n "not __fish_seen_subcommand_from $commands" -a help -d 'print the help of booktool or of one command'
 complete -c booktool -n "not __fish_seen_subcommand_from $commands" -s V -l version -d 'print the version'
 complete -c booktool -n "not __fish_seen_subcommand_from $commands" -l help-all -d 'print the help of every command'
@@ -26,8 +27,8 @@ complete -c booktool -s h -l help -d 'print the help'
 complete -c booktool -f -n "__fish_seen_subcommand_from help" -a "$commands"
 
 # Options, by the commands that take them; every other argument is a file.
-complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save compact html diff lint table" -s e -l encrypted -d 'the book is encrypted'
-complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save compact encrypt decrypt html diff lint table" -l password-file -r -F -d 'file holding the password'
+complete -c booktool -n "__fish_seen_subcommand_from info view export check dump save compact html diff lint table serve" -s e -l encrypted -d 'the book is encrypted'
+complete -c booktool -n "__fish_seen_subcommand_from info view export build check dump save compact encrypt decrypt html diff lint table serve" -l password-file -r -F -d 'file holding the password'
 complete -c booktool -n "__fish_seen_subcommand_from export build dump save compact encrypt decrypt html table" -s o -l output -r -F -d 'file to write'
 complete -c booktool -n "__fish_seen_subcommand_from info check diff lint" -l json -d 'print JSON'
 complete -c booktool -n "__fish_seen_subcommand_from view" -l lesson -x -d 'only lesson N, counting from 1'
@@ -38,7 +39,7 @@ complete -c booktool -n "__fish_seen_subcommand_from dump" -l utf8 -d 'write UTF
 complete -c booktool -n "__fish_seen_subcommand_from dump" -l utf16 -d "write the library's UTF-16LE bytes"
 complete -c booktool -n "__fish_seen_subcommand_from diff" -l encrypted-a -d 'book A is encrypted'
 complete -c booktool -n "__fish_seen_subcommand_from diff" -l encrypted-b -d 'book B is encrypted'
-complete -c booktool -n "__fish_seen_subcommand_from lint" -l media -x -a "(__fish_complete_directories)" -d 'directory of the wave files'
+complete -c booktool -n "__fish_seen_subcommand_from lint serve" -l media -x -a "(__fish_complete_directories)" -d 'directory of the wave files'
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l enable -x -d 'run only this rule'
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l disable -x -d 'do not run this rule'
 complete -c booktool -n "__fish_seen_subcommand_from lint" -l severity -x -a "note warning error" -d 'the least severity reported'
@@ -49,3 +50,5 @@ complete -c booktool -n "__fish_seen_subcommand_from table" -l source -x -d 'lan
 complete -c booktool -n "__fish_seen_subcommand_from table" -l target -x -d 'language of the translations'
 complete -c booktool -n "__fish_seen_subcommand_from save compact table" -l plain -d 'write a plain book even when the book read is encrypted'
 complete -c booktool -n "__fish_seen_subcommand_from view export html table" -l max-output -x -d 'stop before the output passes SIZE bytes'
+complete -c booktool -n "__fish_seen_subcommand_from serve" -l port -x -d 'port to listen on'
+complete -c booktool -n "__fish_seen_subcommand_from serve" -l no-open -d 'open no browser'
