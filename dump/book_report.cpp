@@ -212,7 +212,8 @@ class ReportFormatter {
 
   ReportFormatter(const tagBookInfo& book, const unsigned char* image,
                   std::uint32_t image_len, Utf16Text* out)
-      : image_(image), image_len_(image_len), out_(out),
+      : image_(image), image_len_(image_len),
+        chunk_end_(Utf16Text::ChunkEnd(image, image_len)), out_(out),
         prefetch_(book, image) {}
 
   void Book(const tagBookInfo& book) {
@@ -324,7 +325,7 @@ class ReportFormatter {
     return {static_cast<std::uint16_t>(unit)};
   }
   Utf16Text::PoolString SentenceValue(const StringRef& ref) const {
-    return {image_, image_len_, ref.Offset};
+    return {image_, image_len_, ref.Offset, chunk_end_};
   }
 
   // The labelled lines of `record`'s fields, in field list order.
@@ -363,6 +364,7 @@ class ReportFormatter {
 
   const unsigned char* image_;
   std::uint32_t image_len_;
+  std::uint32_t chunk_end_;  // of the image, for each of its strings
   Utf16Text* out_;
   StringPrefetch prefetch_;
 };

@@ -120,7 +120,19 @@ class Utf16Text {
     const unsigned char* image;
     std::uint32_t image_len;
     std::uint32_t offset;
+    // REQUIRES: ChunkEnd(image, image_len), which a writer of many strings
+    // of one image works out once: one test of the offset against it then
+    // stands for the tests of the image and of its bounds.
+    std::uint32_t chunk_end = ChunkEnd(image, image_len);
   };
+  // The offsets below it have a whole chunk inside the image; 0 for a null
+  // image or one shorter than a chunk.
+  static constexpr std::uint32_t ChunkEnd(const unsigned char* image,
+                                          std::uint32_t image_len) {
+    return image && image_len >= kUnitChunkBytes
+               ? static_cast<std::uint32_t>(image_len - kUnitChunkBytes + 1)
+               : 0;
+  }
 
   // Appends with one test for room, at construction; the text's size is
   // brought up to date at destruction. REQUIRES: no other append to the
@@ -160,8 +172,7 @@ class Utf16Text {
       if (at_ >= room_end_) MakeRoom();
       // Most strings of a book end inside their first chunk.
       const std::uint32_t offset = string.offset;
-      if (string.image && offset < string.image_len &&
-          string.image_len - offset >= kUnitChunkBytes) {
+      if (offset < string.chunk_end) {
         const std::size_t copied = CopyUnitChunk(string.image + offset, at_);
         at_ += copied;
         if (copied < kUnitChunkBytes) {
