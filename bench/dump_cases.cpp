@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "book/MyBook.h"
+
 namespace mybook::bench {
 
 // Formatting alone: the report goes to /dev/null.

@@ -82,43 +82,45 @@ class StringPrefetch {
  public:
   static constexpr int kAhead = 16;
 
-  StringPrefetch(const tagBookInfo& book, const unsigned char* image,
-                 std::uint32_t image_len)
+  StringPrefetch(const tagBookInfo& book, const unsigned char* image)
       : lesson_(book.Lessons.data()),
         lessons_end_(book.Lessons.data() + book.Lessons.size()),
-        image_(image),
-        image_len_(image_len) {
+        image_(reinterpret_cast<std::uintptr_t>(image)) {
     for (int i = 0; i < kAhead; ++i) Next();
   }
 
   // Asks for the strings of the next sentence of the walk, if any is left.
-  // A string that the one before it shares (as English, PartEnglish and
-  // AsrBnf often are) is asked for once.
+  // Each of its five strings is asked for, also one that another of them
+  // shares (as English, PartEnglish and AsrBnf often are): a test for that
+  // would be a branch on the book's data, mispredicted as often as strings
+  // are shared, where a second prefetch of a line costs next to nothing.
   void Next() {
     if (at_ == end_ && !NextSentences()) return;
     const tagSentenceBinary& s = *at_++;
-    const std::uint32_t english = s.English.Offset;
-    Fetch(english);
-    if (key_ && s.PartEnglish.Offset != english) Fetch(s.PartEnglish.Offset);
+    Fetch(s.English.Offset);
+    if (key_) Fetch(s.PartEnglish.Offset);
     Fetch(s.Chinese.Offset);
-    if (s.AsrBnf.Offset != english) Fetch(s.AsrBnf.Offset);
+    Fetch(s.AsrBnf.Offset);
     Fetch(s.WaveFileName.Offset);
   }
 
  private:
   enum class Stage { kKey, kDialogs, kFree, kArticles };
 
-  // A string's first chunk lies across two lines of the cache about half
-  // the time: both are asked for. The address of the second is made as an
-  // integer, since it may lie past the image's end, where a prefetch reads
-  // nothing and cannot fault.
+  // The lines of a string's first 128 bytes (two chunks with SSE2), three
+  // lines of 64 bytes whatever the string's place in them: a string of 32
+  // units or more, of which a book may have many, reads past its first 64
+  // bytes, and a line that was not asked for ahead keeps the formatter
+  // waiting far longer than asking for one that is not read costs. The addresses are made as integers and not
+  // tested against the image: an offset past the image's end (or a null
+  // image) gives an address where a prefetch reads nothing and cannot
+  // fault, and a test would cost a branch on every string.
   void Fetch(std::uint32_t offset) const {
 #if defined(__GNUC__)
-    if (image_ && offset < image_len_) {
-      const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(image_) + offset;
-      Prefetch(first);
-      Prefetch(first + kUnitChunkBytes - 1);
-    }
+    const std::uintptr_t first = image_ + offset;
+    Prefetch(first);
+    Prefetch(first + 63);
+    Prefetch(first + 127);
 #else
     static_cast<void>(offset);
 #endif
@@ -199,8 +201,7 @@ class StringPrefetch {
   const tagSentenceBinary* at_ = nullptr;
   const tagSentenceBinary* end_ = nullptr;
   bool key_ = false;  // the list is a lesson's key sentences
-  const unsigned char* image_;
-  std::uint32_t image_len_;
+  std::uintptr_t image_;
 };
 
 // Each sentence is one block of the text, and so is the run of fixed lines
@@ -211,8 +212,9 @@ class ReportFormatter {
 
   ReportFormatter(const tagBookInfo& book, const unsigned char* image,
                   std::uint32_t image_len, Utf16Text* out)
-      : image_(image), image_len_(image_len), out_(out),
-        prefetch_(book, image, image_len) {}
+      : image_(image), image_len_(image_len),
+        chunk_end_(Utf16Text::ChunkEnd(image, image_len)), out_(out),
+        prefetch_(book, image) {}
 
   void Book(const tagBookInfo& book) {
     {
@@ -323,7 +325,7 @@ class ReportFormatter {
     return {static_cast<std::uint16_t>(unit)};
   }
   Utf16Text::PoolString SentenceValue(const StringRef& ref) const {
-    return {image_, image_len_, ref.Offset};
+    return {image_, image_len_, ref.Offset, chunk_end_};
   }
 
   // The labelled lines of `record`'s fields, in field list order.
@@ -362,6 +364,7 @@ class ReportFormatter {
 
   const unsigned char* image_;
   std::uint32_t image_len_;
+  std::uint32_t chunk_end_;  // of the image, for each of its strings
   Utf16Text* out_;
   StringPrefetch prefetch_;
 };

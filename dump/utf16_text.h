@@ -72,6 +72,36 @@ inline constexpr std::array<std::uint64_t, 32> kDigitCountSteps = [] {
   return steps;
 }();
 
+#if defined(__SSE2__)
+// EightDigits as eight UTF-16 digits '0' to '9', the most significant in
+// the lowest lane, in fewer instructions: the two halves of four digits
+// split by one multiplication, then each half's four digits at once, every
+// lane of 16 bits divided by its own power of ten and less ten times the
+// lane below it. REQUIRES: v < 100000000.
+MYBOOK_TEXT_INLINE __m128i EightDigitUnits(std::uint32_t v) {
+  // v * ceil(2^45 / 10^4) >> 45 is v / 10^4 below 10^8.
+  const __m128i whole = _mm_cvtsi32_si128(static_cast<int>(v));
+  const __m128i high = _mm_srli_epi64(
+      _mm_mul_epu32(whole, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i low = _mm_sub_epi32(whole, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  // Four times each half in four lanes: [4h, 4h, 4h, 4h, 4l, 4l, 4l, 4l].
+  __m128i x = _mm_slli_epi64(_mm_unpacklo_epi16(high, low), 2);
+  x = _mm_unpacklo_epi16(x, x);
+  x = _mm_unpacklo_epi32(x, x);
+  // Lane k of a half: ((4x * m) >> 16) * 2^(16 - s) >> 16, that is
+  // x * m >> (14 + s), which is x / 10^k for x < 10^4 with m and s
+  // 8389 and 9, 5243 and 5, 13108 and 3, 32768 and 1 (m a little above
+  // 2^(14 + s) / 10^k). Both multiplications keep the high half.
+  const __m128i divide = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i shift = _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  const __m128i quotients = _mm_mulhi_epu16(_mm_mulhi_epu16(x, divide), shift);
+  // Each lane less ten times the one below it in its half; the top lane's
+  // product, which may not fit, is shifted out.
+  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16);
+  return _mm_add_epi16(_mm_sub_epi16(quotients, tens), _mm_set1_epi16(u'0'));
+}
+#endif
+
 static_assert(EightDigits(12345678) == 0x0807060504030201ull, "digit order");
 static_assert(EightDigits(99999999) == 0x0909090909090909ull, "largest");
 static_assert(EightDigits(90000001) == 0x0100000000000009ull, "zeros inside");
@@ -120,7 +150,19 @@ class Utf16Text {
     const unsigned char* image;
     std::uint32_t image_len;
     std::uint32_t offset;
+    // REQUIRES: ChunkEnd(image, image_len), which a writer of many strings
+    // of one image works out once: one test of the offset against it then
+    // stands for the tests of the image and of its bounds.
+    std::uint32_t chunk_end = ChunkEnd(image, image_len);
   };
+  // The offsets below it have a whole chunk inside the image; 0 for a null
+  // image or one shorter than a chunk.
+  static constexpr std::uint32_t ChunkEnd(const unsigned char* image,
+                                          std::uint32_t image_len) {
+    return image && image_len >= kUnitChunkBytes
+               ? static_cast<std::uint32_t>(image_len - kUnitChunkBytes + 1)
+               : 0;
+  }
 
   // Appends with one test for room, at construction; the text's size is
   // brought up to date at destruction. REQUIRES: no other append to the
@@ -160,8 +202,7 @@ class Utf16Text {
       if (at_ >= room_end_) MakeRoom();
       // Most strings of a book end inside their first chunk.
       const std::uint32_t offset = string.offset;
-      if (string.image && offset < string.image_len &&
-          string.image_len - offset >= kUnitChunkBytes) {
+      if (offset < string.chunk_end) {
         const std::size_t copied = CopyUnitChunk(string.image + offset, at_);
         at_ += copied;
         if (copied < kUnitChunkBytes) {
@@ -324,14 +365,12 @@ class Utf16Text {
     }
     unsigned char* const end = first + 2 * DigitCount(magnitude);
     const std::uint32_t top = magnitude / 100000000u;  // 0 to 42
-    const std::uint64_t eight =
-        internal::EightDigits(magnitude - top * 100000000u) | 0x3030303030303030ull;
 #if defined(__SSE2__)
-    __m128i units = _mm_cvtsi32_si128(static_cast<int>(eight));
-    units = _mm_unpacklo_epi32(units, _mm_cvtsi32_si128(static_cast<int>(eight >> 32)));
-    units = _mm_unpacklo_epi8(units, _mm_setzero_si128());
+    const __m128i units = internal::EightDigitUnits(magnitude - top * 100000000u);
     std::memcpy(end - 16, &units, sizeof units);
 #else
+    const std::uint64_t eight =
+        internal::EightDigits(magnitude - top * 100000000u) | 0x3030303030303030ull;
     for (int i = 0; i < 8; ++i) {
       StoreLE16(end - 16 + 2 * i, static_cast<std::uint16_t>(eight >> (8 * i) & 0xFF));
     }

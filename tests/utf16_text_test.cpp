@@ -103,6 +103,12 @@ TEST(Utf16TextTest, DecimalLineHoldsEveryWidthAndSign) {
       values.push_back(static_cast<std::int32_t>(-v));
     }
   }
+  // Every group of four digits, in both halves of the eight low digits,
+  // below and among ten digits: each group is worked out in lanes of its own.
+  for (std::int32_t group = 0; group < 10000; ++group) {
+    values.push_back(group * 10001);
+    values.push_back(-(group * 10001) - 2000000000);
+  }
   for (const std::u16string_view label : {u"Id:", u"Reserve1:", u"SentenceId:"}) {
     Utf16Text text;
     std::u16string expected;
