@@ -24,13 +24,16 @@ formats_versions() {
 # The prefix of PACKAGE built by `BUILDER SOURCE_DIR PREFIX ARGUMENTS...`
 # (run with errexit, in a subshell of its own, its output in a log): the
 # cached one whose lib/LIBRARY exists, else the newest version whose sources
-# download, built now. Prints the prefix.
+# download, built now. Prints the prefix. The prefix's share/mybook-win/
+# holds PACKAGE.source ("PACKAGE VERSION") and PACKAGE.copyright (Debian's
+# copyright file of the sources), from which the build writes the notices
+# of what it links.
 formats_build() {
   local package=$1 suffix=$2 library=$3 builder=$4 version out work status
   shift 4
   while read -r version; do
     out=$cache/$package-$version$suffix-$toolchain_id
-    if [ -f "$out/lib/$library" ]; then
+    if [ -f "$out/lib/$library" ] && [ -f "$out/share/mybook-win/$package.source" ]; then
       echo "$package $version for $host: from $cache" >&2
       echo "$out"
       return 0
@@ -49,6 +52,9 @@ formats_build() {
       cd "$work"
       dpkg-source -x ./*.dsc src
       "$builder" "$work/src" "$work/install" "$@"
+      mkdir -p "$work/install/share/mybook-win"
+      echo "$package $version" >"$work/install/share/mybook-win/$package.source"
+      cp "$work/src/debian/copyright" "$work/install/share/mybook-win/$package.copyright"
     ) </dev/null >>"$work/build.log" 2>&1 &
     status=0
     wait $! || status=$?
@@ -126,7 +132,7 @@ formats_build_expat() {
   for library in "$out"/lib/*expat*.a; do
     [ "$library" = "$out/lib/libexpat.a" ] || mv "$library" "$out/lib/libexpat.a"
   done
-  rm -rf "$out/lib/cmake"
+  rm -rf "$out/lib/cmake" "$out/share/doc"
 }
 
 # libxlsxwriter over the zlib and minizip in $3, as Debian builds it: with
