@@ -46,7 +46,8 @@ formats_build() {
       continue
     fi
     echo "building $package $version for $host" >&2
-    # In the background, so that errexit holds inside the builder.
+    # A job of its own, so that errexit holds inside the builder (the
+    # caller runs formats_build as a job too).
     (
       set -e
       cd "$work"
@@ -173,27 +174,28 @@ formats_build_gettextpo() {
 }
 
 formats_prefixes() {  # formats_prefixes OPENSSL_PREFIX
-  local openssl=$1 dir status=0 zlib
+  local openssl=$1 dir status=0 zlib zlib_version expat_job gettext_job
   dir=$(mktemp -d)
-  # zlib first (libxlsxwriter builds over it), beside expat and gettext.
+  # Each build is a job of its own, never a condition's part, where errexit
+  # would not hold in its builder. zlib first (libxlsxwriter builds over
+  # it), beside expat and gettext.
   formats_build expat "" libexpat.a formats_build_expat >"$dir/expat" &
-  local expat_job=$!
+  expat_job=$!
   formats_build gettext "" libgettextpo.a formats_build_gettextpo >"$dir/gettext" &
-  local gettext_job=$!
-  if zlib=$(formats_build zlib "" libminizip.a formats_build_zlib); then
-    local zlib_version=${zlib#"$cache"/zlib-}
+  gettext_job=$!
+  formats_build zlib "" libminizip.a formats_build_zlib >"$dir/zlib" &
+  wait $! || status=1
+  if [ $status -eq 0 ]; then
+    zlib=$(cat "$dir/zlib")
+    zlib_version=${zlib#"$cache"/zlib-}
     zlib_version=${zlib_version%-"$toolchain_id"}
     formats_build libxlsxwriter "-zlib-$zlib_version" libxlsxwriter.a \
-      formats_build_xlsxwriter "$zlib" "$openssl" >"$dir/xlsxwriter" || status=1
-  else
-    status=1
+      formats_build_xlsxwriter "$zlib" "$openssl" >"$dir/xlsxwriter" &
+    wait $! || status=1
   fi
   wait $expat_job || status=1
   wait $gettext_job || status=1
-  if [ $status -eq 0 ]; then
-    echo "$zlib"
-    cat "$dir/expat" "$dir/xlsxwriter" "$dir/gettext"
-  fi
+  [ $status -ne 0 ] || cat "$dir/zlib" "$dir/expat" "$dir/xlsxwriter" "$dir/gettext"
   rm -rf "$dir"
   return $status
 }
