@@ -23,11 +23,11 @@ formats_versions() {
 # formats_build PACKAGE KEY_SUFFIX LIBRARY BUILDER [ARGUMENTS...]
 # The prefix of PACKAGE built by `BUILDER SOURCE_DIR PREFIX ARGUMENTS...`
 # (run with errexit, in a subshell of its own, its output in a log): the
-# cached one whose lib/LIBRARY exists, else the newest version whose sources
-# download, built now. Prints the prefix. The prefix's share/mybook-win/
-# holds PACKAGE.source ("PACKAGE VERSION") and PACKAGE.copyright (Debian's
-# copyright file of the sources), from which the build writes the notices
-# of what it links.
+# cached one that is complete, else the newest version whose sources
+# download, built now. Prints the prefix. A complete prefix holds
+# lib/LIBRARY and, in share/mybook-win/, PACKAGE.source ("PACKAGE VERSION")
+# and PACKAGE.copyright (Debian's copyright file of the sources), from
+# which the build writes the notices of what it links.
 formats_build() {
   local package=$1 suffix=$2 library=$3 builder=$4 version out work status
   shift 4
