@@ -23,7 +23,9 @@ endfunction()
 
 # Installs into `destination` what a user of the runtime DLLs is owed: the
 # GPL-3 text, each package's copyright file as Debian ships it, and VERSIONS,
-# the packages (and so the sources) the DLLs and libcrypto were built from.
+# the packages (and so the sources) the DLLs and libcrypto were built from;
+# where booktool.exe has the translators' formats, the same for the static
+# libraries it links (mybook_install_formats_notices).
 function(mybook_install_mingw_runtime_notices destination component)
   mybook_mingw_runtime_dlls(paths)
   set(versions "The Windows DLLs of this .zip and where their sources are.\n\n")
@@ -51,6 +53,9 @@ function(mybook_install_mingw_runtime_notices destination component)
       "  (https://sources.debian.org/src/${source}/); copyright: ${package}.copyright\n")
     list(APPEND copyrights /usr/share/doc/${package}/copyright)
   endforeach()
+  if(MYBOOK_TRANSLATOR_FORMATS)
+    mybook_install_formats_notices(${destination} ${component} versions)
+  endif()
   file(WRITE ${PROJECT_BINARY_DIR}/third-party/VERSIONS "${versions}")
   install(FILES ${PROJECT_BINARY_DIR}/third-party/VERSIONS /usr/share/common-licenses/GPL-3
     DESTINATION ${destination} COMPONENT ${component})
@@ -61,4 +66,36 @@ function(mybook_install_mingw_runtime_notices destination component)
     install(FILES ${copyright} DESTINATION ${destination} RENAME ${package}.copyright
       COMPONENT ${component})
   endforeach()
+endfunction()
+
+# booktool.exe's libraries of the translators' formats: each prefix that
+# scripts/windows.sh built into MYBOOK_WIN_DEPS names its source package in
+# share/mybook-win/PACKAGE.source and carries Debian's copyright file of it
+# beside. Appends their lines to the variable named VERSIONS_VAR and
+# installs the copyright files, and the MPL-2.0 text that libxlsxwriter's
+# temporary files code (tmpfileplus) is under.
+function(mybook_install_formats_notices destination component versions_var)
+  file(GLOB sources LIST_DIRECTORIES false "${MYBOOK_WIN_DEPS}/share/mybook-win/*.source")
+  if(NOT sources)
+    message(FATAL_ERROR "${MYBOOK_WIN_DEPS}/share/mybook-win names no source package of the "
+                        "translators' formats' libraries; scripts/windows.sh builds them")
+  endif()
+  set(versions "${${versions_var}}")
+  string(APPEND versions
+    "booktool.exe: mybook ${PROJECT_VERSION}, with libcrypto as mybook.dll and these libraries\n"
+    "  linked in statically (libgettextpo's licence, GPL-3+, covers booktool.exe):\n")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" line LIMIT_COUNT 1)
+    separate_arguments(line)
+    list(GET line 0 package)
+    list(GET line 1 version)
+    string(APPEND versions
+      "  ${package}: Debian's source package ${package} ${version}\n"
+      "    (https://sources.debian.org/src/${package}/); copyright: ${package}.copyright\n")
+    get_filename_component(dir "${source}" DIRECTORY)
+    install(FILES "${dir}/${package}.copyright" DESTINATION ${destination} COMPONENT ${component})
+  endforeach()
+  install(FILES /usr/share/common-licenses/MPL-2.0 DESTINATION ${destination}
+    COMPONENT ${component})
+  set(${versions_var} "${versions}" PARENT_SCOPE)
 endfunction()

@@ -5,17 +5,19 @@
 # needs it), installs the cross compiler and Wine, which apt may make it
 # upgrade installed amd64 packages for (an i386 library must have the
 # version of its amd64 twin; those packages are listed before the install),
-# and, to build libcrypto from Debian's openssl sources, may add source
-# entries of the machine's Debian archives
+# and, to build libcrypto and the translators' formats' libraries from
+# Debian's sources, may add source entries of the machine's Debian archives
 # (/etc/apt/sources.list.d/mybook-deb-src.*).
-# The target's libcrypto and GoogleTest are built once and kept outside the
-# clone, keyed by their version and the compiler's (MYBOOK_WIN_CACHE,
-# default $XDG_CACHE_HOME/mybook-win, else /var/cache/mybook-win).
+# The target's libcrypto, GoogleTest and the translators' formats' libraries
+# (scripts/windows-formats.sh) are built once and kept outside the clone,
+# keyed by their version and the compiler's (MYBOOK_WIN_CACHE, default
+# $XDG_CACHE_HOME/mybook-win, else /var/cache/mybook-win).
 # Usage: scripts/windows.sh [extra ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 source scripts/columns.sh
+source scripts/windows-formats.sh
 source_dir=$PWD
 build=$source_dir/build/windows
 deps=$source_dir/build/windows-deps
@@ -45,9 +47,9 @@ if [ -n "$add_i386$add_sources" ] || [ ${#missing[@]} -gt 0 ]; then
       echo "    (no package named is upgraded; the installed packages that apt must upgrade"
       echo "    to match their i386 versions are listed next)"; }
   [ -z "$add_sources" ] ||
-    { echo "  - unless libcrypto for the target is in its cache already, adds source entries"
+    { echo "  - unless the target's libraries are in its cache already, adds source entries"
       echo "    of the machine's Debian archives (/etc/apt/sources.list.d/mybook-deb-src.*)"
-      echo "    to fetch Debian's openssl source package"; }
+      echo "    to fetch Debian's openssl, zlib, expat, libxlsxwriter and gettext source packages"; }
 fi
 
 # --- packages: Wine needs the i386 architecture -----------------------------
@@ -247,6 +249,13 @@ openssl=$(openssl_prefix)
 gtest=$(gtest_prefix)
 httplib=$(httplib_prefix)
 cp -a "$openssl/." "$gtest/." "$httplib/." "$deps/"
+
+# --- the translators' formats' libraries (scripts/windows-formats.sh) -------
+apt-cache showsrc zlib 2>/dev/null | grep -q '^Version:' || enable_debian_sources
+formats=$(formats_prefixes "$openssl")
+while read -r prefix; do
+  cp -a "$prefix/." "$deps/"
+done <<<"$formats"
 for package in libutfcpp-dev libcli11-dev nlohmann-json3-dev; do
   stage_header_package "$package"
 done

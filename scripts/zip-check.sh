@@ -31,6 +31,9 @@ for wanted in LICENSE NOTICE THIRD-PARTY-NOTICES CHANGELOG.md \
               share/doc/mybook/third-party/VERSIONS \
               share/doc/mybook/third-party/gcc-mingw-w64-i686-posix-runtime.copyright \
               share/doc/mybook/third-party/mingw-w64-i686-dev.copyright \
+              share/doc/mybook/third-party/zlib.copyright share/doc/mybook/third-party/expat.copyright \
+              share/doc/mybook/third-party/libxlsxwriter.copyright \
+              share/doc/mybook/third-party/gettext.copyright share/doc/mybook/third-party/MPL-2.0 \
               bin/mybook_c.dll lib/libmybook_c.dll.a lib/mybook_c.def include/mybook.h include/mybook_version.h \
               lib/pkgconfig/mybook_c.pc; do
   check "the .zip lacks $wanted" grep -q "^mybook-[^/]*/$wanted$" <<<"$contents"
@@ -55,6 +58,24 @@ for binary in $binaries; do
 done
 check "no DLL or program in the .zip" test -n "$binaries"
 
+# A text each of the formats' libraries holds: zlib's and minizip's
+# copyright strings, an error of expat's, a part of a workbook that
+# libxlsxwriter writes, a keyword libgettextpo writes.
+markers=("deflate 1.2" " unzip 1.01 Copyright" "not well-formed (invalid token)"
+         "docProps/app.xml" "msgctxt")
+for binary in $binaries; do
+  for marker in "${markers[@]}"; do
+    case $binary in
+      */booktool.exe) check "$binary lacks '$marker'" grep -qaF "$marker" "$work/$binary" ;;
+      *.dll) check "$binary holds '$marker'" bash -c "! grep -qaF '$marker' '$work/$binary'" ;;
+    esac
+  done
+done
+versions=$(cat "$work"/mybook-*/share/doc/mybook/third-party/VERSIONS)
+for package in zlib expat libxlsxwriter gettext; do
+  check "VERSIONS does not name $package" grep -q "^  $package: Debian's source package" <<<"$versions"
+done
+
 # The tool as a user unpacks it: its own folder, Wine's prefix of the build
 # and no other directory to find a DLL in.
 tool=$(cd "$work" && ls -d mybook-*/bin/booktool.exe)
@@ -74,6 +95,12 @@ cp tools/booktool/testdata/small_book.json "$work/small_book.json"
 built=$(run_tool build small_book.json -o small_book.dat 2>&1 && run_tool check small_book.dat 2>&1) || true
 check "the unpacked booktool.exe cannot build and check a book: '$built'" \
   grep -q '^small_book.dat: ok' <<<"$built"
+for table in texts.xlsx texts.xlf texts.po; do
+  applied=$(run_tool table small_book.dat -o "$table" 2>&1 &&
+            run_tool table --apply "$table" small_book.dat -o "applied-$table.dat" 2>&1) || true
+  check "the unpacked booktool.exe cannot write and apply $table: '$applied'" \
+    cmp -s "$work/small_book.dat" "$work/applied-$table.dat"
+done
 echo "zip-check: $passes passed, $failures failed ($(du -h "$zip" | cut -f1) $zip," \
      "$(du -h "$dbg_zip" | cut -f1) $dbg_zip)"
 [ "$failures" -eq 0 ]

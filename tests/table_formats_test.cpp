@@ -345,7 +345,10 @@ TEST(TableWorkbookTest, ReadsSharedStringsAndRichTextAndRefusesValuesForTexts) {
 TEST(TableFormatsToolTest, FormatComesFromTheNameAndARefusalWritesNothing) {
   test::ScratchDir dir;
   test::WriteFileBytes(dir.File("book.dat"), test::WorkedExampleBook().image);
-  for (const char* name : {"t.xlsx", "t.xlf", "t.po", "t.XLIFF"}) {
+  // A name beyond ASCII, which the libraries that open files by name must
+  // get in a form the platform opens.
+  for (const char* name : {"t.xlsx", "t.xlf", "t.po", "t.XLIFF", "\u8bd1\u6587.po",
+                           "\u8bd1\u6587.xlsx"}) {
     const test::ToolRun out = test::Tool({"table", dir.File("book.dat"), "-o", dir.File(name)});
     ASSERT_EQ(out.status, 0) << out.err;
     const test::ToolRun in = test::Tool({"table", "--apply", dir.File(name), dir.File("book.dat"),

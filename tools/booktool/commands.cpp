@@ -645,10 +645,12 @@ int RunTableApply(const TableRequest& request, bool plain, const Console& consol
   std::vector<content::TableChange> changes;
   try {
     if (format == content::TableFormat::kPo) {
-      // gettext's library reads a file by name: a pipe's bytes go to one.
+      // gettext's library reads a file by a name of chars: a pipe's bytes,
+      // or a file's whose name it cannot open, go to one it can.
       std::unique_ptr<PrivateDir> scratch;
       std::string path = request.table;
-      if (IsStandardStream(path) || !InspectInput(path, kTableInput).regular) {
+      if (IsStandardStream(path) || !CharNameOpens(path) ||
+          !InspectInput(path, kTableInput).regular) {
         const std::vector<unsigned char> bytes =
             ReadWholeFile(path, console, kTableInput, name);
         scratch = std::make_unique<PrivateDir>();

@@ -33,6 +33,11 @@ std::string ShownName(const std::string& path);
 // UsageError for a path that is not UTF-8.
 std::basic_string<MyBookChar> LibraryPath(const std::string& path);
 
+// Whether a C library that opens files by a name of chars (gettext's) opens
+// `path` as the tool has it: always where names are bytes; on Windows,
+// whose C runtime reads such a name in the ANSI code page, when it is ASCII.
+bool CharNameOpens(const std::string& path);
+
 // "cannot write stdout: REASON", for the reason `console` keeps of the
 // failure of its stdout.
 std::string StdoutFailure(const Console& console);

@@ -173,4 +173,6 @@ MappedFile::~MappedFile() {
   if (data_) ::munmap(data_, size_);
 }
 
+bool CharNameOpens(const std::string&) { return true; }
+
 }  // namespace mybook::booktool

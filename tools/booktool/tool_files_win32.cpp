@@ -173,4 +173,11 @@ MappedFile::~MappedFile() {
   if (data_) ::UnmapViewOfFile(data_);
 }
 
+bool CharNameOpens(const std::string& path) {
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace mybook::booktool
