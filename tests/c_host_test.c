@@ -506,6 +506,8 @@ static void test_statuses(void) {
   int64_t v = 0;
   int s;
   uint16_t long_title[101];
+  const void* title_units = NULL;
+  uint32_t title_count = 0;
   if (!book) return;
 
   for (s = MYBOOK_OK; s <= MYBOOK_E_INTERNAL; ++s) {
@@ -566,6 +568,16 @@ static void test_statuses(void) {
   for (s = 0; s < 101; ++s) long_title[s] = 'x';
   EXPECT(MYBOOK_E_TOO_LARGE, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_EN, long_title, 101));
   EXPECT(MYBOOK_OK, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_EN, long_title, 100));
+  /* A whole buffer padded with 0 units is the text before them; a 0 unit
+     inside the text is refused. */
+  memset(long_title, 0, sizeof long_title);
+  long_title[0] = 'a';
+  long_title[1] = 'b';
+  EXPECT(MYBOOK_OK, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_CN, long_title, 100));
+  EXPECT(MYBOOK_OK, mybook_title16(book, 0, 0, MYBOOK_LESSON_CN, &title_units, &title_count));
+  CHECK(title_count == 2);
+  long_title[3] = 'c';
+  EXPECT(MYBOOK_E_INVALID, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_CN, long_title, 4));
 
   /* Files that cannot be opened or saved. */
   EXPECT(MYBOOK_E_NOT_FOUND, mybook_open(in_scratch("missing.dat", path, sizeof path), NULL,
@@ -679,6 +691,11 @@ static void test_setting_strings(void) {
                                                  MYBOOK_SENTENCE_ASR_BNF, hello, 0x40000000u));
     EXPECT(MYBOOK_E_INVALID, mybook_set_sentence_number(book, 0, MYBOOK_DIALOGS, 0, 0, 0,
                                                         MYBOOK_SENTENCE_ROLE, 0x10000));
+    /* A section whose low byte is one of the four is still none. */
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0,
+                                                  (mybook_section)(256 + MYBOOK_KEY_SENTENCES),
+                                                  0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "x"));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_EN, zero, 3));
     after = saved_bytes(book, "after.dat", &after_size);
     CHECK(same_bytes(before, before_size, after, after_size));
     free(after);

@@ -3,9 +3,10 @@
 // of the core's editor (EditorOf), so it joins the book's undo history and
 // a refused one leaves the book as it was; a string's offset and Extra,
 // which the editor does not set, are written into the tree and make the
-// editor forget its history. The C interface checks a call's field and
-// value first, so that its statuses stay what they were before the editor
-// took the edits.
+// editor forget its history. A call's field and value are judged here
+// first, so that a field of another record or a value the field cannot
+// hold is MYBOOK_E_INVALID, as mybook.h says, whatever words the editor
+// has for it.
 #include <iterator>
 
 #include "bindings/c/c_records.h"
