@@ -303,7 +303,11 @@ class ElementNode final : public RecordNode<T> {
     return &(*list)[this->index_];
   }
 
-  bool in_tree() const { return !own_; }
+  // In its book's tree: neither it nor a record that holds it left it.
+  bool in_tree() const {
+    std::vector<std::pair<const char*, std::size_t>> steps;
+    return !own_ && this->StepsFromRoot(&steps);
+  }
 
  protected:
   void TakeCopy() override {

@@ -170,6 +170,10 @@ def test_undo_and_redo(small, tmp_path):
     assert book.lessons[0].key_sentences[0].english == "Undone"
     book.lessons[0].key_sentences.append(mybook.Sentence())
     assert not book.can_undo
+    # A view inside a record taken out of the book is out of it too.
+    held = book.lessons[0].key_sentences[0]
+    del book.lessons[0]
+    assert not held.in_book and held.english == "Undone"
     with pytest.raises(IndexError):
         book.redo()
 
