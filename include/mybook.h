@@ -224,8 +224,8 @@ MYBOOK_C_API const char* MYBOOK_C_CALL mybook_status_name(mybook_status status);
 
 /* The message of the last call on `book` that failed, UTF-8, naming the
    function ("mybook_save: the disk is full ..."); "" when none has. The
-   core's own words where the call went through it (loads, saves, set
-   strings, compaction), else what the status means. A call that succeeds
+   core's own words where the call went through it (loads, saves, edits,
+   undo and redo, compaction), else what the status means. A call that succeeds
    leaves it; the text lives until the next failed call on the book or
    mybook_close. A failed mybook_open hands out no book: to learn why in
    words, mybook_new and mybook_load. */
@@ -385,7 +385,8 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_title_utf8(const mybook_book* bo
                                                            mybook_field field, char* buffer,
                                                            size_t capacity, size_t* needed);
 /* Sets the title; the units behind the text become 0. Text of more than
-   100 units is MYBOOK_E_TOO_LARGE. */
+   100 units is MYBOOK_E_TOO_LARGE; 0 units at the text's end are taken
+   as the units behind it, a 0 unit inside it is MYBOOK_E_INVALID. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_title_utf8(mybook_book* book,
                                                                uint32_t lesson,
                                                                uint32_t article,
@@ -435,9 +436,10 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_string_at_utf8(const mybook_book
    book would pass 2 GiB - 1 bytes (judged before the text is read). A
    refused call changes nothing. Setting a string may move the book's file
    bytes: the pointers mybook_string16 and mybook_string_at16 handed out
-   before become invalid. The first string set on a book read from a file
-   or built moves its records too, and with them the book name's units
-   (mybook_title16); the lessons' and articles' titles stay where they are. */
+   before become invalid. The first edit of a book read from a file or
+   built (a string, a number, a title, a record inserted, removed or moved)
+   moves its records and file bytes too, and with them every pointer
+   handed out before. */
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_text_utf8(
     mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
     uint32_t paragraph, uint32_t sentence, mybook_field field, const char* text);
@@ -455,11 +457,17 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_set_text16(
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_compact(mybook_book* book);
 
 /* ---- Records -----------------------------------------------------------
-   Insertion puts a new record of zeros (empty lists, empty titles, string
-   offsets 0) at `index`, from 0 to the list's count (the end); removal
-   takes the record at `index` with everything it holds. Title pointers into
-   the list's records (and, for lessons, into their articles) become
-   invalid. */
+   Insertion puts a new record of zeros (empty lists, empty titles, and a
+   sentence's five strings empty: each points at an empty string of the
+   book's pool, never into the book's header) at `index`, from 0 to the
+   list's count (the end); removal takes the record at `index` with
+   everything it holds. A move takes the record from one place to another
+   of its kind, in the same list or another (a sentence into any of the
+   four sections); the destination's index is where the record stands
+   afterwards, from 0 to the count of the list without it. Title pointers
+   into the lists' records (and, for lessons, into their articles) become
+   invalid. In a book that mybook_build will take, a new sentence's strings
+   hold handle 0, the empty text. */
 
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_insert_lesson(mybook_book* book,
                                                               uint32_t index);
@@ -492,6 +500,43 @@ MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_insert_sentence(
 MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_remove_sentence(
     mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
     uint32_t paragraph, uint32_t index);
+
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_move_lesson(mybook_book* book, uint32_t from,
+                                                            uint32_t to);
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_move_dialog(mybook_book* book, uint32_t lesson,
+                                                            uint32_t dialog,
+                                                            uint32_t to_lesson,
+                                                            uint32_t to_dialog);
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_move_article(mybook_book* book,
+                                                             uint32_t lesson,
+                                                             uint32_t article,
+                                                             uint32_t to_lesson,
+                                                             uint32_t to_article);
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_move_paragraph(
+    mybook_book* book, uint32_t lesson, uint32_t article, uint32_t paragraph,
+    uint32_t to_lesson, uint32_t to_article, uint32_t to_paragraph);
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_move_sentence(
+    mybook_book* book, uint32_t lesson, mybook_section section, uint32_t item,
+    uint32_t paragraph, uint32_t index, uint32_t to_lesson, mybook_section to_section,
+    uint32_t to_item, uint32_t to_paragraph, uint32_t to_index);
+
+/* ---- Undo and redo -----------------------------------------------------
+   Every edit above (numbers, titles, strings, inserts, removals, moves) is
+   one step of the book's history, which reaches back to the book's load
+   (or to its last mybook_compact) and keeps the newest 64 MiB of steps.
+   Setting a string's offset or Extra as a number (MYBOOK_SENTENCE_ENGLISH,
+   MYBOOK_SENTENCE_ENGLISH_EXTRA, ...) is no step: it forgets the history.
+   mybook_undo takes back the newest step, mybook_redo makes again the one
+   undone last; a new edit forgets the steps undone. MYBOOK_E_RANGE when
+   there is none. Title and string pointers handed out before become
+   invalid. */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_undo(mybook_book* book);
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_redo(mybook_book* book);
+/* `*can_undo` and `*can_redo` become 1 when mybook_undo, mybook_redo would
+   succeed, else 0. */
+MYBOOK_C_API mybook_status MYBOOK_C_CALL mybook_history(const mybook_book* book,
+                                                        int32_t* can_undo,
+                                                        int32_t* can_redo);
 
 /* ---- Saving and the report ---------------------------------------------
    None of these changes the book. */

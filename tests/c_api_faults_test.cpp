@@ -92,17 +92,29 @@ TEST_F(CApiFaultsTest, EveryCallReportsItAndChangesNothing) {
   Exhaust("load memory", [&] {
     return mybook_load_memory(book_, sample_.image.data(), sample_.image.size(), nullptr);
   });
-  // Each insertion that succeeded is taken back, so the next run starts
-  // from the same book.
-  Exhaust("insert and remove", [&] {
-    const mybook_status s = mybook_insert_lesson(book_, 1);
-    if (s == MYBOOK_OK) mybook_remove_lesson(book_, 1);
-    return s;
-  });
-  Exhaust("title", [&] {
+  // Each edit that succeeded is undone, so the next run starts from the
+  // same book with the same history: one step to redo, which the edit
+  // replaces. The first edit moves the book into the editor's hands.
+  auto edit_then_undo = [&](const std::function<mybook_status()>& edit) {
+    return [&, edit] {
+      const mybook_status s = edit();
+      if (s == MYBOOK_OK) {
+        while (mybook_undo(book_) == MYBOOK_E_NOMEM) {
+        }
+      }
+      return s;
+    };
+  };
+  auto insert = [&] { return mybook_insert_lesson(book_, 1); };
+  auto title = [&] {
     return mybook_set_title_utf8(book_, 0, 0, MYBOOK_BOOK_NAME,
                                  "a title past the short-string room");
-  });
+  };
+  auto move = [&] { return mybook_move_lesson(book_, 0, 1); };
+  ASSERT_EQ(edit_then_undo(insert)(), MYBOOK_OK);
+  Exhaust("insert", edit_then_undo(insert));
+  Exhaust("title", edit_then_undo(title));
+  Exhaust("move", edit_then_undo(move));
   Exhaust("string", [&] {
     char text[8];
     std::size_t needed = 0;

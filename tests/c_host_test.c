@@ -506,6 +506,8 @@ static void test_statuses(void) {
   int64_t v = 0;
   int s;
   uint16_t long_title[101];
+  const void* title_units = NULL;
+  uint32_t title_count = 0;
   if (!book) return;
 
   for (s = MYBOOK_OK; s <= MYBOOK_E_INTERNAL; ++s) {
@@ -566,6 +568,16 @@ static void test_statuses(void) {
   for (s = 0; s < 101; ++s) long_title[s] = 'x';
   EXPECT(MYBOOK_E_TOO_LARGE, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_EN, long_title, 101));
   EXPECT(MYBOOK_OK, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_EN, long_title, 100));
+  /* A whole buffer padded with 0 units is the text before them; a 0 unit
+     inside the text is refused. */
+  memset(long_title, 0, sizeof long_title);
+  long_title[0] = 'a';
+  long_title[1] = 'b';
+  EXPECT(MYBOOK_OK, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_CN, long_title, 100));
+  EXPECT(MYBOOK_OK, mybook_title16(book, 0, 0, MYBOOK_LESSON_CN, &title_units, &title_count));
+  CHECK(title_count == 2);
+  long_title[3] = 'c';
+  EXPECT(MYBOOK_E_INVALID, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_CN, long_title, 4));
 
   /* Files that cannot be opened or saved. */
   EXPECT(MYBOOK_E_NOT_FOUND, mybook_open(in_scratch("missing.dat", path, sizeof path), NULL,
@@ -679,6 +691,11 @@ static void test_setting_strings(void) {
                                                  MYBOOK_SENTENCE_ASR_BNF, hello, 0x40000000u));
     EXPECT(MYBOOK_E_INVALID, mybook_set_sentence_number(book, 0, MYBOOK_DIALOGS, 0, 0, 0,
                                                         MYBOOK_SENTENCE_ROLE, 0x10000));
+    /* A section whose low byte is one of the four is still none. */
+    EXPECT(MYBOOK_E_INVALID, mybook_set_text_utf8(book, 0,
+                                                  (mybook_section)(256 + MYBOOK_KEY_SENTENCES),
+                                                  0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "x"));
+    EXPECT(MYBOOK_E_INVALID, mybook_set_title16(book, 0, 0, MYBOOK_LESSON_EN, zero, 3));
     after = saved_bytes(book, "after.dat", &after_size);
     CHECK(same_bytes(before, before_size, after, after_size));
     free(after);
@@ -747,6 +764,124 @@ static void test_setting_strings(void) {
                                                 MYBOOK_SENTENCE_ENGLISH, "x"));
 }
 
+/* Whether the sentence's five strings all read "". */
+static int strings_empty(const mybook_book* book, uint32_t lesson, mybook_section section,
+                         uint32_t item, uint32_t paragraph, uint32_t sentence) {
+  int f, empty = 1;
+  for (f = MYBOOK_SENTENCE_ENGLISH; f <= MYBOOK_SENTENCE_WAVE_FILE_NAME; f += 2) {
+    empty &= string_is(book, lesson, section, item, paragraph, sentence, (mybook_field)f, "");
+  }
+  return empty;
+}
+
+static int history_is(const mybook_book* book, int32_t undo, int32_t redo) {
+  int32_t can_undo = -1, can_redo = -1;
+  EXPECT(MYBOOK_OK, mybook_history(book, &can_undo, &can_redo));
+  return can_undo == undo && can_redo == redo;
+}
+
+/* New records, moves, undo and redo on a book read from a file: a new
+   sentence's strings are empty, in the book and once saved; every edit is
+   a step that undo takes back to the file's bytes and redo makes again; a
+   refused move or undo changes not a byte. */
+static void test_history(void) {
+  char path[1200];
+  mybook_book* book = open_small();
+  mybook_book* saved = NULL;
+  unsigned char *file, *bytes;
+  size_t file_size = 0, size = 0;
+  uint32_t count = 0;
+  int64_t v = 0;
+  if (!book) return;
+  snprintf(path, sizeof path, "%s/small_book.dat", testdata);
+  file = read_file(path, &file_size);
+
+  CHECK(history_is(book, 0, 0));
+  EXPECT(MYBOOK_E_RANGE, mybook_undo(book));
+  CHECK(strcmp(mybook_errmsg(book), "mybook_undo: there is nothing to undo") == 0);
+  EXPECT(MYBOOK_E_RANGE, mybook_redo(book));
+
+  /* Moves, a number and a title, each undone to the file's bytes. */
+  EXPECT(MYBOOK_OK, mybook_move_lesson(book, 0, 1));
+  CHECK(string_is(book, 1, MYBOOK_KEY_SENTENCES, 0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "Red."));
+  EXPECT(MYBOOK_OK, mybook_move_sentence(book, 1, MYBOOK_KEY_SENTENCES, 0, 0, 0, 1,
+                                         MYBOOK_DIALOGS, 1, 0, 0));
+  CHECK(string_is(book, 1, MYBOOK_DIALOGS, 1, 0, 0, MYBOOK_SENTENCE_ENGLISH, "Red."));
+  EXPECT(MYBOOK_OK, mybook_move_dialog(book, 1, 0, 0, 0));
+  CHECK(string_is(book, 0, MYBOOK_DIALOGS, 0, 0, 1, MYBOOK_SENTENCE_ENGLISH,
+                  "Blue \xF0\x9F\x98\x80"));
+  EXPECT(MYBOOK_OK, mybook_move_paragraph(book, 1, 0, 0, 1, 0, 1));
+  EXPECT(MYBOOK_OK, mybook_set_lesson_number(book, 1, MYBOOK_LESSON_ID, 99));
+  EXPECT(MYBOOK_OK, mybook_set_title_utf8(book, 0, 0, MYBOOK_BOOK_NAME, "Renamed"));
+  CHECK(history_is(book, 1, 0));
+  EXPECT(MYBOOK_OK, mybook_undo(book));
+  EXPECT(MYBOOK_OK, mybook_undo(book));
+  EXPECT(MYBOOK_OK, mybook_lesson_number(book, 1, MYBOOK_LESSON_ID, &v));
+  CHECK(v != 99);
+  CHECK(history_is(book, 1, 1));
+  EXPECT(MYBOOK_OK, mybook_redo(book));
+  EXPECT(MYBOOK_OK, mybook_lesson_number(book, 1, MYBOOK_LESSON_ID, &v));
+  CHECK(v == 99);
+  while (mybook_undo(book) == MYBOOK_OK) {
+  }
+  CHECK(history_is(book, 0, 1));
+  bytes = saved_bytes(book, "undone.dat", &size);
+  CHECK(same_bytes(bytes, size, file, file_size));
+  free(bytes);
+
+  /* Refused moves: a place past its list, another kind's section, a
+     destination past the list without the record. */
+  EXPECT(MYBOOK_E_RANGE, mybook_move_lesson(book, 0, 2));
+  EXPECT(MYBOOK_E_RANGE, mybook_move_lesson(book, 2, 0));
+  EXPECT(MYBOOK_E_RANGE, mybook_move_dialog(book, 0, 5, 0, 0));
+  EXPECT(MYBOOK_E_RANGE, mybook_move_article(book, 0, 0, 9, 0));
+  EXPECT(MYBOOK_E_RANGE, mybook_move_paragraph(book, 0, 0, 0, 0, 0, 2));
+  EXPECT(MYBOOK_E_INVALID, mybook_move_sentence(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0, 0,
+                                                (mybook_section)(256 + MYBOOK_KEY_SENTENCES),
+                                                0, 0, 0));
+  EXPECT(MYBOOK_E_RANGE, mybook_move_sentence(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0, 0,
+                                              MYBOOK_FREE_DIALOG, 0, 0, 99));
+  CHECK(strncmp(mybook_errmsg(book), "mybook_move_sentence: ", 22) == 0);
+  CHECK(history_is(book, 0, 1));
+  bytes = saved_bytes(book, "refused.dat", &size);
+  CHECK(same_bytes(bytes, size, file, file_size));
+  free(bytes);
+
+  /* New records read "" everywhere, never the header's bytes. */
+  EXPECT(MYBOOK_OK, mybook_insert_sentence(book, 0, MYBOOK_KEY_SENTENCES, 0, 0, 0));
+  EXPECT(MYBOOK_OK, mybook_insert_lesson(book, 0));
+  EXPECT(MYBOOK_OK, mybook_insert_sentence(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0));
+  EXPECT(MYBOOK_OK, mybook_insert_article(book, 0, 0));
+  EXPECT(MYBOOK_OK, mybook_insert_paragraph(book, 0, 0, 0));
+  EXPECT(MYBOOK_OK, mybook_insert_sentence(book, 0, MYBOOK_READING, 0, 0, 0));
+  CHECK(strings_empty(book, 1, MYBOOK_KEY_SENTENCES, 0, 0, 0));
+  CHECK(strings_empty(book, 0, MYBOOK_FREE_DIALOG, 0, 0, 0));
+  CHECK(history_is(book, 1, 0));
+  EXPECT(MYBOOK_OK, mybook_save(book, in_scratch("new_records.dat", path, sizeof path)));
+  EXPECT(MYBOOK_OK, mybook_open(path, NULL, &saved));
+  if (saved) {
+    CHECK(strings_empty(saved, 1, MYBOOK_KEY_SENTENCES, 0, 0, 0));
+    CHECK(strings_empty(saved, 0, MYBOOK_FREE_DIALOG, 0, 0, 0));
+    CHECK(strings_empty(saved, 0, MYBOOK_READING, 0, 0, 0));
+    mybook_close(saved);
+  }
+
+  /* A string's offset set as a number is no step: the history goes. */
+  EXPECT(MYBOOK_OK, mybook_sentence_number(book, 1, MYBOOK_KEY_SENTENCES, 0, 0, 1,
+                                           MYBOOK_SENTENCE_ENGLISH, &v));
+  EXPECT(MYBOOK_OK, mybook_set_sentence_number(book, 1, MYBOOK_KEY_SENTENCES, 0, 0, 0,
+                                               MYBOOK_SENTENCE_ENGLISH, v));
+  CHECK(history_is(book, 0, 0));
+  EXPECT(MYBOOK_E_RANGE, mybook_undo(book));
+  EXPECT(MYBOOK_OK, mybook_lesson_count(book, &count));
+  CHECK(count == 3);
+  CHECK(string_is(book, 1, MYBOOK_KEY_SENTENCES, 0, 0, 0, MYBOOK_SENTENCE_ENGLISH, "Red."));
+  EXPECT(MYBOOK_E_INVALID, mybook_undo(NULL));
+  EXPECT(MYBOOK_E_INVALID, mybook_history(book, NULL, NULL));
+  free(file);
+  mybook_close(book);
+}
+
 static int starts_with(const char* text, const char* start) {
   return strncmp(text, start, strlen(start)) == 0;
 }
@@ -798,6 +933,7 @@ int main(int argc, char** argv) {
   test_encryption();
   test_statuses();
   test_setting_strings();
+  test_history();
   test_error_messages();
   /* The header's version is the library's. */
   CHECK(strcmp(mybook_version(), MYBOOK_VERSION_STRING) == 0);

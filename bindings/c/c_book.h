@@ -40,9 +40,10 @@ struct mybook_book {
   std::string fault_message;
   std::uint32_t fault_offset = 0;
 
-  // Set strings and compaction go through the core's editor over `doc`
-  // (c_set_text.cpp), made on the first such call; the other changes reach
-  // the tree directly, so a call that may change it tells the editor so.
+  // Every edit goes through the core's editor over `doc` (EditorOf), made
+  // on the first one, and joins its undo history; only a string's offset
+  // and Extra, which the editor does not set, are written into the tree
+  // directly (changed_tree()), and the editor is told before its next edit.
   std::unique_ptr<mybook::BookEditor> editor;
   bool tree_changed = false;
 
@@ -53,9 +54,12 @@ struct mybook_book {
   mutable char error[320] = {};
   mutable char pending_error[256] = {};
 
-  tagBookInfo& tree() {
+  // The tree for finding records; changed_tree() for changing one behind
+  // the editor.
+  tagBookInfo& tree() { return doc ? doc->tree_for_change() : *book->GetBookForFriend(); }
+  tagBookInfo& changed_tree() {
     tree_changed = true;
-    return doc ? doc->tree_for_change() : *book->GetBookForFriend();
+    return tree();
   }
   const tagBookInfo& tree() const { return doc ? doc->tree() : *book->GetBook(); }
 };
@@ -131,6 +135,23 @@ bool FromUtf8(std::string_view utf8, std::u16string* units);
 // Copies `text` into `buffer` as snprintf would, cut at a character.
 void CopyOut(const std::string& text, char* buffer, std::size_t capacity,
              std::size_t* needed);
+
+// The book's editor, over a Document that holds the book's tree and bytes:
+// a book whose records live in a CMyBook (a file load) or in the builder's
+// bytes moves into one on its first edit.
+mybook::BookEditor& EditorOf(mybook_book* book);
+
+// The book's bytes where the edit left them, and its status.
+mybook_status Finish(mybook_book* book, const mybook::Status& status);
+
+// The core's place of a record; false for a section that is none of the
+// four.
+mybook::Place LessonPlace(std::uint32_t lesson);
+mybook::Place ItemPlace(mybook::RecordKind kind, std::uint32_t lesson, std::uint32_t item);
+mybook::Place ParagraphPlace(std::uint32_t lesson, std::uint32_t article,
+                             std::uint32_t paragraph);
+bool SentencePlace(std::uint32_t lesson, mybook_section section, std::uint32_t item,
+                   std::uint32_t paragraph, std::uint32_t index, mybook::Place* place);
 
 // ---- The system's side, per platform (system_error_<platform>.cpp) -----
 

@@ -1,7 +1,12 @@
 // Changing a book through the C interface: numbers, titles, and records
-// inserted and removed. Each call checks everything before it changes
-// anything, so a status other than MYBOOK_OK leaves the book as it was; an
-// insertion that runs out of memory changes nothing either.
+// inserted, removed and moved, and undo and redo of them. Each is an edit
+// of the core's editor (EditorOf), so it joins the book's undo history and
+// a refused one leaves the book as it was; a string's offset and Extra,
+// which the editor does not set, are written into the tree and make the
+// editor forget its history. A call's field and value are judged here
+// first, so that a field of another record or a value the field cannot
+// hold is MYBOOK_E_INVALID, as mybook.h says, whatever words the editor
+// has for it.
 #include <iterator>
 
 #include "bindings/c/c_records.h"
@@ -10,52 +15,59 @@ using namespace mybook::c_api;
 
 namespace {
 
+using mybook::Place;
+using mybook::RecordKind;
+
+// Sets the number `field` of the record found at `place` (its status
+// `found`) to `value`.
 template <class Record>
-mybook_status Write(Record* record, mybook_status found, mybook_field field, int64_t value) {
+mybook_status SetNumber(mybook_book* book, Record* record, mybook_status found,
+                        const Place& place, mybook_field field, int64_t value) {
   if (found != MYBOOK_OK) return found;
   NumberField number;
-  if (!NumberOf(*record, field, &number)) return MYBOOK_E_INVALID;
-  return WriteNumber(number, value) ? MYBOOK_OK : MYBOOK_E_INVALID;
+  const char* name = nullptr;
+  if (!NumberOf(*record, field, &number, &name) || !Fits(number, value)) {
+    return MYBOOK_E_INVALID;
+  }
+  if (!name) {
+    // A string's offset or Extra, behind the editor.
+    book->changed_tree();
+    WriteNumber(number, value);
+    return MYBOOK_OK;
+  }
+  return Finish(book, EditorOf(book).SetNumber(place, name, value));
+}
+
+Place TitlePlace(mybook_field field, std::uint32_t lesson, std::uint32_t article) {
+  if (field < MYBOOK_LESSON_ID) return Place();
+  if (field < MYBOOK_DIALOG_ID) return LessonPlace(lesson);
+  return ItemPlace(RecordKind::kArticle, lesson, article);
 }
 
 mybook_status SetTitle(mybook_book* book, std::uint32_t lesson, std::uint32_t article,
-                       mybook_field field, const std::u16string& units) {
+                       mybook_field field, std::u16string units) {
   MyBookChar* title = nullptr;
-  const mybook_status status = FindTitle(book, lesson, article, field, &title);
+  const char* name = nullptr;
+  const mybook_status status = FindTitle(book, lesson, article, field, &title, &name);
   if (status != MYBOOK_OK) return status;
+  // The units a title holds behind its text are 0 either way, so a host's
+  // whole 100-unit buffer, padded with 0s, is its text.
+  while (!units.empty() && units.back() == u'\0') units.pop_back();
   if (units.size() > kMyBookTitleUnits) return MYBOOK_E_TOO_LARGE;
-  for (std::size_t i = 0; i < kMyBookTitleUnits; ++i) {
-    title[i] = i < units.size() ? static_cast<MyBookChar>(units[i]) : MyBookChar{0};
-  }
-  return MYBOOK_OK;
+  return Finish(book, EditorOf(book).SetText(TitlePlace(field, lesson, article), name, units));
 }
 
-template <class T>
-mybook_status Insert(std::vector<T>* list, mybook_status found, std::uint32_t index) {
-  if (found != MYBOOK_OK) return found;
-  if (index > list->size()) return MYBOOK_E_RANGE;
-  return Guard([&] {
-    list->insert(list->begin() + index, T());
-    return MYBOOK_OK;
-  });
+// The editor checks the places of inserts, removals and moves.
+mybook_status Insert(mybook_book* book, const Place& place) {
+  return Finish(book, EditorOf(book).Insert(place));
 }
 
-template <class T>
-mybook_status Remove(std::vector<T>* list, mybook_status found, std::uint32_t index) {
-  if (found != MYBOOK_OK) return found;
-  if (index >= list->size()) return MYBOOK_E_RANGE;
-  list->erase(list->begin() + index);
-  return MYBOOK_OK;
+mybook_status Remove(mybook_book* book, const Place& place) {
+  return Finish(book, EditorOf(book).Remove(place));
 }
 
-// The list of a lesson, or why there is none.
-template <class T>
-mybook_status LessonList(mybook_book* book, std::uint32_t lesson,
-                         std::vector<T> tagLessonInfo::*member, std::vector<T>** list) {
-  tagLessonInfo* l = nullptr;
-  const mybook_status status = FindLesson(book, lesson, &l);
-  if (status == MYBOOK_OK) *list = &(l->*member);
-  return status;
+mybook_status Move(mybook_book* book, const Place& from, const Place& to) {
+  return Finish(book, EditorOf(book).Move(from, to));
 }
 
 }  // namespace
@@ -65,7 +77,7 @@ extern "C" {
 mybook_status mybook_set_book_number(mybook_book* book, mybook_field field, int64_t value) {
   return Noted(book, "mybook_set_book_number", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    return Write(&book->tree(), MYBOOK_OK, field, value);
+    return SetNumber(book, &book->tree(), MYBOOK_OK, Place(), field, value);
   });
 }
 
@@ -75,7 +87,7 @@ mybook_status mybook_set_lesson_number(mybook_book* book, uint32_t lesson, myboo
     if (!book) return MYBOOK_E_INVALID;
     tagLessonInfo* l = nullptr;
     const mybook_status found = FindLesson(book, lesson, &l);
-    return Write(l, found, field, value);
+    return SetNumber(book, l, found, LessonPlace(lesson), field, value);
   });
 }
 
@@ -85,7 +97,8 @@ mybook_status mybook_set_dialog_number(mybook_book* book, uint32_t lesson, uint3
     if (!book) return MYBOOK_E_INVALID;
     tagDialogInfo* d = nullptr;
     const mybook_status found = FindDialog(book, lesson, dialog, &d);
-    return Write(d, found, field, value);
+    return SetNumber(book, d, found, ItemPlace(RecordKind::kDialog, lesson, dialog), field,
+                     value);
   });
 }
 
@@ -95,7 +108,8 @@ mybook_status mybook_set_article_number(mybook_book* book, uint32_t lesson, uint
     if (!book) return MYBOOK_E_INVALID;
     tagReadingArticleInfo* a = nullptr;
     const mybook_status found = FindArticle(book, lesson, article, &a);
-    return Write(a, found, field, value);
+    return SetNumber(book, a, found, ItemPlace(RecordKind::kArticle, lesson, article), field,
+                     value);
   });
 }
 
@@ -107,7 +121,9 @@ mybook_status mybook_set_sentence_number(mybook_book* book, uint32_t lesson,
     if (!book) return MYBOOK_E_INVALID;
     tagSentenceBinary* s = nullptr;
     const mybook_status found = FindSentence(book, lesson, section, item, paragraph, sentence, &s);
-    return Write(s, found, field, value);
+    Place place;
+    SentencePlace(lesson, section, item, paragraph, sentence, &place);  // found checked it
+    return SetNumber(book, s, found, place, field, value);
   });
 }
 
@@ -118,7 +134,7 @@ mybook_status mybook_set_title_utf8(mybook_book* book, uint32_t lesson, uint32_t
     return Guard([&] {
       std::u16string units;
       if (!FromUtf8(text, &units)) return MYBOOK_E_INVALID;
-      return SetTitle(book, lesson, article, field, units);
+      return SetTitle(book, lesson, article, field, std::move(units));
     });
   });
 }
@@ -141,50 +157,71 @@ mybook_status mybook_set_title16(mybook_book* book, uint32_t lesson, uint32_t ar
 mybook_status mybook_insert_lesson(mybook_book* book, uint32_t index) {
   return Noted(book, "mybook_insert_lesson", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    return Insert(&book->tree().Lessons, MYBOOK_OK, index);
+    return Guard([&] { return Insert(book, LessonPlace(index)); });
   });
 }
 
 mybook_status mybook_remove_lesson(mybook_book* book, uint32_t index) {
   return Noted(book, "mybook_remove_lesson", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    return Remove(&book->tree().Lessons, MYBOOK_OK, index);
+    return Guard([&] { return Remove(book, LessonPlace(index)); });
+  });
+}
+
+mybook_status mybook_move_lesson(mybook_book* book, uint32_t from, uint32_t to) {
+  return Noted(book, "mybook_move_lesson", [&]() -> mybook_status {
+    if (!book) return MYBOOK_E_INVALID;
+    return Guard([&] { return Move(book, LessonPlace(from), LessonPlace(to)); });
   });
 }
 
 mybook_status mybook_insert_dialog(mybook_book* book, uint32_t lesson, uint32_t index) {
   return Noted(book, "mybook_insert_dialog", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    std::vector<tagDialogInfo>* list = nullptr;
-    const mybook_status found = LessonList(book, lesson, &tagLessonInfo::Dialogs, &list);
-    return Insert(list, found, index);
+    return Guard([&] { return Insert(book, ItemPlace(RecordKind::kDialog, lesson, index)); });
   });
 }
 
 mybook_status mybook_remove_dialog(mybook_book* book, uint32_t lesson, uint32_t index) {
   return Noted(book, "mybook_remove_dialog", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    std::vector<tagDialogInfo>* list = nullptr;
-    const mybook_status found = LessonList(book, lesson, &tagLessonInfo::Dialogs, &list);
-    return Remove(list, found, index);
+    return Guard([&] { return Remove(book, ItemPlace(RecordKind::kDialog, lesson, index)); });
+  });
+}
+
+mybook_status mybook_move_dialog(mybook_book* book, uint32_t lesson, uint32_t dialog,
+                                 uint32_t to_lesson, uint32_t to_dialog) {
+  return Noted(book, "mybook_move_dialog", [&]() -> mybook_status {
+    if (!book) return MYBOOK_E_INVALID;
+    return Guard([&] {
+      return Move(book, ItemPlace(RecordKind::kDialog, lesson, dialog),
+                  ItemPlace(RecordKind::kDialog, to_lesson, to_dialog));
+    });
   });
 }
 
 mybook_status mybook_insert_article(mybook_book* book, uint32_t lesson, uint32_t index) {
   return Noted(book, "mybook_insert_article", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    std::vector<tagReadingArticleInfo>* list = nullptr;
-    const mybook_status found = LessonList(book, lesson, &tagLessonInfo::ReadingArticles, &list);
-    return Insert(list, found, index);
+    return Guard([&] { return Insert(book, ItemPlace(RecordKind::kArticle, lesson, index)); });
   });
 }
 
 mybook_status mybook_remove_article(mybook_book* book, uint32_t lesson, uint32_t index) {
   return Noted(book, "mybook_remove_article", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    std::vector<tagReadingArticleInfo>* list = nullptr;
-    const mybook_status found = LessonList(book, lesson, &tagLessonInfo::ReadingArticles, &list);
-    return Remove(list, found, index);
+    return Guard([&] { return Remove(book, ItemPlace(RecordKind::kArticle, lesson, index)); });
+  });
+}
+
+mybook_status mybook_move_article(mybook_book* book, uint32_t lesson, uint32_t article,
+                                  uint32_t to_lesson, uint32_t to_article) {
+  return Noted(book, "mybook_move_article", [&]() -> mybook_status {
+    if (!book) return MYBOOK_E_INVALID;
+    return Guard([&] {
+      return Move(book, ItemPlace(RecordKind::kArticle, lesson, article),
+                  ItemPlace(RecordKind::kArticle, to_lesson, to_article));
+    });
   });
 }
 
@@ -192,9 +229,7 @@ mybook_status mybook_insert_paragraph(mybook_book* book, uint32_t lesson, uint32
                                       uint32_t index) {
   return Noted(book, "mybook_insert_paragraph", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    tagReadingArticleInfo* a = nullptr;
-    const mybook_status found = FindArticle(book, lesson, article, &a);
-    return Insert(found == MYBOOK_OK ? &a->Paragraphs : nullptr, found, index);
+    return Guard([&] { return Insert(book, ParagraphPlace(lesson, article, index)); });
   });
 }
 
@@ -202,9 +237,19 @@ mybook_status mybook_remove_paragraph(mybook_book* book, uint32_t lesson, uint32
                                       uint32_t index) {
   return Noted(book, "mybook_remove_paragraph", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    tagReadingArticleInfo* a = nullptr;
-    const mybook_status found = FindArticle(book, lesson, article, &a);
-    return Remove(found == MYBOOK_OK ? &a->Paragraphs : nullptr, found, index);
+    return Guard([&] { return Remove(book, ParagraphPlace(lesson, article, index)); });
+  });
+}
+
+mybook_status mybook_move_paragraph(mybook_book* book, uint32_t lesson, uint32_t article,
+                                    uint32_t paragraph, uint32_t to_lesson,
+                                    uint32_t to_article, uint32_t to_paragraph) {
+  return Noted(book, "mybook_move_paragraph", [&]() -> mybook_status {
+    if (!book) return MYBOOK_E_INVALID;
+    return Guard([&] {
+      return Move(book, ParagraphPlace(lesson, article, paragraph),
+                  ParagraphPlace(to_lesson, to_article, to_paragraph));
+    });
   });
 }
 
@@ -212,10 +257,11 @@ mybook_status mybook_insert_sentence(mybook_book* book, uint32_t lesson,
                                      mybook_section section, uint32_t item,
                                      uint32_t paragraph, uint32_t index) {
   return Noted(book, "mybook_insert_sentence", [&]() -> mybook_status {
-    if (!book) return MYBOOK_E_INVALID;
-    SentenceList* list = nullptr;
-    const mybook_status found = FindSentenceList(book, lesson, section, item, paragraph, &list);
-    return Insert(list, found, index);
+    Place place;
+    if (!book || !SentencePlace(lesson, section, item, paragraph, index, &place)) {
+      return MYBOOK_E_INVALID;
+    }
+    return Guard([&] { return Insert(book, place); });
   });
 }
 
@@ -223,10 +269,63 @@ mybook_status mybook_remove_sentence(mybook_book* book, uint32_t lesson,
                                      mybook_section section, uint32_t item,
                                      uint32_t paragraph, uint32_t index) {
   return Noted(book, "mybook_remove_sentence", [&]() -> mybook_status {
+    Place place;
+    if (!book || !SentencePlace(lesson, section, item, paragraph, index, &place)) {
+      return MYBOOK_E_INVALID;
+    }
+    return Guard([&] { return Remove(book, place); });
+  });
+}
+
+mybook_status mybook_move_sentence(mybook_book* book, uint32_t lesson, mybook_section section,
+                                   uint32_t item, uint32_t paragraph, uint32_t index,
+                                   uint32_t to_lesson, mybook_section to_section,
+                                   uint32_t to_item, uint32_t to_paragraph,
+                                   uint32_t to_index) {
+  return Noted(book, "mybook_move_sentence", [&]() -> mybook_status {
+    Place from, to;
+    if (!book || !SentencePlace(lesson, section, item, paragraph, index, &from) ||
+        !SentencePlace(to_lesson, to_section, to_item, to_paragraph, to_index, &to)) {
+      return MYBOOK_E_INVALID;
+    }
+    return Guard([&] { return Move(book, from, to); });
+  });
+}
+
+// ---- History -----------------------------------------------------------
+
+mybook_status mybook_undo(mybook_book* book) {
+  return Noted(book, "mybook_undo", [&]() -> mybook_status {
     if (!book) return MYBOOK_E_INVALID;
-    SentenceList* list = nullptr;
-    const mybook_status found = FindSentenceList(book, lesson, section, item, paragraph, &list);
-    return Remove(list, found, index);
+    if (!book->editor) {
+      // No edit was made: the book stays where its records are.
+      return Says(book, mybook::Status(mybook::StatusCode::kRange, "there is nothing to undo"));
+    }
+    return Guard([&] { return Finish(book, EditorOf(book).Undo()); });
+  });
+}
+
+mybook_status mybook_redo(mybook_book* book) {
+  return Noted(book, "mybook_redo", [&]() -> mybook_status {
+    if (!book) return MYBOOK_E_INVALID;
+    if (!book->editor) {
+      // No edit was made: the book stays where its records are.
+      return Says(book, mybook::Status(mybook::StatusCode::kRange, "there is nothing to redo"));
+    }
+    return Guard([&] { return Finish(book, EditorOf(book).Redo()); });
+  });
+}
+
+mybook_status mybook_history(const mybook_book* book, int32_t* can_undo, int32_t* can_redo) {
+  return Noted(book, "mybook_history", [&]() -> mybook_status {
+    if (!book || !can_undo || !can_redo) return MYBOOK_E_INVALID;
+    // A string's offset set behind the editor forgets the history at the
+    // next edit, so there is none to give.
+    const bool kept = book->editor && !(book->tree_changed && (book->editor->CanUndo() ||
+                                                               book->editor->CanRedo()));
+    *can_undo = kept && book->editor->CanUndo();
+    *can_redo = kept && book->editor->CanRedo();
+    return MYBOOK_OK;
   });
 }
 

@@ -38,14 +38,15 @@ template <>
 struct FirstCode<tagSentenceBinary> : std::integral_constant<int, MYBOOK_SENTENCE_ID> {};
 constexpr int kTitleCodes = 0x80;
 
-// Calls `visit(code, number)` for each number of `record` in list order,
-// `code` counting up from `*code`; `number` names the field's bytes in
-// place (a packed record's are not aligned, so none is named by a
-// reference of its type). A record-typed field (a reference) gives its own
-// numbers in turn: its offset, then its Extra. Stops, returning true, when
-// `visit` does.
+// Calls `visit(code, number, name)` for each number of `record` in list
+// order, `code` counting up from `*code`; `number` names the field's bytes
+// in place (a packed record's are not aligned, so none is named by a
+// reference of its type), `name` is its field-list name. A record-typed
+// field (a reference) gives its own numbers in turn, its offset, then its
+// Extra, with a null name: the editor sets no part of a reference. Stops,
+// returning true, when `visit` does.
 template <class Record, class Visitor>
-bool VisitNumbers(Record& record, int* code, Visitor& visit) {
+bool VisitNumbers(Record& record, int* code, Visitor& visit, bool in_ref = false) {
   bool found = false;
   auto one = [&](const auto& field) {
     using T = typename std::decay_t<decltype(field)>::Type;
@@ -53,10 +54,11 @@ bool VisitNumbers(Record& record, int* code, Visitor& visit) {
       if (found) return;
       unsigned char* const at = reinterpret_cast<unsigned char*>(&(record.*field.member));
       if constexpr (IsRecord<T>::value) {
-        found = VisitNumbers(*reinterpret_cast<T*>(at), code, visit);
+        found = VisitNumbers(*reinterpret_cast<T*>(at), code, visit, true);
       } else {
         static_assert(std::is_integral_v<T>, "a field with a code is a number");
-        found = visit((*code)++, NumberField{at, sizeof(T), std::is_signed_v<T>});
+        found = visit((*code)++, NumberField{at, sizeof(T), std::is_signed_v<T>},
+                      in_ref ? nullptr : field.name);
       }
     }
   };
@@ -65,11 +67,12 @@ bool VisitNumbers(Record& record, int* code, Visitor& visit) {
 }
 
 template <class Record>
-bool NumberInList(Record& record, mybook_field field, NumberField* out) {
+bool NumberInList(Record& record, mybook_field field, NumberField* out, const char** name) {
   int code = FirstCode<Record>::value;
-  auto pick = [&](int c, const NumberField& number) {
+  auto pick = [&](int c, const NumberField& number, const char* n) {
     if (c != field) return false;
     *out = number;
+    if (name) *name = n;
     return true;
   };
   return VisitNumbers(record, &code, pick);
@@ -88,14 +91,18 @@ constexpr bool IsTitleCode(mybook_field field) {
   return field >= first && field < first + titles;
 }
 
-// The title `field` names in `record`, one of its title codes.
+// The title `field` names in `record`, one of its title codes, and its
+// field-list name.
 template <class Record>
-MyBookChar* TitleInList(Record& record, mybook_field field) {
+MyBookChar* TitleInList(Record& record, mybook_field field, const char** name) {
   MyBookChar* title = nullptr;
   int code = FirstCode<Record>::value + kTitleCodes;
   auto one = [&](const auto& f) {
     if constexpr (kIsTitle<typename std::decay_t<decltype(f)>::Type>) {
-      if (code++ == field) title = record.*f.member;
+      if (code++ == field) {
+        title = record.*f.member;
+        if (name) *name = f.name;
+      }
     }
   };
   std::apply([&](const auto&... f) { (one(f), ...); }, FieldList<Record>::kFields);
@@ -158,24 +165,24 @@ mybook_status FindSentence(mybook_book* book, std::uint32_t lesson, mybook_secti
   return status != MYBOOK_OK ? status : At(*list, sentence, out);
 }
 
-bool NumberOf(tagBookInfo& r, mybook_field field, NumberField* out) {
-  return NumberInList(r, field, out);
+bool NumberOf(tagBookInfo& r, mybook_field field, NumberField* out, const char** name) {
+  return NumberInList(r, field, out, name);
 }
 
-bool NumberOf(tagLessonInfo& r, mybook_field field, NumberField* out) {
-  return NumberInList(r, field, out);
+bool NumberOf(tagLessonInfo& r, mybook_field field, NumberField* out, const char** name) {
+  return NumberInList(r, field, out, name);
 }
 
-bool NumberOf(tagDialogInfo& r, mybook_field field, NumberField* out) {
-  return NumberInList(r, field, out);
+bool NumberOf(tagDialogInfo& r, mybook_field field, NumberField* out, const char** name) {
+  return NumberInList(r, field, out, name);
 }
 
-bool NumberOf(tagReadingArticleInfo& r, mybook_field field, NumberField* out) {
-  return NumberInList(r, field, out);
+bool NumberOf(tagReadingArticleInfo& r, mybook_field field, NumberField* out, const char** name) {
+  return NumberInList(r, field, out, name);
 }
 
-bool NumberOf(tagSentenceBinary& r, mybook_field field, NumberField* out) {
-  return NumberInList(r, field, out);
+bool NumberOf(tagSentenceBinary& r, mybook_field field, NumberField* out, const char** name) {
+  return NumberInList(r, field, out, name);
 }
 
 std::int64_t ReadNumber(const NumberField& f) {
@@ -203,24 +210,32 @@ std::int64_t ReadNumber(const NumberField& f) {
   }
 }
 
+bool Fits(const NumberField& f, std::int64_t value) {
+  switch (f.size) {
+    case 2: return value >= 0 && value <= std::numeric_limits<std::uint16_t>::max();
+    case 4:
+      if (f.is_signed) {
+        return value >= std::numeric_limits<std::int32_t>::min() &&
+               value <= std::numeric_limits<std::int32_t>::max();
+      }
+      return value >= 0 && value <= std::numeric_limits<std::uint32_t>::max();
+    default: return true;
+  }
+}
+
 bool WriteNumber(const NumberField& f, std::int64_t value) {
+  if (!Fits(f, value)) return false;
   switch (f.size) {
     case 2: {
-      if (value < 0 || value > std::numeric_limits<std::uint16_t>::max()) return false;
       const auto v = static_cast<std::uint16_t>(value);
       std::memcpy(f.at, &v, 2);
       return true;
     }
     case 4:
       if (f.is_signed) {
-        if (value < std::numeric_limits<std::int32_t>::min() ||
-            value > std::numeric_limits<std::int32_t>::max()) {
-          return false;
-        }
         const auto v = static_cast<std::int32_t>(value);
         std::memcpy(f.at, &v, 4);
       } else {
-        if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) return false;
         const auto v = static_cast<std::uint32_t>(value);
         std::memcpy(f.at, &v, 4);
       }
@@ -232,19 +247,19 @@ bool WriteNumber(const NumberField& f, std::int64_t value) {
 }
 
 mybook_status FindTitle(mybook_book* book, std::uint32_t lesson, std::uint32_t article,
-                        mybook_field field, MyBookChar** title) {
+                        mybook_field field, MyBookChar** title, const char** name) {
   // The field is checked before the indexes, as for the numbers.
   mybook_status status = MYBOOK_OK;
   if (IsTitleCode<tagBookInfo>(field)) {
-    *title = TitleInList(book->tree(), field);
+    *title = TitleInList(book->tree(), field, name);
   } else if (IsTitleCode<tagLessonInfo>(field)) {
     tagLessonInfo* l = nullptr;
     status = FindLesson(book, lesson, &l);
-    if (status == MYBOOK_OK) *title = TitleInList(*l, field);
+    if (status == MYBOOK_OK) *title = TitleInList(*l, field, name);
   } else if (IsTitleCode<tagReadingArticleInfo>(field)) {
     tagReadingArticleInfo* a = nullptr;
     status = FindArticle(book, lesson, article, &a);
-    if (status == MYBOOK_OK) *title = TitleInList(*a, field);
+    if (status == MYBOOK_OK) *title = TitleInList(*a, field, name);
   } else {
     status = MYBOOK_E_INVALID;
   }

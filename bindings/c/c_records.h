@@ -35,21 +35,31 @@ struct NumberField {
   bool is_signed = true;
 };
 
-// The field of the record, or false when `field` is none of its numbers.
-bool NumberOf(tagBookInfo& record, mybook_field field, NumberField* out);
-bool NumberOf(tagLessonInfo& record, mybook_field field, NumberField* out);
-bool NumberOf(tagDialogInfo& record, mybook_field field, NumberField* out);
-bool NumberOf(tagReadingArticleInfo& record, mybook_field field, NumberField* out);
-bool NumberOf(tagSentenceBinary& record, mybook_field field, NumberField* out);
+// The field of the record, or false when `field` is none of its numbers;
+// `*name` (when `name` is not null) its field-list name, null for a
+// string's offset or Extra.
+bool NumberOf(tagBookInfo& record, mybook_field field, NumberField* out,
+              const char** name = nullptr);
+bool NumberOf(tagLessonInfo& record, mybook_field field, NumberField* out,
+              const char** name = nullptr);
+bool NumberOf(tagDialogInfo& record, mybook_field field, NumberField* out,
+              const char** name = nullptr);
+bool NumberOf(tagReadingArticleInfo& record, mybook_field field, NumberField* out,
+              const char** name = nullptr);
+bool NumberOf(tagSentenceBinary& record, mybook_field field, NumberField* out,
+              const char** name = nullptr);
 
 std::int64_t ReadNumber(const NumberField& field);
+// Whether the field can hold `value`.
+bool Fits(const NumberField& field, std::int64_t value);
 // False, writing nothing, when the field cannot hold `value`.
 bool WriteNumber(const NumberField& field, std::int64_t value);
 
-// The title `field` names of the book, the lesson or the article: the
-// indexes it does not use are ignored.
+// The title `field` names of the book, the lesson or the article, and its
+// field-list name (when `name` is not null): the indexes it does not use
+// are ignored.
 mybook_status FindTitle(mybook_book* book, std::uint32_t lesson, std::uint32_t article,
-                        mybook_field field, MyBookChar** title);
+                        mybook_field field, MyBookChar** title, const char** name = nullptr);
 
 // The StringRef of a sentence's string field, or null for any other field.
 StringRef* StringOf(tagSentenceBinary& sentence, mybook_field field);

@@ -1,8 +1,8 @@
 // Setting a sentence's strings and compacting a book through the C
-// interface: both are the core's edit model over the book's Document, and
-// only translate its status. A book whose records live in a CMyBook (a file
-// load) or in the builder's bytes moves into a Document on its first such
-// call.
+// interface, and the editor every edit of the C interface goes through:
+// the core's edit model over the book's Document, whose status the calls
+// only translate. A book whose records live in a CMyBook (a file load) or
+// in the builder's bytes moves into a Document on its first edit.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -28,7 +28,25 @@ const char* StringFieldName(mybook_field field) {
   }
 }
 
-// The book's editor, over a Document that holds the book's tree and bytes.
+template <class Set>
+mybook_status SetText(mybook_book* book, std::uint32_t lesson, mybook_section section,
+                      std::uint32_t item, std::uint32_t paragraph, std::uint32_t sentence,
+                      mybook_field field, Set&& set) {
+  const char* name = StringFieldName(field);
+  mybook::Place place;
+  if (!name || !SentencePlace(lesson, section, item, paragraph, sentence, &place)) {
+    return MYBOOK_E_INVALID;
+  }
+  return Guard([&] {
+    mybook::BookEditor& editor = EditorOf(book);
+    return Finish(book, set(editor, place, name));
+  });
+}
+
+}  // namespace
+
+namespace mybook::c_api {
+
 mybook::BookEditor& EditorOf(mybook_book* book) {
   if (!book->doc) {
     auto doc = std::make_unique<mybook::Document>();
@@ -43,40 +61,56 @@ mybook::BookEditor& EditorOf(mybook_book* book) {
   }
   if (!book->editor) {
     book->editor = std::make_unique<mybook::BookEditor>(book->doc.get());
-  } else if (book->tree_changed) {
+  } else if (book->tree_changed && (book->editor->CanUndo() || book->editor->CanRedo())) {
+    // Only strings' offsets and Extras change behind the editor: the lists
+    // and their sizes are as it counted them, so an editor without history
+    // has nothing to forget, and a host that builds a book by inserting
+    // records and pointing their strings at handles pays nothing for it.
     book->editor->TreeChanged();
   }
   book->tree_changed = false;
   return *book->editor;
 }
 
-// The book's bytes where the edit left them.
 mybook_status Finish(mybook_book* book, const mybook::Status& status) {
   book->image = book->doc->image().data();
   book->length = static_cast<std::uint32_t>(book->doc->image().size());
   return Says(book, status);
 }
 
-template <class Set>
-mybook_status SetText(mybook_book* book, std::uint32_t lesson, mybook_section section,
-                      std::uint32_t item, std::uint32_t paragraph, std::uint32_t sentence,
-                      mybook_field field, Set&& set) {
-  const char* name = StringFieldName(field);
-  if (!name) return MYBOOK_E_INVALID;
-  return Guard([&] {
-    mybook::Place place;
-    place.kind = mybook::RecordKind::kSentence;
-    place.lesson = lesson;
-    place.section = static_cast<mybook::Section>(section);
-    place.item = item;
-    place.paragraph = paragraph;
-    place.index = sentence;
-    mybook::BookEditor& editor = EditorOf(book);
-    return Finish(book, set(editor, place, name));
-  });
+mybook::Place LessonPlace(std::uint32_t lesson) {
+  mybook::Place place;
+  place.kind = mybook::RecordKind::kLesson;
+  place.lesson = lesson;
+  return place;
 }
 
-}  // namespace
+mybook::Place ItemPlace(mybook::RecordKind kind, std::uint32_t lesson, std::uint32_t item) {
+  mybook::Place place = LessonPlace(lesson);
+  place.kind = kind;
+  place.item = item;
+  return place;
+}
+
+mybook::Place ParagraphPlace(std::uint32_t lesson, std::uint32_t article,
+                             std::uint32_t paragraph) {
+  mybook::Place place = ItemPlace(mybook::RecordKind::kParagraph, lesson, article);
+  place.paragraph = paragraph;
+  return place;
+}
+
+bool SentencePlace(std::uint32_t lesson, mybook_section section, std::uint32_t item,
+                   std::uint32_t paragraph, std::uint32_t index, mybook::Place* place) {
+  // Judged before the cast, which would keep only the low byte.
+  if (section < MYBOOK_KEY_SENTENCES || section > MYBOOK_READING) return false;
+  *place = ParagraphPlace(lesson, item, paragraph);
+  place->kind = mybook::RecordKind::kSentence;
+  place->section = static_cast<mybook::Section>(section);
+  place->index = index;
+  return true;
+}
+
+}  // namespace mybook::c_api
 
 extern "C" {
 

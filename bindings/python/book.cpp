@@ -20,6 +20,7 @@
 #include "content/book_json.h"
 #include "content/pool_layout.h"
 #include "crypto/wipe.h"
+#include "document/document_access.h"
 #include "document/save_rule.h"
 #include "dump/book_report.h"
 #include "dump/utf16_text.h"
@@ -389,6 +390,18 @@ struct ImageBuffer {
 
 }  // namespace
 
+void BookState::GiveImage() {
+  MemorySink sink;
+  const Status written = WriteBook(doc, &sink);
+  if (!written.ok()) {
+    const py::object cls = py::module_::import("mybook").attr("BookError");
+    PyErr_SetObject(cls.ptr(), cls(written.message()).ptr());
+    throw py::error_already_set();
+  }
+  DocumentAccess::Image(doc) = std::move(sink.bytes());
+  TakeImage();
+}
+
 void AddBook(py::module_& m, BookClass& book) {
   py::class_<ImageBuffer>(m, "_Image", py::buffer_protocol(),
                           "The bytes of a book's image, behind Book.image.")
@@ -438,6 +451,40 @@ void AddBook(py::module_& m, BookClass& book) {
       "some sentence refers to, once, right behind the records, and nothing else (the "
       "texts that edits replaced go). Every text reads as before; the offsets change. "
       "Raises BufferError while a memoryview of image lives.");
+  // Undo and redo may change any list: the views taken before leave the
+  // tree first, with copies of their records, so that none stands for
+  // another afterwards.
+  auto replay = [](BookNode& self, bool forward) {
+    self.CheckNotBusy();
+    BookState& state = *self.state();
+    const bool can = forward ? state.CanRedo() : state.CanUndo();
+    if (!can) throw py::index_error(forward ? "there is nothing to redo" : "there is nothing to undo");
+    BookEditor& editor = state.Editor();
+    self.DetachAllChildren();
+    const Status done = forward ? editor.Redo() : editor.Undo();
+    state.TakeImage();
+    if (done.code() == StatusCode::kNoMemory) throw std::bad_alloc();
+    if (!done.ok()) throw std::runtime_error(done.message());
+  };
+  book.def(
+      "undo", [replay](BookNode& self) { replay(self, false); },
+      "Takes back the newest edit of the history: a text, number, title or role set, an "
+      "add() or a move(). Raises IndexError when there is none. Views of lessons, "
+      "sentences and the rest taken before leave the book with copies: take them again "
+      "from the book.");
+  book.def(
+      "redo", [replay](BookNode& self) { replay(self, true); },
+      "Makes the edit undone last again; IndexError when there is none. Views taken "
+      "before leave the book, as for undo().");
+  book.def_property_readonly(
+      "can_undo", [](BookNode& self) { return self.state()->CanUndo(); },
+      "bool: whether undo() has an edit to take back. The history holds the edits since "
+      "the book was loaded, compacted, or last changed other than through its history: "
+      "copies of elements put into or taken out of its lists (append, insert, extend, "
+      "slices, del, pop, clear) and references set by offset (*_ref) make it forget.");
+  book.def_property_readonly(
+      "can_redo", [](BookNode& self) { return self.state()->CanRedo(); },
+      "bool: whether redo() has an edit to make again; an edit after an undo forgets it.");
   book.def("dump", &Dump, py::arg("path"),
            "Writes the book's text report (UTF-16LE, CR LF line ends), as the library's "
            "Dump does. Raises OSError when the file cannot be written.");

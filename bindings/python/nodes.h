@@ -32,9 +32,11 @@ struct BookState {
   // Operations on the book running without the GIL; while any runs, the
   // tree may be read but not changed.
   int busy = 0;
-  // Texts are set through the core's editor, made on the first text set;
-  // numbers and lists change in the tree directly, and mark it changed so
-  // that the editor counts it again before its next edit.
+  // Texts, numbers, titles and moves go through the core's editor, made on
+  // the first of them, and join its history; the other changes of lists
+  // (copies of elements put in or taken out) and of references change the
+  // tree directly, and mark it changed so that the editor counts it again,
+  // and forgets its history, before its next edit.
   std::unique_ptr<BookEditor> editor;
   bool tree_changed = false;
   // Held by every export of the image (Book.image's memoryviews): while one
@@ -52,8 +54,20 @@ struct BookState {
     length = static_cast<std::uint32_t>(doc.image().size());
   }
 
+  // Whether the history holds a step to undo (or redo), as the next edit
+  // finds it.
+  bool CanUndo() const { return editor && !tree_changed && editor->CanUndo(); }
+  bool CanRedo() const { return editor && !tree_changed && editor->CanRedo(); }
+
+  // A book made empty (Book()) has no image: before its first edit it gets
+  // the bytes of its records as a file, so that the texts an edit puts
+  // behind them lie behind its header and records, as in a loaded book.
+  // Throws BookError when its records are too large for a book.
+  void GiveImage();
+
   BookEditor& Editor() {
     if (!editor) {
+      if (doc.image().empty()) GiveImage();
       editor = std::make_unique<BookEditor>(&doc);
     } else if (tree_changed) {
       editor->TreeChanged();
@@ -173,6 +187,42 @@ class Node : public std::enable_shared_from_this<Node> {
     for (const auto& node : gone) node->Detach();
   }
 
+  // Every element node below this one leaves the tree with a copy of its
+  // record, the deepest first, so that each copies its record from the
+  // tree: before an undo or a redo, which may change any list, so that no
+  // view stands for another record afterwards.
+  void DetachAllChildren() {
+    std::vector<std::shared_ptr<Node>> gone;
+    for (const auto& child : children_) {
+      if (auto node = child.second->weak_from_this().lock()) gone.push_back(node);
+    }
+    for (const auto& node : gone) {
+      node->DetachAllChildren();
+      node->Detach();
+    }
+  }
+
+  // After element `from` of `slot` moved to `to` in the same list: its
+  // node goes with it, the nodes between close up behind it.
+  void MoveChild(const SlotBase* slot, std::size_t from, std::size_t to) {
+    const std::size_t low = std::min(from, to);
+    const std::size_t high = std::max(from, to);
+    std::vector<Node*> moved;
+    auto it = children_.lower_bound({slot, low});
+    while (it != children_.end() && it->first.first == slot && it->first.second <= high) {
+      moved.push_back(it->second);
+      it = children_.erase(it);
+    }
+    for (Node* node : moved) {
+      if (node->index_ == from) {
+        node->index_ = to;
+      } else {
+        node->index_ = from < to ? node->index_ - 1 : node->index_ + 1;
+      }
+      children_[{slot, node->index_}] = node;
+    }
+  }
+
   // After elements from `at` of `slot` were inserted (delta > 0) or erased
   // (delta < 0, their nodes detached first): the nodes behind follow.
   void ShiftChildren(const SlotBase* slot, std::size_t at, std::ptrdiff_t delta) {
@@ -253,7 +303,11 @@ class ElementNode final : public RecordNode<T> {
     return &(*list)[this->index_];
   }
 
-  bool in_tree() const { return !own_; }
+  // In its book's tree: neither it nor a record that holds it left it.
+  bool in_tree() const {
+    std::vector<std::pair<const char*, std::size_t>> steps;
+    return !own_ && this->StepsFromRoot(&steps);
+  }
 
  protected:
   void TakeCopy() override {

@@ -288,6 +288,98 @@ void SetSentenceText(Node& node, const char* field, const char* attr,
   if (!set.ok()) RaiseEdit(set, attr);
 }
 
+// Where `node` stands as the editor names it: PlaceOf, and the book
+// itself for the root.
+bool EditPlace(const Node& node, Place* place) {
+  if (node.IsRoot()) {
+    *place = Place();
+    return node.state() != nullptr;
+  }
+  return PlaceOf(node, place);
+}
+
+// Sets the number `field` of the record of `node` through its book's
+// editor, or by `write` for a record outside any book's tree.
+template <class Write>
+void SetNumber(Node& node, const char* field, const char* attr, std::int64_t value,
+               Write&& write) {
+  Place place;
+  if (!EditPlace(node, &place)) {
+    node.CheckWritable();
+    write();
+    return;
+  }
+  node.CheckNotBusy();
+  const Status set = node.state()->Editor().SetNumber(place, field, value);
+  if (!set.ok()) RaiseEdit(set, attr);
+}
+
+// Calls fn(place, sentence) for each sentence of `record`, which stands at
+// `place`.
+template <class Fn>
+void EachSentence(const Sentence& s, const Place& place, Fn& fn) {
+  fn(place, s);
+}
+
+template <class Fn>
+void EachSentenceOf(const Paragraph& list, Place place, Section section, Fn& fn) {
+  place.kind = RecordKind::kSentence;
+  place.section = section;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    place.index = static_cast<std::uint32_t>(i);
+    fn(place, list[i]);
+  }
+}
+
+template <class Fn>
+void EachSentence(const Paragraph& p, const Place& place, Fn& fn) {
+  EachSentenceOf(p, place, Section::kReading, fn);
+}
+
+template <class Fn>
+void EachSentence(const tagDialogInfo& d, const Place& place, Fn& fn) {
+  EachSentenceOf(d.Sentences, place, Section::kDialogs, fn);
+}
+
+template <class Fn>
+void EachSentence(const tagReadingArticleInfo& a, Place place, Fn& fn) {
+  for (std::size_t p = 0; p < a.Paragraphs.size(); ++p) {
+    place.paragraph = static_cast<std::uint32_t>(p);
+    EachSentence(a.Paragraphs[p], place, fn);
+  }
+}
+
+template <class Fn>
+void EachSentence(const tagLessonInfo& l, Place place, Fn& fn) {
+  EachSentenceOf(l.KeySentences, place, Section::kKeySentences, fn);
+  EachSentenceOf(l.FreeDialog, place, Section::kFreeDialog, fn);
+  for (std::size_t d = 0; d < l.Dialogs.size(); ++d) {
+    place.item = static_cast<std::uint32_t>(d);
+    EachSentence(l.Dialogs[d], place, fn);
+  }
+  for (std::size_t a = 0; a < l.ReadingArticles.size(); ++a) {
+    place.item = static_cast<std::uint32_t>(a);
+    EachSentence(l.ReadingArticles[a], place, fn);
+  }
+}
+
+// Calls fn(name) for each reference of `s` at offset 0: the header's first
+// bytes, which are no text of any book.
+template <class Fn>
+void EachBlankRef(const Sentence& s, Fn&& fn) {
+  VisitFieldsOfType<StringRef>(s, [&](const char* name, const StringRef& ref) {
+    if (ref.Offset == 0) fn(name);
+  });
+}
+
+template <class T>
+bool HasBlankRef(const std::vector<T>& values) {
+  bool any = false;
+  auto look = [&](const Place&, const Sentence& s) { EachBlankRef(s, [&](const char*) { any = true; }); };
+  for (const T& value : values) EachSentence(value, Place(), look);
+  return any;
+}
+
 // ---- A list ------------------------------------------------------------
 
 // The list `slot` of the record of `owner`.
@@ -342,13 +434,82 @@ struct ListView {
 
   // The edits below take places computed by their caller; a place the list
   // no longer has (it changed under a call back into Python) raises.
+  // A reference at offset 0 (a fresh Sentence's) that comes into the book
+  // gets the book's empty text, so that it never reads the header's bytes.
   void Insert(std::size_t at, std::vector<T> values) const {
     owner->CheckWritable();
+    const std::size_t n = values.size();
+    const bool blanks = owner->state() && HasBlankRef(values);
+    if (blanks) owner->state()->CheckImageFree();
     std::vector<T>& list = List();
     if (at > list.size()) throw Changed();
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
                 std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-    owner->ShiftChildren(slot, at, static_cast<std::ptrdiff_t>(values.size()));
+    owner->ShiftChildren(slot, at, static_cast<std::ptrdiff_t>(n));
+    if (!blanks) return;
+    try {
+      GiveEmptyTexts(at, n);
+    } catch (...) {
+      Erase(at, n);
+      throw;
+    }
+  }
+
+  // The references at offset 0 of elements [at, at + n), through the
+  // editor, as one group that a failure takes back whole. The elements
+  // came in behind the editor, so its history goes at its next edit: an
+  // undo would otherwise point them at the header again.
+  void GiveEmptyTexts(std::size_t at, std::size_t n) const {
+    BookState& state = *owner->state();
+    BookEditor& editor = state.Editor();
+    editor.Begin();
+    try {
+      for (std::size_t k = 0; k < n; ++k) {
+        Place base;
+        if (!PlaceOf(*ChildNode(owner, slot, at + k), &base)) continue;  // not in the tree
+        auto give = [&](const Place& place, const Sentence& s) {
+          EachBlankRef(s, [&](const char* name) {
+            const Status set = editor.SetText(place, name, u"");
+            if (!set.ok()) RaiseEdit(set, name);
+          });
+        };
+        const T value = List()[at + k];  // the walk reads a copy; the editor changes the tree
+        EachSentence(value, base, give);
+      }
+    } catch (...) {
+      editor.Rollback();
+      state.TakeImage();
+      state.tree_changed = true;
+      throw;
+    }
+    editor.Commit();
+    state.TakeImage();
+    state.tree_changed = true;
+  }
+
+  // Element `from` to index `to` of the same list, through the editor in a
+  // book's tree; its view goes with it.
+  void Move(std::size_t from, std::size_t to) const {
+    owner->CheckNotBusy();
+    if (from >= size() || to >= size()) throw Changed();
+    if (from == to) return;
+    Place a, b;
+    const std::shared_ptr<BookState>& state = owner->state();
+    if (state && PlaceOf(*ChildNode(owner, slot, from), &a) &&
+        PlaceOf(*ChildNode(owner, slot, to), &b)) {
+      const Status moved = state->Editor().Move(a, b);
+      if (!moved.ok()) RaiseEdit(moved, "move");
+    } else {
+      // Outside any book's tree: no history to join.
+      std::vector<T>& list = List();
+      auto first = list.begin();
+      if (from < to) {
+        std::rotate(first + from, first + from + 1, first + to + 1);
+      } else {
+        std::rotate(first + to, first + from, first + from + 1);
+      }
+    }
+    owner->MoveChild(slot, from, to);
   }
 
   void Erase(std::size_t at, std::size_t n) const {
@@ -365,8 +526,18 @@ struct ListView {
   void Replace(std::size_t at, T value) const {
     owner->CheckWritable();
     if (at >= size()) throw Changed();
+    const bool blanks = owner->state() && HasBlankRef(std::vector<T>{value});
+    if (blanks) owner->state()->CheckImageFree();
     owner->DetachChildren(slot, at, 1);
+    T old = std::move(List()[at]);
     List()[at] = std::move(value);
+    if (!blanks) return;
+    try {
+      GiveEmptyTexts(at, 1);
+    } catch (...) {
+      List()[at] = std::move(old);
+      throw;
+    }
   }
 
   void Assign(const py::handle& items) const {
@@ -442,29 +613,38 @@ void AddField(Cls& cls, const Field<R, V, Views...>& field) {
   if constexpr (Kind::kNumber) {
     AddProperty<NodeT>(
         cls, attr, [member](NodeT& self) { return ReadField(*self.Get(), member); },
-        [member, attr](const Self& self, const py::handle& value) {
+        [member, attr, name = field.name](const Self& self, const py::handle& value) {
           const V v = ToNumber<V>(value, attr);
-          self->CheckWritable();
-          WriteField(*self->Get(), member, v);
+          SetNumber(*self, name, attr, static_cast<std::int64_t>(v),
+                    [&] { WriteField(*self->Get(), member, v); });
         },
         std::string("int: ") + field.name + ", a " + std::to_string(8 * sizeof(V)) + "-bit " +
             (std::is_signed_v<V> ? "signed" : "unsigned") + " number of the record.");
   } else if constexpr (Kind::kRole) {
     AddProperty<NodeT>(
         cls, attr, [member](NodeT& self) { return RoleText(ReadField(*self.Get(), member)); },
-        [member, attr](const Self& self, const py::handle& value) {
+        [member, attr, name = field.name](const Self& self, const py::handle& value) {
           const MyBookChar unit = ToRole(value, attr);
-          self->CheckWritable();
-          WriteField(*self->Get(), member, unit);
+          SetNumber(*self, name, attr, static_cast<std::int64_t>(unit),
+                    [&] { WriteField(*self->Get(), member, unit); });
         },
         std::string("str: ") + field.name +
             ", the speaker's one UTF-16 code unit ('A'); '' when it is 0.");
   } else if constexpr (Kind::kTitle) {
     AddProperty<NodeT>(
         cls, attr, [member](NodeT& self) { return TitleText(self.Get()->*member); },
-        [member, attr](const Self& self, const py::handle& value) {
-          self->CheckWritable();
-          SetTitle(self->Get()->*member, value, attr);
+        [member, attr, name = field.name](const Self& self, const py::handle& value) {
+          Place place;
+          if (!EditPlace(*self, &place)) {
+            self->CheckWritable();
+            SetTitle(self->Get()->*member, value, attr);
+            return;
+          }
+          MyBookChar checked[kMyBookTitleUnits];
+          SetTitle(checked, value, attr);  // the module's own refusals and words
+          self->CheckNotBusy();
+          const Status set = self->state()->Editor().SetText(place, name, TextUnits(value));
+          if (!set.ok()) RaiseEdit(set, attr);
         },
         std::string("str: ") + field.name +
             ", a title of up to 100 UTF-16 code units, up to its first NUL. Setting it "
@@ -673,6 +853,16 @@ void AddSequence(Cls& cls, ViewOf view_of) {
            "its view, which keeps a copy of it outside the book."),
       py::arg("index") = -1);
   cls.def(
+      "move",
+      [view_of](Self& self, py::ssize_t index, py::ssize_t to) {
+        const ListView<T> view = view_of(self);
+        const std::size_t from = view.Index(index);
+        view.Move(from, view.Index(to));
+      },
+      Keep("Moves the " + element + " at index to stand at index to (both may be "
+           "negative), as one edit of the book's history; its view goes with it."),
+      py::arg("index"), py::arg("to"));
+  cls.def(
       "clear", [view_of](Self& self) { const ListView<T> view = view_of(self); view.Erase(0, view.size()); },
       "Removes every element.");
   cls.def(
@@ -683,37 +873,42 @@ void AddSequence(Cls& cls, ViewOf view_of) {
           if (view.owner->state()) view.owner->state()->CheckImageFree();
         }
         const std::size_t at = view.size();
-        view.Insert(at, {T{}});
-        py::object element = view.At(at);
-        // The new element and whatever its fields put into the image go
-        // again, together, when one of them is refused.
+        // In a book's tree the new element is the editor's insert, and it
+        // and whatever its fields put into the image are one step of the
+        // history, all or nothing; outside one, an element of zeros.
         const std::shared_ptr<BookState>& state = view.owner->state();
         Place place;
         BookEditor* editor = nullptr;
-        if (state && PlaceOf(*element.cast<std::shared_ptr<ElementNode<T>>>(), &place)) {
+        if (state && PlaceOf(*ChildNode(view.owner, view.slot, at), &place)) {
+          view.owner->CheckNotBusy();
           editor = &state->Editor();
           editor->Begin();
-        }
-        try {
-          if constexpr (std::is_same_v<T, Sentence>) {
-            // Empty texts of the pool, never the header's bytes at offset 0.
-            if (editor) {
-              const Sentence blank{};
-              VisitFieldsOfType<StringRef>(blank, [&](const char* name, const StringRef&) {
-                const Status set = editor->SetText(place, name, u"");
-                if (!set.ok()) RaiseEdit(set, name);
-              });
-            }
+          const Status inserted = editor->Insert(place);
+          if (!inserted.ok()) {
+            editor->Rollback();
+            state->TakeImage();
+            RaiseEdit(inserted, "add");
           }
+        } else {
+          view.Insert(at, {T{}});
+        }
+        py::object element = view.At(at);
+        try {
           for (const auto& item : fields) py::setattr(element, item.first, item.second);
         } catch (...) {
-          if (editor) editor->Rollback();
-          view.Erase(at, 1);
-          if (state) state->TakeImage();
+          if (editor) {
+            view.owner->DetachChildren(view.slot, at, 1);
+            editor->Rollback();
+            state->TakeImage();
+          } else {
+            view.Erase(at, 1);
+          }
           throw;
         }
-        if (editor) editor->Commit();
-        if (state) state->TakeImage();
+        if (editor) {
+          editor->Commit();
+          state->TakeImage();
+        }
         return element;
       },
       Keep("Appends a new " + element + " whose fields are 0 or empty (a sentence's texts "

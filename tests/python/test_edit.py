@@ -99,6 +99,85 @@ def test_a_new_sentence_has_empty_texts(small, tmp_path):
         lint_codes(small.plain)
 
 
+def test_fresh_records_put_in_read_empty_texts(small, tmp_path):
+    """A fresh Sentence, alone or inside a fresh record, has offsets 0 (the
+    header's bytes); put into a book each gets the book's empty text, and a
+    reference the caller gave keeps its offset."""
+    book = mybook.load(small.plain)
+    lesson = book.lessons[0]
+    lesson.key_sentences.append(mybook.Sentence(sentence_id=7))
+    held = lesson.key_sentences[0].english_ref.offset
+    lesson.key_sentences.insert(0, mybook.Sentence(english_ref=(held, 3)))
+    lesson.free_dialog[:] = [mybook.Sentence(), mybook.Sentence()]
+    dialog = mybook.Dialog(dialog_id=9)
+    dialog.sentences.append(mybook.Sentence())
+    lesson.dialogs.append(dialog)
+    outer = mybook.Lesson()
+    outer.key_sentences.append(mybook.Sentence())
+    book.lessons.insert(0, outer)
+    lesson = book.lessons[1]
+    fresh = [lesson.key_sentences[-1], *lesson.free_dialog, lesson.dialogs[-1].sentences[0],
+             book.lessons[0].key_sentences[0]]
+    for s in fresh:
+        assert [getattr(s, n) for n in TEXTS] == [""] * 5
+        assert all(getattr(s, n + "_ref").offset >= 228 for n in TEXTS)
+    given = lesson.key_sentences[0]
+    assert tuple(given.english_ref) == (held, 3) and given.chinese_ref.offset >= 228
+    book.save(tmp_path / "fresh.dat")
+    # A book made empty has no image until its first edit gives it one.
+    empty = mybook.Book()
+    empty.lessons.add().key_sentences.add(sentence_id=1)
+    empty.book_id = ord("M")  # what a reference at offset 0 would read
+    empty.save(tmp_path / "new.dat")
+    again = mybook.load(tmp_path / "new.dat").lessons[0].key_sentences[0]
+    assert [getattr(again, n) for n in TEXTS] == [""] * 5
+    # Empty texts and the fresh sentences' ids of 0, no reference into the header.
+    assert lint_codes(tmp_path / "fresh.dat") - {"MB109", "MB101", "MB102", "MB112"} <= \
+        lint_codes(small.plain)
+
+
+def test_undo_and_redo(small, tmp_path):
+    """Texts, numbers, roles, titles, add() and move() are each one step:
+    undone to the file's bytes, redone to the edits; views taken before an
+    undo leave the book; a copy put into a list makes the history go."""
+    book = mybook.load(small.plain)
+    assert not book.can_undo and not book.can_redo
+    with pytest.raises(IndexError):
+        book.undo()
+    lesson = book.lessons[0]
+    first = lesson.key_sentences[0]
+    first.english = "Undone"
+    first.sentence_id = 1234
+    lesson.dialogs[0].sentences[0].role = "Z"
+    lesson.lesson_en = "Title"
+    book.book_id = 5
+    lesson.key_sentences.add(sentence_id=8, english="added")
+    lesson.dialogs[0].sentences.move(0, 1)
+    edited = book.to_dict()
+    steps = 0
+    while book.can_undo:
+        book.undo()
+        steps += 1
+    assert steps == 7 and not first.in_book
+    # The texts the edits put behind the pool stay (redo points at them).
+    book.save(tmp_path / "undone.dat")
+    original = small.plain.read_bytes()
+    assert (tmp_path / "undone.dat").read_bytes()[:len(original)] == original
+    assert book.to_dict() == mybook.load(small.plain).to_dict()
+    while book.can_redo:
+        book.redo()
+    assert book.to_dict() == edited
+    assert book.lessons[0].key_sentences[0].english == "Undone"
+    book.lessons[0].key_sentences.append(mybook.Sentence())
+    assert not book.can_undo
+    # A view inside a record taken out of the book is out of it too.
+    held = book.lessons[0].key_sentences[0]
+    del book.lessons[0]
+    assert not held.in_book and held.english == "Undone"
+    with pytest.raises(IndexError):
+        book.redo()
+
+
 def test_one_text_is_held_once(small):
     book = mybook.load(small.plain)
     sentence = book.lessons[0].key_sentences[0]

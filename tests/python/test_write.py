@@ -206,7 +206,8 @@ def test_views_against_a_list_model(small):
     gone = []
     next_id = 0
     for step in range(400):
-        op = rng.choice(["append", "insert", "pop", "del", "set", "slice"]) if model else "append"
+        op = rng.choice(["append", "insert", "pop", "del", "set", "slice", "move"]) \
+            if model else "append"
         if op in ("append", "insert"):
             next_id += 1
             at = len(model) if op == "append" else rng.randrange(len(model) + 1)
@@ -221,6 +222,10 @@ def test_views_against_a_list_model(small):
             del lst[a:b]
             gone.extend(model[a:b])
             del model[a:b]
+        elif op == "move":
+            a, b = rng.randrange(len(model)), rng.randrange(len(model))
+            lst.move(a, b - len(model) if step % 2 else b)  # negative indexes too
+            model.insert(b, model.pop(a))
         elif op == "set":
             at = rng.randrange(len(model))
             next_id += 1
