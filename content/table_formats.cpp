@@ -1,7 +1,10 @@
-// Which format a file's name asks for, and whether this build has it.
+// Which format a file's name asks for, whether this build has it, and the
+// reader of the formats read from their bytes.
 #include "content/table_formats.h"
 
 #include <cctype>
+
+#include "content/text_table.h"
 
 namespace mybook::content {
 
@@ -54,6 +57,16 @@ bool TableFormatBuiltIn(TableFormat format) {
 #else
   return format == TableFormat::kCsv;
 #endif
+}
+
+std::vector<TableChange> ReadTableBytes(TableFormat format, const tagBookInfo& book,
+                                        const unsigned char* image, std::uint32_t length,
+                                        std::string_view bytes) {
+  switch (format) {
+    case TableFormat::kWorkbook: return ReadTableWorkbook(book, image, length, bytes);
+    case TableFormat::kXliff: return ReadTableXliff(book, image, length, bytes);
+    default: return ReadTextTable(book, image, length, bytes);
+  }
 }
 
 }  // namespace mybook::content

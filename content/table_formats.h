@@ -76,6 +76,13 @@ void WriteTablePo(const tagBookInfo& book, const unsigned char* image, std::uint
 std::vector<TableChange> ReadTablePo(const tagBookInfo& book, const unsigned char* image,
                                         std::uint32_t length, const std::string& path);
 
+// The reader of `format` over the file's bytes: the CSV's, the workbook's
+// or XLIFF's. REQUIRES: `format` is not kPo, whose library reads files by
+// name alone (ReadTablePo).
+std::vector<TableChange> ReadTableBytes(TableFormat format, const tagBookInfo& book,
+                                        const unsigned char* image, std::uint32_t length,
+                                        std::string_view bytes);
+
 }  // namespace mybook::content
 
 #endif  // MYBOOK_CONTENT_TABLE_FORMATS_H_

@@ -121,13 +121,7 @@ void ApplyTable(BookNode& node, const py::object& path) {
     } else {
       const std::vector<unsigned char> bytes = ReadFile(p.native);
       const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      if (format == content::TableFormat::kCsv) {
-        changes = content::ReadTextTable(tree, s.image, s.length, text);
-      } else if (format == content::TableFormat::kWorkbook) {
-        changes = content::ReadTableWorkbook(tree, s.image, s.length, text);
-      } else {
-        changes = content::ReadTableXliff(tree, s.image, s.length, text);
-      }
+      changes = content::ReadTableBytes(format, tree, s.image, s.length, text);
     }
   } catch (const content::BookError& e) {
     RaiseBookError(shown + ": " + e.what());

@@ -672,13 +672,7 @@ int RunTableApply(const TableRequest& request, bool plain, const Console& consol
         bytes = ReadWholeFile(request.table, console, kTableInput, name);
         text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       }
-      if (format == content::TableFormat::kCsv) {
-        changes = content::ReadTextTable(book, loaded.image, loaded.length, text);
-      } else if (format == content::TableFormat::kWorkbook) {
-        changes = content::ReadTableWorkbook(book, loaded.image, loaded.length, text);
-      } else {
-        changes = content::ReadTableXliff(book, loaded.image, loaded.length, text);
-      }
+      changes = content::ReadTableBytes(format, book, loaded.image, loaded.length, text);
     }
   } catch (const BookError& e) {
     throw BookError(name + ": " + e.what());
