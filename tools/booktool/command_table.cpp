@@ -195,7 +195,10 @@ void AddPlain(CLI::App* command, bool* plain) {
                     "write a plain book even when the book read is encrypted");
 }
 
-BoundCommand SetUpSave(CLI::App* command) {
+// A command that writes the book it reads: save, compact.
+using RunBookWrite = int (*)(const BookSource&, const std::string&, bool, const Console&);
+
+BoundCommand SetUpBookWrite(CLI::App* command, RunBookWrite run) {
   struct State : OneBook {
     bool plain = false;
   };
@@ -203,23 +206,14 @@ BoundCommand SetUpSave(CLI::App* command) {
   AddBookSource(command, &state->source);
   AddOutput(command, &state->output, "book file to write, - for stdout")->required();
   AddPlain(command, &state->plain);
-  return Bind<State>(state, [](State& s, const Console& console) {
-    return RunSave(s.source, s.output, s.plain, console);
+  return Bind<State>(state, [run](State& s, const Console& console) {
+    return run(s.source, s.output, s.plain, console);
   });
 }
 
-BoundCommand SetUpCompact(CLI::App* command) {
-  struct State : OneBook {
-    bool plain = false;
-  };
-  auto state = std::make_shared<State>();
-  AddBookSource(command, &state->source);
-  AddOutput(command, &state->output, "book file to write, - for stdout")->required();
-  AddPlain(command, &state->plain);
-  return Bind<State>(state, [](State& s, const Console& console) {
-    return RunCompact(s.source, s.output, s.plain, console);
-  });
-}
+BoundCommand SetUpSave(CLI::App* command) { return SetUpBookWrite(command, RunSave); }
+
+BoundCommand SetUpCompact(CLI::App* command) { return SetUpBookWrite(command, RunCompact); }
 
 BoundCommand SetUpEncrypt(CLI::App* command) {
   struct State {
