@@ -13,6 +13,7 @@
 
 #include "content/book_info.h"
 #include "content/image_strings.h"
+#include "content/shown_text.h"
 #include "content/text_codec.h"
 #include "image/record_fields.h"
 #include "image/sentence_walk.h"
@@ -264,28 +265,11 @@ class PageWriter {
  private:
   static constexpr char16_t kAsciiEnd = 0x80;
 
-  static bool IsMarkup(char32_t c) {
-    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-  }
-
-  static bool IsJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
-
   // A unit that is a character written as it is: neither markup, nor
   // hidden, nor a joiner, nor half of a surrogate pair.
   bool AsIs(char16_t u) const {
     if (u < kAsciiEnd) return ascii_as_is_[u];
     return !IsSurrogate(u) && !IsHiddenCharacter(u) && !IsJoiner(u);
-  }
-
-  // A joiner inside a word (between two characters that are neither white
-  // space nor markup nor hidden) joins them and stays; anywhere else it
-  // would hide, and shows as an escape.
-  bool JoinsWord(std::u16string_view units, std::size_t at) const {
-    auto word = [&](std::size_t i) {
-      const char16_t u = units[i];
-      return u > u' ' && !IsMarkup(u) && (AsIs(u) || IsSurrogate(u) || IsJoiner(u));
-    };
-    return at > 0 && at + 1 < units.size() && word(at - 1) && word(at + 1);
   }
 
   // Runs of units written as they are go out in UTF-8 at once; any other
@@ -299,7 +283,7 @@ class PageWriter {
       if (end == units.size()) break;
       // A pair takes its low half with it.
       const std::size_t length = PairStartsAt(units, end) ? 2 : 1;
-      if (IsJoiner(units[end]) && JoinsWord(units, end)) {
+      if (IsJoiner(units[end]) && JoinerInWord(units, end)) {
         AppendAsIs(units.substr(end, 1));
       } else {
         ForEachCodePoint(units.substr(end, length), [&](char32_t c, bool paired) {

@@ -1,6 +1,6 @@
-// The same decisions as the page's writer makes (html_page.cpp), without
-// its markup: a joiner inside a word stays, any other hidden unit is an
-// escape, a surrogate pair is one character.
+// The page writer's decisions (html_page.cpp takes the shared ones from
+// here), without its markup: a joiner inside a word stays, any other
+// hidden unit is an escape, a surrogate pair is one character.
 #include "content/shown_text.h"
 
 #include <utf8.h>
@@ -9,23 +9,7 @@ namespace mybook::content {
 
 namespace {
 
-bool IsJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
-
-bool IsMarkup(char32_t c) {
-  return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-}
-
 bool AsIs(char16_t u) { return !IsSurrogate(u) && !IsHiddenCharacter(u) && !IsJoiner(u); }
-
-// A joiner between two characters that are neither white space nor markup
-// nor hidden joins them.
-bool JoinsWord(std::u16string_view units, std::size_t at) {
-  auto word = [&](std::size_t i) {
-    const char16_t u = units[i];
-    return u > u' ' && !IsMarkup(u) && (AsIs(u) || IsSurrogate(u) || IsJoiner(u));
-  };
-  return at > 0 && at + 1 < units.size() && word(at - 1) && word(at + 1);
-}
 
 void AddText(std::vector<ShownPiece>* pieces, std::u16string_view units) {
   if (units.empty()) return;
@@ -40,6 +24,14 @@ void AddEscape(std::vector<ShownPiece>* pieces, char32_t c) {
 }
 
 }  // namespace
+
+bool JoinerInWord(std::u16string_view units, std::size_t at) {
+  auto word = [&](std::size_t i) {
+    const char16_t u = units[i];
+    return u > u' ' && !IsMarkup(u) && (AsIs(u) || IsSurrogate(u) || IsJoiner(u));
+  };
+  return at > 0 && at + 1 < units.size() && word(at - 1) && word(at + 1);
+}
 
 std::vector<ShownPiece> ShownPieces(std::u16string_view units) {
   std::vector<ShownPiece> pieces;
@@ -61,7 +53,7 @@ std::vector<ShownPiece> ShownPieces(std::u16string_view units) {
     AddText(&pieces, units.substr(i, end - i));
     if (end == units.size()) break;
     const std::size_t length = PairStartsAt(units, end) ? 2 : 1;
-    if (IsJoiner(units[end]) && JoinsWord(units, end)) {
+    if (IsJoiner(units[end]) && JoinerInWord(units, end)) {
       AddText(&pieces, units.substr(end, 1));
     } else {
       ForEachCodePoint(units.substr(end, length),

@@ -14,6 +14,16 @@
 
 namespace mybook::content {
 
+// The decisions the page's writer (html_page.cpp) and ShownPieces share.
+inline bool IsJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+inline bool IsMarkup(char32_t c) {
+  return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+}
+// Whether the joiner at `at` of `units` stands inside a word (between two
+// characters that are neither white space nor markup nor hidden), where it
+// joins them and stays; anywhere else it would hide, and shows as an escape.
+bool JoinerInWord(std::u16string_view units, std::size_t at);
+
 struct ShownPiece {
   bool escape = false;  // `text` is an escape (\u200B), shown marked
   std::string text;     // UTF-8
