@@ -393,11 +393,7 @@ struct ImageBuffer {
 void BookState::GiveImage() {
   MemorySink sink;
   const Status written = WriteBook(doc, &sink);
-  if (!written.ok()) {
-    const py::object cls = py::module_::import("mybook").attr("BookError");
-    PyErr_SetObject(cls.ptr(), cls(written.message()).ptr());
-    throw py::error_already_set();
-  }
+  if (!written.ok()) ThrowBookError(written.message());
   DocumentAccess::Image(doc) = std::move(sink.bytes());
   TakeImage();
 }
@@ -441,11 +437,7 @@ void AddBook(py::module_& m, BookClass& book) {
         const Status compacted = state.Editor().Compact();
         state.TakeImage();
         if (compacted.code() == StatusCode::kNoMemory) throw std::bad_alloc();
-        if (!compacted.ok()) {
-          const py::object cls = py::module_::import("mybook").attr("BookError");
-          PyErr_SetObject(cls.ptr(), cls(compacted.message()).ptr());
-          throw py::error_already_set();
-        }
+        if (!compacted.ok()) ThrowBookError(compacted.message());
       },
       "Lays the image's string pool out anew, as build lays a fresh book's: each string "
       "some sentence refers to, once, right behind the records, and nothing else (the "

@@ -258,11 +258,7 @@ bool PlaceOf(const Node& node, Place* place) {
 [[noreturn]] void RaiseEdit(const Status& status, const char* attr) {
   const std::string text = std::string(attr) + ": " + status.message();
   switch (status.code()) {
-    case StatusCode::kTooLarge: {
-      const py::object cls = py::module_::import("mybook").attr("BookError");
-      PyErr_SetObject(cls.ptr(), cls(text).ptr());
-      throw py::error_already_set();
-    }
+    case StatusCode::kTooLarge: ThrowBookError(text);
     case StatusCode::kRange: throw py::index_error(text);
     case StatusCode::kNoMemory: throw std::bad_alloc();
     case StatusCode::kInvalid: throw py::value_error(text);

@@ -31,19 +31,13 @@ class Bytes final : public ByteSink {
   std::vector<unsigned char> bytes_;
 };
 
-[[noreturn]] void RaiseBookError(const std::string& message) {
-  const py::object type = py::module_::import("mybook").attr("BookError");
-  PyErr_SetString(type.ptr(), message.c_str());
-  throw py::error_already_set();
-}
-
 content::TableFormat FormatOf(const BookPath& path) {
   content::TableFormat format;
   if (!content::TableFormatOfName(path.native, &format)) {
     throw py::value_error("the table's name must end in .csv, .xlsx, .xlf, .xliff or .po");
   }
   if (!content::TableFormatBuiltIn(format)) {
-    RaiseBookError(std::string("this build has no ") + content::TableFormatName(format) +
+    ThrowBookError(std::string("this build has no ") + content::TableFormatName(format) +
                    " support; use .csv");
   }
   return format;
@@ -98,7 +92,7 @@ void ExportTable(BookNode& node, const py::object& path) {
       out.bytes_ = ReadFile(scratch.path());
     }
   } catch (const content::BookError& e) {
-    RaiseBookError(e.what());
+    ThrowBookError(e.what());
   }
   errno = 0;
   const std::unique_ptr<OutputStream> stream = OutputStream::OpenTemporaryFor(p.units.c_str());
@@ -124,12 +118,12 @@ void ApplyTable(BookNode& node, const py::object& path) {
       changes = content::ReadTableBytes(format, tree, s.image, s.length, text);
     }
   } catch (const content::BookError& e) {
-    RaiseBookError(shown + ": " + e.what());
+    ThrowBookError(shown + ": " + e.what());
   }
   std::string where;
   const Status applied = ApplyTableChanges(changes, &s.Editor(), &where);
   s.TakeImage();
-  if (!applied.ok()) RaiseBookError(shown + ": " + where + ": " + applied.message());
+  if (!applied.ok()) ThrowBookError(shown + ": " + where + ": " + applied.message());
 }
 
 }  // namespace

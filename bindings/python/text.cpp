@@ -114,4 +114,10 @@ void ThrowOsError(int error, const py::object& path) {
   throw py::error_already_set();
 }
 
+void ThrowBookError(const std::string& message) {
+  const py::object cls = py::module_::import("mybook").attr("BookError");
+  PyErr_SetObject(cls.ptr(), cls(message).ptr());
+  throw py::error_already_set();
+}
+
 }  // namespace mybook::python

@@ -1,6 +1,6 @@
 // Between the book's UTF-16 and Python: strings of the image and titles to
 // str with unpaired surrogates kept, str to code units, and the arguments
-// that name files and passwords.
+// that name files and passwords; the errors raised for them.
 #ifndef MYBOOK_BINDINGS_PYTHON_TEXT_H_
 #define MYBOOK_BINDINGS_PYTHON_TEXT_H_
 
@@ -44,6 +44,9 @@ std::string ToPassword(const py::handle& password);
 // Raises the OSError subclass of `error` (FileNotFoundError, ...) with the
 // path; `error` 0 stands for EIO.
 [[noreturn]] void ThrowOsError(int error, const py::object& path);
+
+// Raises mybook.BookError with `message` alone.
+[[noreturn]] void ThrowBookError(const std::string& message);
 
 }  // namespace mybook::python
 
